@@ -1,0 +1,26 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# tonvale_test(NAME SOURCES a.cpp b.cpp LIBS lib... [LABELS l...])
+# A GoogleTest executable whose cases become separate CTest tests. Tests run with a private
+# data folder under the build tree and the build's assets folder.
+function(tonvale_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main tonvale_platform)
+  set(props ENVIRONMENT "TONVALE_ASSETS_DIR=${TONVALE_ASSETS_DIR};SDL_AUDIODRIVER=dummy")
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()
+
+# tonvale_bench(NAME SOURCES a.cpp LIBS lib...)
+function(tonvale_bench name)
+  if(NOT TONVALE_BUILD_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark tonvale_platform)
+endfunction()
