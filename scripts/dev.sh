@@ -47,8 +47,11 @@ case "$action" in
     ;;
   fuzz)
     configure_and_build build
-    CC=clang CXX=clang++ configure_and_build build-fuzz -DTONVALE_FUZZ=ON -DTONVALE_BUILD_BENCH=OFF \
-      -DTONVALE_BUILD_ASSETS=OFF -DTONVALE_ASSETS_DIR="$top/build/assets"
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DTONVALE_FUZZ=ON \
+      -DTONVALE_BUILD_BENCH=OFF -DTONVALE_BUILD_ASSETS=OFF -DTONVALE_ASSETS_DIR="$top/build/assets" >/dev/null
+    # Only the fuzz targets: every executable under tests/fuzz.
+    targets=$(cmake --build build-fuzz --target help | sed -n 's/^\.\.\. \(fuzz_[A-Za-z0-9_]*\).*/\1/p')
+    [ -n "$targets" ] && cmake --build build-fuzz -j"$jobs" --target $targets
     ctest --test-dir build-fuzz --output-on-failure -j"$jobs" -L fuzz "$@"
     ;;
   bench)
