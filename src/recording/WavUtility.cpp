@@ -1,0 +1,442 @@
+#include "recording/WavUtility.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <limits>
+#include <stdexcept>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- little-endian helpers -----------------------------------------------------------------
+
+void appendInt32(WavUtility::MemoryStream& stream, std::int32_t value, const char* tag) {
+    const auto u = static_cast<std::uint32_t>(value);
+    const std::uint8_t bytes[4] = {std::uint8_t(u), std::uint8_t(u >> 8), std::uint8_t(u >> 16),
+                                   std::uint8_t(u >> 24)};
+    WavUtility::WriteBytesToMemoryStream(stream, bytes, tag);
+}
+
+void appendUInt16(WavUtility::MemoryStream& stream, std::uint16_t value, const char* tag) {
+    const std::uint8_t bytes[2] = {std::uint8_t(value), std::uint8_t(value >> 8)};
+    WavUtility::WriteBytesToMemoryStream(stream, bytes, tag);
+}
+
+void appendText(WavUtility::MemoryStream& stream, const char (&text)[5], const char* tag) {
+    WavUtility::WriteBytesToMemoryStream(
+        stream, std::span(reinterpret_cast<const std::uint8_t*>(text), 4), tag);
+}
+
+std::uint16_t toUInt16Checked(long long value, const char* what) {
+    if (value < 0 || value > std::numeric_limits<std::uint16_t>::max())
+        throw std::overflow_error(std::string("WAV ") + what + " " + std::to_string(value) +
+                                  " does not fit in 16 bits");
+    return static_cast<std::uint16_t>(value);
+}
+
+std::int32_t toInt32Checked(long long value, const char* what) {
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max())
+        throw std::overflow_error(std::string("WAV ") + what + " " + std::to_string(value) +
+                                  " does not fit in 32 bits");
+    return static_cast<std::int32_t>(value);
+}
+
+// Every read goes through here, so no byte outside `bytes` is ever touched.
+void requireBytes(std::span<const std::uint8_t> bytes, long long offset, long long count,
+                  const char* what) {
+    if (offset < 0 || count < 0 || offset + count > static_cast<long long>(bytes.size()))
+        throw std::runtime_error(std::string("WAV ") + what + " at offset " +
+                                 std::to_string(offset) + " (" + std::to_string(count) +
+                                 " bytes) reaches past the end of the " +
+                                 std::to_string(bytes.size()) + "-byte file");
+}
+
+std::int32_t readInt32(std::span<const std::uint8_t> bytes, long long offset, const char* what) {
+    requireBytes(bytes, offset, 4, what);
+    const std::uint8_t* p = bytes.data() + offset;
+    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                     std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+}
+
+std::uint16_t readUInt16(std::span<const std::uint8_t> bytes, long long offset,
+                         const char* what) {
+    requireBytes(bytes, offset, 2, what);
+    const std::uint8_t* p = bytes.data() + offset;
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+// The data chunk's size D at `headerOffset`, checked against the bytes that follow it.
+// Returns a pointer to the first sample byte.
+const std::uint8_t* dataChunk(std::span<const std::uint8_t> source, int headerOffset,
+                              std::int32_t& dataSize) {
+    dataSize = readInt32(source, headerOffset, "data size");
+    if (dataSize < 0)
+        throw std::runtime_error("WAV data size " + std::to_string(dataSize) + " is negative");
+    requireBytes(source, static_cast<long long>(headerOffset) + 4, dataSize, "data chunk");
+    return source.data() + headerOffset + 4;
+}
+
+// ---- files -----------------------------------------------------------------------------------
+
+// Writes `bytes` to a temporary file beside `path`, then renames it over `path`, so a reader
+// never finds a half-written WAV under the final name.
+void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    std::string leaf = path.filename().string();
+    leaf.insert(0, 1, '.');
+    leaf.append(".XXXXXX");
+    std::string temp = (path.parent_path() / leaf).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot create " + temp);
+    auto fail = [&](const char* what) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw std::system_error(error, std::generic_category(), what + path.string());
+    };
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot write ");
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) fail("cannot flush ");
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        throw std::system_error(error, std::generic_category(), "cannot close " + path.string());
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        throw std::system_error(error, std::generic_category(), "cannot rename to " + path.string());
+    }
+}
+
+// True when `path` names something inside `folder` (compared component by component after
+// resolving "..", "." and symbolic links), so "/data/../etc" or "/data2" never pass for "/data".
+bool isInsideFolder(const fs::path& path, const std::string& folder) {
+    if (folder.empty()) return false;
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    if (ec) return false;
+    const fs::path target = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    if (ec) return false;
+    auto b = base.begin(), t = target.begin();
+    for (; b != base.end(); ++b, ++t) {
+        if (b->empty() && std::next(b) == base.end()) break; // trailing separator
+        if (t == target.end() || *t != *b) return false;
+    }
+    return t != target.end();
+}
+
+std::string envOr(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::string(value) : fallback;
+}
+
+std::string& privateFolder() {
+    static std::string folder = envOr("TONVALE_DATA_DIR", "");
+    return folder;
+}
+
+std::string& installedFolder() {
+#ifdef TONVALE_BUILD_ASSETS_DIR
+    static std::string folder = envOr("TONVALE_ASSETS_DIR", TONVALE_BUILD_ASSETS_DIR);
+#else
+    static std::string folder = envOr("TONVALE_ASSETS_DIR", "");
+#endif
+    return folder;
+}
+
+void logWarning(const std::string& text) { std::cerr << text << '\n'; }
+
+bool hasIdAt(std::span<const std::uint8_t> bytes, long long offset, const char* id) {
+    return offset >= 0 && offset + 4 <= static_cast<long long>(bytes.size()) &&
+           std::memcmp(bytes.data() + offset, id, 4) == 0;
+}
+
+// The data chunk is taken to follow the "fmt " chunk directly, which holds for every file the
+// app writes. Files from other tools may put chunks in between ("fact", "LIST"); when the bytes
+// before the fixed position do not say "data", walk the chunks from there and use a "data"
+// chunk found further on. Without one, the fixed position stands.
+long long findDataSizeOffset(std::span<const std::uint8_t> bytes, long long fixed) {
+    if (hasIdAt(bytes, fixed - 4, "data")) return fixed;
+    long long chunk = fixed - 4;
+    while (chunk >= 0 && chunk + 8 <= static_cast<long long>(bytes.size())) {
+        if (hasIdAt(bytes, chunk, "data")) return chunk + 4;
+        const auto size = static_cast<std::uint32_t>(readInt32(bytes, chunk + 4, "chunk size"));
+        chunk += 8 + static_cast<long long>(size) + (size & 1); // chunks are padded to even
+    }
+    return fixed;
+}
+
+} // namespace
+
+// ---- writer --------------------------------------------------------------------------------
+
+WavUtility::Bytes WavUtility::FromMonoAudioClip(std::span<const float> datas, int frequency,
+                                                std::optional<std::string>& filepath,
+                                                bool saveAsFile, const std::string& dirname,
+                                                const std::optional<std::string>& dirBase,
+                                                const std::optional<std::string>& extendName) {
+    MemoryStream stream;
+    const long long fileSize = static_cast<long long>(datas.size()) * BlockSize_16Bit + 44;
+    stream.reserve(static_cast<std::size_t>(fileSize));
+    WriteFileHeader(stream, toInt32Checked(fileSize, "file size"));
+    WriteFileFormat(stream, 1, frequency, 16);
+    WriteFileData(stream, datas, 16);
+    Bytes image = std::move(stream);
+
+    if (!saveAsFile) {
+        filepath.reset();
+        return image;
+    }
+    // Only null means "the private data folder"; an empty string is a base folder of its own.
+    std::string base;
+    if (dirBase) {
+        base = *dirBase;
+    } else {
+        base = privateDataFolder();
+        if (base.empty()) throw std::runtime_error("the private data folder is not set");
+    }
+    const std::string stamp = TimeStamp(std::chrono::system_clock::now());
+    std::string path = base + "/" + dirname + "/" + stamp;
+    if (extendName) path += "_" + *extendName;
+    path += ".wav";
+
+    const fs::path file(path);
+    fs::create_directories(file.parent_path()); // throws std::filesystem_error on failure
+    writeFileAtomically(file, image);
+    filepath = path;
+    return image;
+}
+
+int WavUtility::WriteFileHeader(MemoryStream& stream, int fileSize) {
+    const auto before = stream.size();
+    appendText(stream, "RIFF", "ID");
+    appendInt32(stream, toInt32Checked(static_cast<long long>(fileSize) - 8, "chunk size"),
+                "CHUNK_SIZE");
+    appendText(stream, "WAVE", "FORMAT");
+    return static_cast<int>(stream.size() - before);
+}
+
+int WavUtility::WriteFileFormat(MemoryStream& stream, int channels, int sampleRate,
+                                std::uint16_t bitDepth) {
+    const auto before = stream.size();
+    const long long bytesPerSample = bitDepth / 8;
+    const long long byteRate = static_cast<long long>(sampleRate) * channels * bytesPerSample;
+    const long long blockAlign = static_cast<long long>(channels) * bytesPerSample;
+    appendText(stream, "fmt ", "FMT_ID");
+    appendInt32(stream, 16, "SUBCHUNK_SIZE");
+    appendUInt16(stream, 1, "AUDIO_FORMAT");
+    appendUInt16(stream, toUInt16Checked(channels, "channel count"), "CHANNELS");
+    appendInt32(stream, sampleRate, "SAMPLE_RATE");
+    appendInt32(stream, toInt32Checked(byteRate, "byte rate"), "BYTE_RATE");
+    appendUInt16(stream, toUInt16Checked(blockAlign, "block alignment"), "BLOCK_ALIGN");
+    appendUInt16(stream, bitDepth, "BITS_PER_SAMPLE");
+    return static_cast<int>(stream.size() - before);
+}
+
+int WavUtility::WriteFileData(MemoryStream& stream, std::span<const float> data,
+                              std::uint16_t bitDepth) {
+    const auto before = stream.size();
+    const long long dataSize = static_cast<long long>(data.size()) * BlockSize_16Bit;
+    const std::int32_t size = toInt32Checked(dataSize, "data size");
+    const Bytes samples = ConvertAudioClipDataToInt16ByteArray(data);
+    appendText(stream, "data", "DATA_ID");
+    appendInt32(stream, size, "DATA_SIZE");
+    WriteBytesToMemoryStream(stream, samples, "DATA");
+    return static_cast<int>(stream.size() - before);
+}
+
+int WavUtility::WriteBytesToMemoryStream(MemoryStream& stream,
+                                         std::span<const std::uint8_t> bytes,
+                                         const std::string& tag) {
+    stream.insert(stream.end(), bytes.begin(), bytes.end());
+    return static_cast<int>(bytes.size());
+}
+
+WavUtility::Bytes WavUtility::ConvertAudioClipDataToInt16ByteArray(std::span<const float> data) {
+    // Adding and removing 1.5 * 2^23 rounds a float of magnitude below 2^22 to the nearest
+    // integer, halves to even, in the default rounding mode. It needs no library call and no
+    // branch, so the loop vectorises and stays fast for minutes of audio. A product rounds into
+    // -32768..32767 exactly when it lies in [-32768.5, 32767.5) (32767.5 rounds to 32768, the
+    // even neighbour); NaN fails that test too.
+    constexpr float ROUNDER = 12582912.0f;
+    Bytes out(data.size() * BlockSize_16Bit);
+    std::uint8_t* dst = out.data();
+    bool inRange = true;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const float scaled = data[i] * 32767.0f;
+        const bool ok = scaled >= -32768.5f && scaled < 32767.5f;
+        inRange &= ok;
+        const float safe = ok ? scaled : 0.0f;
+        const auto rounded = static_cast<std::int32_t>((safe + ROUNDER) - ROUNDER);
+        const auto u = static_cast<std::uint16_t>(rounded);
+        dst[2 * i] = static_cast<std::uint8_t>(u);
+        dst[2 * i + 1] = static_cast<std::uint8_t>(u >> 8);
+    }
+    if (!inRange) {
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            const float scaled = data[i] * 32767.0f;
+            if (!(scaled >= -32768.5f && scaled < 32767.5f))
+                throw std::overflow_error("WAV sample " + std::to_string(data[i]) +
+                                          " at index " + std::to_string(i) +
+                                          " overflows 16 bits");
+        }
+    }
+    return out;
+}
+
+std::string WavUtility::TimeStamp(std::chrono::system_clock::time_point when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    // to_time_t may round; take the milliseconds relative to the second it chose.
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  when - std::chrono::system_clock::from_time_t(seconds))
+                  .count();
+    std::time_t whole = seconds;
+    if (ms < 0) {
+        whole -= 1;
+        ms += 1000;
+    }
+    std::tm local{};
+    localtime_r(&whole, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d%02d%02d-%02d%02d%02d-%03d", local.tm_year % 100,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(ms));
+    return text;
+}
+
+// ---- reader --------------------------------------------------------------------------------
+
+tonvale::audio::SamplePtr WavUtility::ToAudioClip(const std::string& filePath) {
+    if (!isInsideFolder(filePath, privateDataFolder()) &&
+        !isInsideFolder(filePath, installedDataFolder())) {
+        logWarning("WavUtility: only files kept under the app's data folders can be loaded: " +
+                   filePath);
+        return nullptr;
+    }
+    std::ifstream in(filePath, std::ios::binary);
+    if (!in) throw std::system_error(errno, std::generic_category(), "cannot open " + filePath);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw std::system_error(errno, std::generic_category(), "cannot read " + filePath);
+    return ToAudioClip(bytes, 0, "wav");
+}
+
+tonvale::audio::SamplePtr WavUtility::ToAudioClip(std::span<const std::uint8_t> fileBytes,
+                                                  int offsetSamples, const std::string& name) {
+    const std::int32_t subchunk = readInt32(fileBytes, 16, "fmt chunk size");
+    const std::uint16_t code = readUInt16(fileBytes, 20, "format code");
+    FormatCode(code); // only for its warning; the bit depth selects the decoding
+    const std::uint16_t channels = readUInt16(fileBytes, 22, "channel count");
+    const std::int32_t sampleRate = readInt32(fileBytes, 24, "sample rate");
+    const std::uint16_t bitDepth = readUInt16(fileBytes, 34, "bit depth");
+    if (subchunk < 0)
+        throw std::runtime_error("WAV fmt chunk size " + std::to_string(subchunk) +
+                                 " is negative");
+    const long long headerOffset =
+        findDataSizeOffset(fileBytes, static_cast<long long>(subchunk) + 24);
+    requireBytes(fileBytes, headerOffset, 4, "data size");
+
+    std::vector<float> data;
+    const int h = static_cast<int>(headerOffset);
+    switch (bitDepth) {
+    case 8: data = Convert8BitByteArrayToAudioClipData(fileBytes, h, 0); break;
+    case 16: data = Convert16BitByteArrayToAudioClipData(fileBytes, h, 0); break;
+    case 24: data = Convert24BitByteArrayToAudioClipData(fileBytes, h, 0); break;
+    case 32: data = Convert32BitByteArrayToAudioClipData(fileBytes, h, 0); break;
+    default: throw std::runtime_error(std::to_string(bitDepth) + " bit depth is not supported.");
+    }
+    if (channels < 1) throw std::runtime_error("WAV header has no channels");
+    if (sampleRate < 1)
+        throw std::runtime_error("WAV sample rate " + std::to_string(sampleRate) +
+                                 " is not positive");
+    return tonvale::audio::Sample::fromFloats(name, std::move(data), channels, sampleRate);
+}
+
+std::vector<float> WavUtility::Convert8BitByteArrayToAudioClipData(
+    std::span<const std::uint8_t> source, int headerOffset, int dataSize) {
+    std::int32_t size = 0;
+    const std::uint8_t* p = dataChunk(source, headerOffset, size);
+    std::vector<float> out(static_cast<std::size_t>(size));
+    for (std::size_t k = 0; k < out.size(); ++k)
+        out[k] = static_cast<float>(static_cast<int>(p[k]) - 128) / 127.0f;
+    return out;
+}
+
+std::vector<float> WavUtility::Convert16BitByteArrayToAudioClipData(
+    std::span<const std::uint8_t> source, int headerOffset, int dataSize) {
+    std::int32_t size = 0;
+    const std::uint8_t* p = dataChunk(source, headerOffset, size);
+    std::vector<float> out(static_cast<std::size_t>(size / 2));
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        const auto v = static_cast<std::int16_t>(p[2 * k] | p[2 * k + 1] << 8);
+        out[k] = static_cast<float>(v) / 32767.0f;
+    }
+    return out;
+}
+
+std::vector<float> WavUtility::Convert24BitByteArrayToAudioClipData(
+    std::span<const std::uint8_t> source, int headerOffset, int dataSize) {
+    std::int32_t size = 0;
+    const std::uint8_t* p = dataChunk(source, headerOffset, size);
+    std::vector<float> out(static_cast<std::size_t>(size / 3));
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        const std::uint32_t u = std::uint32_t(p[3 * k]) << 8 | std::uint32_t(p[3 * k + 1]) << 16 |
+                                std::uint32_t(p[3 * k + 2]) << 24;
+        out[k] = static_cast<float>(static_cast<std::int32_t>(u)) * 0x1p-31f;
+    }
+    return out;
+}
+
+std::vector<float> WavUtility::Convert32BitByteArrayToAudioClipData(
+    std::span<const std::uint8_t> source, int headerOffset, int dataSize) {
+    std::int32_t size = 0;
+    const std::uint8_t* p = dataChunk(source, headerOffset, size);
+    std::vector<float> out(static_cast<std::size_t>(size / 4));
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        const std::uint32_t u = std::uint32_t(p[4 * k]) | std::uint32_t(p[4 * k + 1]) << 8 |
+                                std::uint32_t(p[4 * k + 2]) << 16 |
+                                std::uint32_t(p[4 * k + 3]) << 24;
+        out[k] = static_cast<float>(static_cast<std::int32_t>(u)) * 0x1p-31f;
+    }
+    return out;
+}
+
+std::string WavUtility::FormatCode(std::uint16_t code) {
+    switch (code) {
+    case 1: return "PCM";
+    case 2: return "ADPCM";
+    case 3: return "IEEE";
+    case 7: return "μ-law";
+    case 0xFFFE: return "WaveFormatExtensable";
+    default: logWarning("Unknown wav code format:" + std::to_string(code)); return "";
+    }
+}
+
+// ---- data folders --------------------------------------------------------------------------
+
+void WavUtility::setPrivateDataFolder(std::string folder) { privateFolder() = std::move(folder); }
+void WavUtility::setInstalledDataFolder(std::string folder) {
+    installedFolder() = std::move(folder);
+}
+std::string WavUtility::privateDataFolder() { return privateFolder(); }
+std::string WavUtility::installedDataFolder() { return installedFolder(); }
