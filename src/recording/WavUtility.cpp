@@ -1,14 +1,14 @@
 #include "recording/WavUtility.h"
 
+#include "platform/Files.h"
+#include "platform/Platform.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <limits>
 #include <stdexcept>
@@ -146,26 +146,7 @@ bool isInsideFolder(const fs::path& path, const std::string& folder) {
     return t != target.end();
 }
 
-std::string envOr(const char* name, const std::string& fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::string(value) : fallback;
-}
-
-std::string& privateFolder() {
-    static std::string folder = envOr("TONVALE_DATA_DIR", "");
-    return folder;
-}
-
-std::string& installedFolder() {
-#ifdef TONVALE_BUILD_ASSETS_DIR
-    static std::string folder = envOr("TONVALE_ASSETS_DIR", TONVALE_BUILD_ASSETS_DIR);
-#else
-    static std::string folder = envOr("TONVALE_ASSETS_DIR", "");
-#endif
-    return folder;
-}
-
-void logWarning(const std::string& text) { std::cerr << text << '\n'; }
+void logWarning(const std::string& text) { tonvale::files::debugLog(text); }
 
 bool hasIdAt(std::span<const std::uint8_t> bytes, long long offset, const char* id) {
     return offset >= 0 && offset + 4 <= static_cast<long long>(bytes.size()) &&
@@ -213,10 +194,10 @@ WavUtility::Bytes WavUtility::FromMonoAudioClip(std::span<const float> datas, in
     if (dirBase) {
         base = *dirBase;
     } else {
-        base = privateDataFolder();
+        base = tonvale::platform().dataDir;
         if (base.empty()) throw std::runtime_error("the private data folder is not set");
     }
-    const std::string stamp = TimeStamp(std::chrono::system_clock::now());
+    const std::string stamp = TimeStamp(tonvale::files::localNow());
     std::string path = base + "/" + dirname + "/" + stamp;
     if (extendName) path += "_" + *extendName;
     path += ".wav";
@@ -305,31 +286,18 @@ WavUtility::Bytes WavUtility::ConvertAudioClipDataToInt16ByteArray(std::span<con
     return out;
 }
 
-std::string WavUtility::TimeStamp(std::chrono::system_clock::time_point when) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    // to_time_t may round; take the milliseconds relative to the second it chose.
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  when - std::chrono::system_clock::from_time_t(seconds))
-                  .count();
-    std::time_t whole = seconds;
-    if (ms < 0) {
-        whole -= 1;
-        ms += 1000;
-    }
-    std::tm local{};
-    localtime_r(&whole, &local);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d%02d%02d-%02d%02d%02d-%03d", local.tm_year % 100,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(ms));
+std::string WavUtility::TimeStamp(const tonvale::LocalDateTime& when) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d%02d%02d-%02d%02d%02d-%03d", when.year % 100, when.month,
+                  when.day, when.hour, when.minute, when.second, when.millisecond);
     return text;
 }
 
 // ---- reader --------------------------------------------------------------------------------
 
 tonvale::audio::SamplePtr WavUtility::ToAudioClip(const std::string& filePath) {
-    if (!isInsideFolder(filePath, privateDataFolder()) &&
-        !isInsideFolder(filePath, installedDataFolder())) {
+    if (!isInsideFolder(filePath, tonvale::platform().dataDir) &&
+        !isInsideFolder(filePath, tonvale::platform().assetsDir)) {
         logWarning("WavUtility: only files kept under the app's data folders can be loaded: " +
                    filePath);
         return nullptr;
@@ -431,12 +399,3 @@ std::string WavUtility::FormatCode(std::uint16_t code) {
     default: logWarning("Unknown wav code format:" + std::to_string(code)); return "";
     }
 }
-
-// ---- data folders --------------------------------------------------------------------------
-
-void WavUtility::setPrivateDataFolder(std::string folder) { privateFolder() = std::move(folder); }
-void WavUtility::setInstalledDataFolder(std::string folder) {
-    installedFolder() = std::move(folder);
-}
-std::string WavUtility::privateDataFolder() { return privateFolder(); }
-std::string WavUtility::installedDataFolder() { return installedFolder(); }

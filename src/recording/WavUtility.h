@@ -7,14 +7,14 @@
 // at fixed offsets and never touches a byte outside the buffer it is given.
 //
 // Index: writer (FromMonoAudioClip and its pieces), reader (ToAudioClip and the converters),
-// format-code names, data folders.
-// Everything here is static, keeps no state beyond the two data folders, and runs on the main
-// thread. Errors are exceptions: std::overflow_error for a value or size that does not fit,
+// format-code names. The data folders, the local clock and the debug log come from
+// tonvale::platform().
+// Everything here is static, keeps no state, and runs on the main thread. Errors are exceptions: std::overflow_error for a value or size that does not fit,
 // std::runtime_error for malformed input, std::system_error for file-system failures.
 
+#include "platform/LocalDateTime.h"
 #include "platform/audio/Sample.h"
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -58,8 +58,8 @@ public:
     // -32768..32767 (or NaN) throws std::overflow_error; there is no clamping.
     static Bytes ConvertAudioClipDataToInt16ByteArray(std::span<const float> data);
 
-    // The save time stamp "yyMMdd-HHmmss-fff" of `when` in local time.
-    static std::string TimeStamp(std::chrono::system_clock::time_point when);
+    // The save time stamp "yyMMdd-HHmmss-fff" of a local date and time.
+    static std::string TimeStamp(const tonvale::LocalDateTime& when);
 
     // ---- reader ---------------------------------------------------------------------------
 
@@ -87,13 +87,4 @@ public:
     // "PCM", "ADPCM", "IEEE", "μ-law", "WaveFormatExtensable"; "" (with a logged warning) for
     // any other code.
     static std::string FormatCode(std::uint16_t code);
-
-    // ---- data folders ---------------------------------------------------------------------
-
-    // The app's private data folder (default: $TONVALE_DATA_DIR) and its installed data folder
-    // (default: $TONVALE_ASSETS_DIR, else the build's assets folder). Set by the app at start-up.
-    static void setPrivateDataFolder(std::string folder);
-    static void setInstalledDataFolder(std::string folder);
-    static std::string privateDataFolder();
-    static std::string installedDataFolder();
 };

@@ -4,6 +4,8 @@
 
 #include "recording/WavUtility.h"
 
+#include "platform/Platform.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -116,19 +118,16 @@ protected:
         installed_ = root_ / "installed";
         fs::create_directories(data_);
         fs::create_directories(installed_);
-        oldPrivate_ = WavUtility::privateDataFolder();
-        oldInstalled_ = WavUtility::installedDataFolder();
-        WavUtility::setPrivateDataFolder(data_.string());
-        WavUtility::setInstalledDataFolder(installed_.string());
+        tonvale::resetPlatform();
+        tonvale::platform().dataDir = data_.string();
+        tonvale::platform().assetsDir = installed_.string();
     }
     void TearDown() override {
-        WavUtility::setPrivateDataFolder(oldPrivate_);
-        WavUtility::setInstalledDataFolder(oldInstalled_);
+        tonvale::resetPlatform();
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
     fs::path root_, data_, installed_;
-    std::string oldPrivate_, oldInstalled_;
 };
 
 } // namespace
@@ -212,32 +211,24 @@ TEST(WavWriter, OutOfRangeValuesFailWithOverflowAndNoFile) {
 }
 
 TEST(WavWriter, TimeStampIsTwoDigitDateTimeAndMilliseconds) {
-    std::tm t{};
-    t.tm_year = 124; // 2024
-    t.tm_mon = 2;
-    t.tm_mday = 15;
-    t.tm_hour = 14;
-    t.tm_min = 25;
-    t.tm_sec = 1;
-    t.tm_isdst = -1;
-    const auto when =
-        std::chrono::system_clock::from_time_t(std::mktime(&t)) + std::chrono::milliseconds(93);
-    EXPECT_EQ(WavUtility::TimeStamp(when), "240315-142501-093");
-    EXPECT_EQ(WavUtility::TimeStamp(when + std::chrono::microseconds(999)), "240315-142501-093");
+    EXPECT_EQ(WavUtility::TimeStamp({2024, 3, 15, 14, 25, 1, 93}), "240315-142501-093");
+    EXPECT_EQ(WavUtility::TimeStamp({2009, 12, 1, 0, 0, 0, 0}), "091201-000000-000");
+    EXPECT_EQ(WavUtility::TimeStamp({2100, 1, 31, 23, 59, 59, 999}), "000131-235959-999");
 }
 
 // ---- writer: saving ----------------------------------------------------------------------
 
 TEST_F(WavFolders, SaveCreatesMissingFoldersAndNamesByTimeStamp) {
+    tonvale::platform().localNow = [] { return tonvale::LocalDateTime{2024, 3, 15, 14, 25, 1, 93}; };
     const std::vector<float> values{0.f, 0.5f, -0.5f};
     const fs::path base = root_ / "a" / "b";
     struct Case {
         std::optional<std::string> extendName;
-        const char* pattern;
+        const char* name;
     };
     const Case cases[] = {
-        {std::nullopt, R"(\d{6}-\d{6}-\d{3}\.wav)"},
-        {std::string("Ode to Joy_Marimba"), R"(\d{6}-\d{6}-\d{3}_Ode to Joy_Marimba\.wav)"},
+        {std::nullopt, "240315-142501-093.wav"},
+        {std::string("Ode to Joy_Marimba"), "240315-142501-093_Ode to Joy_Marimba.wav"},
     };
     for (const Case& c : cases) {
         std::optional<std::string> path;
@@ -246,10 +237,7 @@ TEST_F(WavFolders, SaveCreatesMissingFoldersAndNamesByTimeStamp) {
                                                         c.extendName);
         ASSERT_TRUE(path.has_value());
         const fs::path file(*path);
-        EXPECT_EQ(file.parent_path(), base / "Music" / "Tonvale");
-        EXPECT_EQ(path->substr(0, base.string().size() + 15), base.string() + "/Music/Tonvale/");
-        EXPECT_TRUE(std::regex_match(file.filename().string(), std::regex(c.pattern)))
-            << file.filename();
+        EXPECT_EQ(*path, base.string() + "/Music/Tonvale/" + c.name);
         EXPECT_EQ(readFile(file), img);
     }
     // Written through a temporary file and a rename: nothing else is left in the folder.
@@ -268,7 +256,9 @@ TEST_F(WavFolders, NullBaseSavesUnderThePrivateDataFolder) {
                                   std::nullopt);
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(fs::path(*path).parent_path(), data_ / "Records");
-    EXPECT_EQ(fs::path(*path).filename().string().find('_'), std::string::npos);
+    EXPECT_TRUE(std::regex_match(fs::path(*path).filename().string(),
+                                 std::regex(R"(\d{6}-\d{6}-\d{3}\.wav)")))
+        << *path;
     EXPECT_TRUE(fs::exists(*path));
 }
 
@@ -445,6 +435,7 @@ TEST(WavReader, ConvertersIgnoreTheDataSizeArgument) {
 }
 
 TEST(WavReader, FormatCodeNamesAndTheWarningForOthers) {
+    tonvale::resetPlatform();
     const std::pair<std::uint16_t, const char*> names[] = {
         {1, "PCM"}, {2, "ADPCM"}, {3, "IEEE"}, {7, "μ-law"}, {65534, "WaveFormatExtensable"}};
     for (const auto& [code, name] : names) {
