@@ -1,0 +1,385 @@
+// The mixer core.
+//
+// Audio-thread rules (everything reached from render()):
+//   - no allocation, no free, no lock, no I/O, no waiting on the main thread;
+//   - commands arrive through the wait-free ring and are applied at the start of a block;
+//   - objects the audio thread may still read (playables, filter chains) are owned by the main
+//     thread and freed there only once `consumed_` shows that the command replacing them has
+//     been applied;
+//   - slot states go back through one atomic word per slot.
+// Mixing runs over contiguous float planes with the branches hoisted out of the inner loops, so
+// that -O3 vectorises them.
+
+#include "platform/audio/MixerCore.h"
+
+#include "platform/audio/DenormalGuard.h"
+#include "platform/audio/SampleConverter.h"
+#include "platform/audio/Voice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tonvale::audio {
+
+namespace {
+
+// De-click time for volume changes, stops, pauses and restarts.
+constexpr double RAMP_SECONDS = 0.002;
+
+int rampFor(int rate) { return std::max(1, int(std::lround(rate * RAMP_SECONDS))); }
+
+// bus[i] += (g + step * (i + 1)) * src[i] for i < n: a linear glide.
+inline void mixRamp(float* __restrict bus, const float* __restrict src, int n, float g,
+                    float step) noexcept {
+    for (int i = 0; i < n; ++i) bus[i] += (g + step * float(i + 1)) * src[i];
+}
+
+// bus[i] += g * src[i] for i < n.
+inline void mixFlat(float* __restrict bus, const float* __restrict src, int n, float g) noexcept {
+    for (int i = 0; i < n; ++i) bus[i] += g * src[i];
+}
+
+} // namespace
+
+MixerCore::MixerCore(int maxVoices, int commandCapacity, int sampleRate, int channels)
+    : maxVoices_(std::max(0, maxVoices)), rate_(sampleRate), channels_(channels),
+      rampFrames_(rampFor(sampleRate)), owners_(maxVoices_, nullptr), seq_(maxVoices_, 0),
+      slotPlayables_(maxVoices_), chain_(std::make_shared<FilterChain>()),
+      ring_(std::size_t(std::max(64, commandCapacity))),
+      published_(std::make_unique<std::atomic<std::uint64_t>[]>(std::size_t(maxVoices_) + 1)),
+      slots_(maxVoices_), mono_(MAX_BLOCK), left_(MAX_BLOCK), right_(MAX_BLOCK) {
+    freeSlots_.reserve(maxVoices_);
+    for (int i = maxVoices_ - 1; i >= 0; --i) freeSlots_.push_back(i);
+    for (int i = 0; i < maxVoices_; ++i) published_[i].store(0, std::memory_order_relaxed);
+    running_ = chain_.get();
+}
+
+MixerCore::~MixerCore() = default;
+
+// ---- main thread ----------------------------------------------------------------------------
+
+int MixerCore::acquireSlot(Voice* owner) {
+    housekeeping();
+    if (freeSlots_.empty()) return -1;
+    const int slot = freeSlots_.back();
+    freeSlots_.pop_back();
+    owners_[slot] = owner;
+    return slot;
+}
+
+void MixerCore::releaseSlot(int slot) {
+    if (slot < 0 || slot >= maxVoices_) return;
+    send({Command::Type::Release, slot, nextSeq(slot), 0.0f, nullptr});
+    if (slotPlayables_[slot]) retire(std::move(slotPlayables_[slot]));
+    slotPlayables_[slot].reset();
+    owners_[slot] = nullptr;
+    freeSlots_.push_back(slot);
+}
+
+void MixerCore::send(Command command) {
+    enqueue(command);
+    housekeeping();
+}
+
+void MixerCore::sendPlayable(int slot, std::uint64_t seq, std::shared_ptr<const Playable> playable) {
+    enqueue({Command::Type::SetPlayable, slot, seq, 0.0f, playable.get()});
+    if (slotPlayables_[slot]) retire(std::move(slotPlayables_[slot]));
+    slotPlayables_[slot] = std::move(playable);
+    housekeeping();
+}
+
+void MixerCore::enqueue(const Command& c) {
+    ++enqueued_;
+    if (!overflow_.empty() || !ring_.push(c)) overflow_.push_back(c);
+}
+
+void MixerCore::retire(std::shared_ptr<const void> object) {
+    if (object) garbage_.push_back({enqueued_, std::move(object)});
+}
+
+void MixerCore::housekeeping() {
+    while (!overflow_.empty() && ring_.push(overflow_.front())) overflow_.pop_front();
+    const std::uint64_t done = consumed_.load(std::memory_order_acquire);
+    while (!garbage_.empty() && garbage_.front().index <= done) garbage_.pop_front();
+}
+
+std::shared_ptr<const Playable> MixerCore::playableFor(const SamplePtr& sample) {
+    if (!sample) return nullptr;
+    auto it = cache_.find(sample.get());
+    if (it != cache_.end()) {
+        if (auto alive = it->second.sample.lock(); alive == sample) return it->second.playable;
+        cache_.erase(it); // a new Sample at the address of a dead one
+    }
+    if (cache_.size() >= 64) {
+        std::erase_if(cache_, [](const auto& e) { return e.second.sample.expired(); });
+    }
+    auto playable = SampleConverter::toPlayable(*sample, rate_);
+    cache_[sample.get()] = {sample, playable};
+    return playable;
+}
+
+void MixerCore::prepareFilter(const std::shared_ptr<AudioFilter>& f) {
+    std::erase_if(prepared_, [](const auto& e) { return e.second.filter.expired(); });
+    auto it = prepared_.find(f.get());
+    if (it != prepared_.end() && it->second.filter.lock() == f && it->second.rate == rate_ &&
+        it->second.channels == channels_)
+        return;
+    f->prepare(rate_, channels_, MAX_BLOCK);
+    prepared_[f.get()] = {f, rate_, channels_};
+}
+
+void MixerCore::attach(std::shared_ptr<AudioFilter> filter) {
+    if (!filter || std::find(filters_.begin(), filters_.end(), filter) != filters_.end()) return;
+    // A filter detached a moment ago may still run in the chain the audio thread holds; it was
+    // prepared for this format already, so prepareFilter leaves it alone.
+    prepareFilter(filter);
+    filters_.push_back(std::move(filter));
+    publishChain();
+}
+
+void MixerCore::detach(const std::shared_ptr<AudioFilter>& filter) {
+    auto it = std::find(filters_.begin(), filters_.end(), filter);
+    if (it == filters_.end()) return;
+    filters_.erase(it);
+    publishChain();
+}
+
+void MixerCore::publishChain() {
+    auto next = std::make_shared<FilterChain>();
+    next->owners = filters_;
+    for (auto& f : filters_) next->run.push_back(f.get());
+    enqueue({Command::Type::SetChain, -1, 0, 0.0f, next.get()});
+    retire(std::move(chain_));
+    chain_ = std::move(next);
+    housekeeping();
+}
+
+void MixerCore::setFormat(int sampleRate, int channels) {
+    const bool rateChanged = sampleRate != rate_;
+    rate_ = sampleRate;
+    channels_ = channels;
+    rampFrames_ = rampFor(sampleRate);
+    for (auto& f : filters_) prepareFilter(f);
+    if (rateChanged) {
+        cache_.clear();
+        for (Voice* v : owners_)
+            if (v) v->rebind();
+    }
+    applyPendingNow();
+}
+
+void MixerCore::applyPendingNow() {
+    while (!overflow_.empty() || consumed_.load(std::memory_order_acquire) < enqueued_) {
+        housekeeping();
+        applyCommands(MAX_BLOCK);
+    }
+    housekeeping();
+}
+
+// ---- audio thread ---------------------------------------------------------------------------
+
+void MixerCore::applyCommands(int blockFrames) noexcept {
+    Command c;
+    std::uint64_t n = 0;
+    while (ring_.pop(c)) {
+        apply(c, blockFrames);
+        ++n;
+    }
+    if (n) {
+        consumedLocal_ += n;
+        consumed_.store(consumedLocal_, std::memory_order_release);
+    }
+}
+
+void MixerCore::retarget(Slot& s, int blockFrames) noexcept {
+    const float target = s.volume * s.env;
+    if (s.mode != Mode::Playing || s.gain == target) {
+        if (s.mode != Mode::Playing) s.gain = target;
+        s.rampLeft = 0;
+        s.step = 0.0f;
+        return;
+    }
+    // Never longer than the block, so that a change is complete by the block's end.
+    s.rampLeft = std::max(1, std::min(rampFrames_, blockFrames));
+    s.step = (target - s.gain) / float(s.rampLeft);
+}
+
+void MixerCore::apply(const Command& c, int blockFrames) noexcept {
+    using T = Command::Type;
+    if (c.type == T::SetChain) {
+        running_ = static_cast<const FilterChain*>(c.ptr);
+        return;
+    }
+    if (c.slot < 0 || c.slot >= maxVoices_) return;
+    Slot& s = slots_[c.slot];
+    s.ack = c.seq;
+    switch (c.type) {
+    case T::SetPlayable:
+    case T::Release:
+        s = Slot{};
+        s.ack = c.seq;
+        s.playable = static_cast<const Playable*>(c.ptr);
+        break;
+    case T::SetVolume:
+        s.volume = c.value;
+        retarget(s, blockFrames);
+        break;
+    case T::Play:
+        if (!s.playable || s.playable->frames == 0) {
+            s.mode = Mode::Idle;
+            s.pos = 0;
+            break;
+        }
+        if (s.mode == Mode::Playing && (s.gain > 0.0f || s.rampLeft > 0)) {
+            // The sound still ringing fades out under the new start.
+            s.tail = s.playable;
+            s.tailPos = s.pos;
+            s.tailGain = s.gain;
+            s.tailLeft = std::max(1, std::min(rampFrames_, blockFrames));
+            s.tailStep = -s.gain / float(s.tailLeft);
+        }
+        s.pos = 0;
+        s.mode = Mode::Playing;
+        s.after = After::None;
+        s.env = 1.0f;
+        s.gain = s.volume;
+        s.rampLeft = 0;
+        s.step = 0.0f;
+        break;
+    case T::Pause:
+        if (s.mode == Mode::Playing) {
+            s.env = 0.0f;
+            s.after = After::Pause;
+            retarget(s, blockFrames);
+            if (s.rampLeft == 0) {
+                s.mode = Mode::Paused;
+                s.after = After::None;
+            }
+        }
+        break;
+    case T::Resume:
+        if (s.mode == Mode::Paused || (s.mode == Mode::Playing && s.after == After::Pause)) {
+            s.mode = Mode::Playing;
+            s.after = After::None;
+            s.env = 1.0f;
+            retarget(s, blockFrames);
+        }
+        break;
+    case T::Stop:
+        if (s.mode == Mode::Playing) {
+            s.env = 0.0f;
+            s.after = After::Stop;
+            retarget(s, blockFrames);
+            if (s.rampLeft == 0) {
+                s.mode = Mode::Idle;
+                s.after = After::None;
+                s.pos = 0;
+            }
+        } else {
+            s.mode = Mode::Idle;
+            s.after = After::None;
+            s.pos = 0;
+            s.env = 0.0f;
+            s.gain = 0.0f;
+        }
+        break;
+    case T::SetChain:
+        break;
+    }
+}
+
+std::uint64_t MixerCore::codeOf(const Slot& s) const noexcept {
+    std::uint64_t code = CODE_STOPPED;
+    if (s.mode == Mode::Paused || s.after == After::Pause) code = CODE_PAUSED;
+    else if (s.mode == Mode::Playing && s.after == After::None) code = CODE_PLAYING;
+    return (s.ack << 2) | code;
+}
+
+void MixerCore::mixSlot(Slot& s, int n) noexcept {
+    const Playable& p = *s.playable;
+    const std::size_t avail = p.frames - s.pos;
+    const int m = int(std::min<std::size_t>(std::size_t(n), avail));
+    const int r = std::min(s.rampLeft, m);
+    float* busL = p.channels == 2 ? left_.data() : mono_.data();
+    float* busR = right_.data();
+    const float* srcL = p.left() + s.pos;
+    const float* srcR = p.right() + s.pos;
+
+    if (r > 0) {
+        mixRamp(busL, srcL, r, s.gain, s.step);
+        if (p.channels == 2) mixRamp(busR, srcR, r, s.gain, s.step);
+        s.rampLeft -= r;
+        s.gain = s.rampLeft == 0 ? s.volume * s.env : s.gain + s.step * float(r);
+    }
+    if (m > r && s.gain != 0.0f) {
+        mixFlat(busL + r, srcL + r, m - r, s.gain);
+        if (p.channels == 2) mixFlat(busR + r, srcR + r, m - r, s.gain);
+    }
+    s.pos += std::size_t(m);
+
+    if (s.rampLeft == 0 && s.after != After::None) {
+        if (s.after == After::Pause) {
+            s.mode = Mode::Paused;
+        } else {
+            s.mode = Mode::Idle;
+            s.pos = 0;
+        }
+        s.after = After::None;
+    } else if (s.pos >= p.frames) {
+        s.mode = Mode::Idle;
+        s.pos = 0;
+        s.after = After::None;
+    }
+}
+
+void MixerCore::mixTail(Slot& s, int n) noexcept {
+    const Playable& p = *s.tail;
+    const std::size_t avail = p.frames > s.tailPos ? p.frames - s.tailPos : 0;
+    const int m = std::min({n, s.tailLeft, int(std::min<std::size_t>(avail, std::size_t(n)))});
+    float* busL = p.channels == 2 ? left_.data() : mono_.data();
+    mixRamp(busL, p.left() + s.tailPos, m, s.tailGain, s.tailStep);
+    if (p.channels == 2) mixRamp(right_.data(), p.right() + s.tailPos, m, s.tailGain, s.tailStep);
+    s.tailPos += std::size_t(m);
+    s.tailLeft -= m;
+    s.tailGain += s.tailStep * float(m);
+    if (s.tailLeft <= 0 || m < n) s.tail = nullptr;
+}
+
+void MixerCore::render(float* out, int frames) noexcept {
+    DenormalGuard denormals;
+    int done = 0;
+    while (done < frames) {
+        const int n = std::min(MAX_BLOCK, frames - done);
+        applyCommands(n);
+
+        std::fill_n(mono_.data(), n, 0.0f);
+        std::fill_n(left_.data(), n, 0.0f);
+        std::fill_n(right_.data(), n, 0.0f);
+        for (int i = 0; i < maxVoices_; ++i) {
+            Slot& s = slots_[i];
+            if (s.tail) mixTail(s, n);
+            if (s.mode == Mode::Playing && s.playable) mixSlot(s, n);
+            const std::uint64_t code = codeOf(s);
+            if (published_[i].load(std::memory_order_relaxed) != code)
+                published_[i].store(code, std::memory_order_release);
+        }
+
+        float* o = out + std::size_t(done) * channels_;
+        const float* mono = mono_.data();
+        const float* l = left_.data();
+        const float* r = right_.data();
+        if (channels_ == 2) {
+            for (int i = 0; i < n; ++i) {
+                o[2 * i] = mono[i] + l[i];
+                o[2 * i + 1] = mono[i] + r[i];
+            }
+        } else {
+            for (int i = 0; i < n; ++i) o[i] = mono[i] + 0.5f * (l[i] + r[i]);
+        }
+        for (AudioFilter* f : running_->run) f->process(o, n, channels_);
+        done += n;
+    }
+    renderedFrames_.fetch_add(std::uint64_t(frames), std::memory_order_relaxed);
+}
+
+} // namespace tonvale::audio

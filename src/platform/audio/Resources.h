@@ -1,0 +1,49 @@
+#pragma once
+// Resources: the packaged, read-only assets (sample banks, songs, art), found by path without
+// extension ("MarimbaTone/Yarn/C3", "Song/1").
+//
+// The assets root is, in order: the TONVALE_ASSETS_DIR environment variable, the build's assets
+// folder compiled in (TONVALE_BUILD_ASSETS_DIR) when it exists, else <exe>/../share/tonvale/assets.
+
+#include "platform/audio/Sample.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tonvale {
+
+// A resource that does not exist or cannot be read. path() is the resource path asked for.
+class ResourceError : public std::runtime_error {
+public:
+    ResourceError(std::string path, const std::string& why);
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+class Resources {
+public:
+    // The assets root folder in force (see above).
+    static std::filesystem::path assetsRoot();
+
+    // The file of `path` with the first of `extensions` that exists (each with its dot,
+    // e.g. ".wav"), or nullopt. Paths that are absolute or climb out with ".." find nothing.
+    static std::optional<std::filesystem::path> find(std::string_view path,
+                                                     const std::vector<std::string>& extensions);
+
+    // Decodes the WAV file at `path` + ".wav"; the Sample is named `path`. Throws ResourceError
+    // when the file is missing or unreadable, and when it is not a readable WAV.
+    static audio::SamplePtr loadSample(std::string_view path);
+
+    // The whole file at `path` + one of ".mid", ".midi", ".bytes", ".json", ".txt", "" (tried in
+    // that order). Throws ResourceError when none exists or it cannot be read.
+    static std::vector<std::uint8_t> loadBytes(std::string_view path);
+};
+
+} // namespace tonvale

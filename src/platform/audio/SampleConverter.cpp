@@ -1,0 +1,72 @@
+#include "platform/audio/SampleConverter.h"
+
+#include "platform/audio/AudioError.h"
+
+#include <soxr.h>
+
+#include <cmath>
+#include <string>
+
+namespace tonvale::audio {
+
+namespace {
+
+// Interleaved input of `channels` reduced to at most two interleaved channels.
+std::vector<float> firstTwoChannels(const Sample& sample, int& outChannels) {
+    const int c = sample.channels();
+    outChannels = c >= 2 ? 2 : 1;
+    auto data = sample.data();
+    if (c <= 2) return {data.begin(), data.end()};
+    std::vector<float> out(sample.frames() * 2);
+    for (std::size_t f = 0; f < sample.frames(); ++f) {
+        out[2 * f] = data[f * c];
+        out[2 * f + 1] = data[f * c + 1];
+    }
+    return out;
+}
+
+} // namespace
+
+std::shared_ptr<const Playable> SampleConverter::toPlayable(const Sample& sample, int outputRate) {
+    auto playable = std::make_shared<Playable>();
+    int channels = 1;
+    std::vector<float> interleaved = firstTwoChannels(sample, channels);
+    playable->channels = channels;
+    std::size_t frames = interleaved.size() / channels;
+
+    if (frames > 0 && sample.rate() != outputRate) {
+        const double ratio = double(outputRate) / sample.rate();
+        const std::size_t capacity = std::size_t(std::ceil(frames * ratio)) + 16;
+        std::vector<float> converted(capacity * channels);
+        std::size_t done = 0;
+        soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+        soxr_error_t error = soxr_oneshot(sample.rate(), outputRate, unsigned(channels),
+                                          interleaved.data(), frames, nullptr, converted.data(),
+                                          capacity, &done, &io, &quality, nullptr);
+        if (error) {
+            throw AudioFormatError("sample '" + sample.name() + "': rate conversion from " +
+                                   std::to_string(sample.rate()) + " to " +
+                                   std::to_string(outputRate) + " Hz failed: " + error);
+        }
+        converted.resize(done * channels);
+        interleaved = std::move(converted);
+        frames = done;
+    }
+
+    playable->frames = frames;
+    playable->planes.resize(frames * channels);
+    if (channels == 1) {
+        std::copy(interleaved.begin(), interleaved.end(), playable->planes.begin());
+    } else {
+        float* l = playable->planes.data();
+        float* r = l + frames;
+        for (std::size_t f = 0; f < frames; ++f) {
+            l[f] = interleaved[2 * f];
+            r[f] = interleaved[2 * f + 1];
+        }
+    }
+    return playable;
+}
+
+} // namespace tonvale::audio

@@ -1,0 +1,21 @@
+#pragma once
+// WavDecoder: reads RIFF/WAVE PCM (8, 16, 24, 32-bit integer, 32/64-bit float, any channel
+// count) from memory into a Sample. Used for the packaged sample banks.
+
+#include "platform/audio/Sample.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace tonvale::audio {
+
+class WavDecoder {
+public:
+    // Decodes a whole WAV image. Throws AudioFormatError naming `name` and the fault when the
+    // data are not a WAV file this decoder reads (no RIFF/WAVE, no fmt or data chunk, a
+    // compressed format, zero channels or rate). A data chunk longer than the file is cut.
+    static SamplePtr decode(std::span<const std::uint8_t> bytes, const std::string& name);
+};
+
+} // namespace tonvale::audio
