@@ -1,0 +1,38 @@
+#pragma once
+// MidiReader: reads Standard MIDI Files (formats 0, 1 and 2) into a MidiFile.
+//
+// What real files need and get: running status, kept across meta and system exclusive events;
+// note-on with velocity 0 as note-off; meta and system exclusive events skipped by their
+// lengths; a missing end-of-track event, a track count that disagrees with the chunks present,
+// unknown chunks and stray bytes after the last track are tolerated. Format 2 tracks play one
+// after another: each starts where the previous one ended.
+//
+// Pairing: a note-off ends the earliest still-sounding note of its pitch and channel in its
+// track that started before it, or else one that started at its very tick; a note still
+// sounding at the end of its track ends there.
+//
+// Anything else malformed or cut short throws MidiError naming the fault, the byte offset and
+// the track. Work and memory are linear in the file's size; the only allocations are the note
+// vector, the tempo changes and one scratch vector.
+
+#include "platform/midi/MidiFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <span>
+
+namespace tonvale::midi {
+
+class MidiReader {
+public:
+    // Largest stream read(std::istream&) accepts; no real song comes near it.
+    static constexpr std::size_t MAX_STREAM_BYTES = std::size_t(64) << 20;
+
+    // Reads a whole file held in memory. Throws MidiError.
+    static MidiFile read(std::span<const std::uint8_t> bytes);
+    // Reads the rest of the stream (at most MAX_STREAM_BYTES) as one file. Throws MidiError.
+    static MidiFile read(std::istream& in);
+};
+
+} // namespace tonvale::midi
