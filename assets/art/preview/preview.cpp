@@ -277,18 +277,18 @@ int mock(const std::string& dir, const std::string& out, int W, int H, int type)
 
     // toolbar: one panel strip, the overview strip in the scroll track, buttons with icons
     c.draw("panel", -20 * u, -30 * u, W + 40 * u, 180 * u);
-    float trackX = 300 * u, trackW = W - 600 * u, trackY = 30 * u, trackH = 95 * u;
-    if (float(W) / H < 1.4f) {
-        trackX = 230 * u, trackW = W - 460 * u;
-    }
+    // room for the menu and instrument buttons on the left, four round buttons on the right
+    bool narrow = float(W) / H < 1.4f;
+    float trackX = (narrow ? 230 : 300) * u, trackY = 30 * u, trackH = 95 * u;
+    float trackW = W - trackX - 420 * u;
     c.draw("scroll_track", trackX, trackY, trackW, trackH);
-    float ms = (trackW - 30 * u) / (49 * 9.f);
+    float ms = (trackW - 30 * u) / (48 * 9.f + 16);
     for (int m = 48; m <= 89; ++m) {
         int d = m - 48, h = 14 * (d / 12) + step[d % 12];
         bool black = isBlack(m);
         float mx = trackX + 15 * u + 9 * h * ms;
-        float my = trackY + 8 * u + (black ? 0 : 26 * u + d * 0.3f * u);
-        float mh = (black ? 40 : 58 - d * 0.6f) * u;
+        float my = trackY + 8 * u + (black ? 0 : 34 * u + d * 0.25f * u);
+        float mh = (black ? 36 : 46 - d * 0.5f) * u;
         Rgba tint = black && type == 3 ? Rgba{0.24f, 0.24f, 0.24f, 1} : BAR_TINT[type];
         c.draw(BAR_PICTURE[type / 2], mx, my, 16 * ms, mh, tint);
         if (m == 60 || m == 64)
@@ -300,11 +300,12 @@ int mock(const std::string& dir, const std::string& out, int W, int H, int type)
     float bs = 86 * u, by = 34 * u;
     c.draw("button_round", 24 * u, by, bs, bs);
     c.draw("icon_menu", 24 * u + bs * 0.22f, by + bs * 0.22f, bs * 0.56f, bs * 0.56f);
-    c.draw("button", 124 * u, by + 8 * u, 160 * u, 70 * u);
-    c.text(TYPE_NAME[type], int(204 * u), int(by + 43 * u), {235, 238, 244, 255}, int(20 * u));
-    if (float(W) / H < 1.4f) {
+    if (narrow) {
         c.draw("button", 124 * u, by + 8 * u, 96 * u, 70 * u);
         c.draw("icon_instrument", 148 * u, by + 19 * u, 48 * u, 48 * u);
+    } else {
+        c.draw("button", 124 * u, by + 8 * u, 160 * u, 70 * u);
+        c.text(TYPE_NAME[type], int(204 * u), int(by + 43 * u), {235, 238, 244, 255}, int(20 * u));
     }
     float rx = W - 24 * u - bs;
     for (const char* icon : {"icon_settings", "icon_export", "icon_record", "icon_play"}) {
@@ -312,8 +313,6 @@ int mock(const std::string& dir, const std::string& out, int W, int H, int type)
         Rgba it = std::string(icon) == "icon_record" ? Rgba{1, 0.36f, 0.33f, 1} : WHITE;
         c.draw(icon, rx + bs * 0.22f, by + bs * 0.22f, bs * 0.56f, bs * 0.56f, it);
         rx -= bs + 12 * u;
-        if (rx < trackX + trackW)
-            break;
     }
     c.text("Ode to Joy", int(trackX + trackW / 2), int(138 * u), {235, 238, 244, 255},
            int(18 * u));
