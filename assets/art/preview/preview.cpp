@@ -1,6 +1,7 @@
 // Renders the art through SDL2_image (the nanosvg rasteriser the app uses) for looking at it:
 //   sheet DIR OUT.png          every *.svg of DIR on one contact sheet, bars also tinted
 //   mock  DIR OUT.png W H TYPE a mock of the main screen at W x H pixels for instrument TYPE 0..4
+//   panels DIR OUT.png W H     a mock of the dialog, settings, search and loading screens
 //   check DIR                  loads every *.svg and fails when one does not rasterise
 // Build: c++ -std=c++20 -O2 preview.cpp $(pkg-config --cflags --libs sdl2 SDL2_image SDL2_ttf)
 // Nothing here is part of the app; the mock only approximates the scene's layout.
@@ -319,11 +320,84 @@ int mock(const std::string& dir, const std::string& out, int W, int H, int type)
     return c.save(out) ? 0 : 1;
 }
 
+// Mock of the panels: the dialog, the settings rows, a search field and the loading screen.
+int panels(const std::string& dir, const std::string& out, int W, int H) {
+    Canvas c(dir, W, H);
+    const float u = H / 1080.f;
+    const SDL_Color text{235, 238, 244, 255}, dim{170, 178, 192, 255};
+    c.draw("background", W / 2.f - H * 16 / 18.f, 0, H * 16 / 9.f, float(H));
+    c.draw("progress_backdrop", 0, 0, float(W), float(H));
+
+    // the generic dialog
+    float px = W / 2.f - 620 * u, py = 90 * u;
+    c.draw("panel", px, py, 560 * u, 380 * u);
+    c.text("Save recording", int(px + 280 * u), int(py + 60 * u), text, int(30 * u));
+    c.text("Do you want to keep this recording?", int(px + 280 * u), int(py + 150 * u), dim,
+           int(22 * u));
+    const char* labels[3] = {"Cancel", "Delete", "Save"};
+    for (int i = 0; i < 3; ++i) {
+        float bx = px + (30 + i * 170) * u;
+        c.draw("button", bx, py + 260 * u, 160 * u, 64 * u);
+        c.text(labels[i], int(bx + 80 * u), int(py + 290 * u), text, int(22 * u));
+    }
+    c.draw("button_round", px + 500 * u, py - 20 * u, 70 * u, 70 * u);
+    c.draw("icon_close", px + 517 * u, py - 3 * u, 36 * u, 36 * u);
+
+    // settings rows: toggles and sliders
+    float sx = W / 2.f + 60 * u, sy = 90 * u;
+    c.draw("panel", sx, sy, 560 * u, 560 * u);
+    c.text("Settings", int(sx + 280 * u), int(sy + 50 * u), text, int(28 * u));
+    const char* rows[4] = {"Note labels", "Roll", "Hide mallet", "Low latency"};
+    const char* icons[4] = {"icon_label", "icon_roll", "icon_mallet", "icon_speed"};
+    for (int i = 0; i < 4; ++i) {
+        float ry = sy + (100 + i * 80) * u;
+        c.draw(icons[i], sx + 30 * u, ry + 4 * u, 44 * u, 44 * u);
+        c.text(rows[i], int(sx + 200 * u), int(ry + 26 * u), text, int(22 * u));
+        c.draw(i % 2 ? "toggle_off" : "toggle_on", sx + 420 * u, ry, 100 * u, 50 * u);
+    }
+    for (int i = 0; i < 2; ++i) {
+        float ry = sy + (440 + i * 50) * u, w = 300 * u, f = i ? 0.3f : 0.65f;
+        c.text(i ? "Room" : "Decay", int(sx + 90 * u), int(ry + 12 * u), dim, int(20 * u));
+        c.draw("slider_track", sx + 180 * u, ry, w, 24 * u);
+        Rgba on = i ? Rgba{0.6f, 0.62f, 0.66f, 1} : Rgba{93 / 255.f, 41 / 255.f, 42 / 255.f, 1};
+        c.draw("slider_fill", sx + 180 * u, ry, w * f, 24 * u, on);
+        c.draw("slider_handle", sx + 180 * u + w * f - 24 * u, ry - 12 * u, 48 * u, 48 * u);
+    }
+
+    // search field and list row with icons
+    float fx = W / 2.f - 620 * u, fy = 520 * u;
+    c.draw("panel", fx, fy, 560 * u, 250 * u);
+    c.draw("input_field", fx + 30 * u, fy + 30 * u, 400 * u, 64 * u);
+    c.draw("icon_search", fx + 45 * u, fy + 44 * u, 36 * u, 36 * u, {0.7f, 0.74f, 0.8f, 1});
+    c.text("Search songs", int(fx + 190 * u), int(fy + 62 * u), dim, int(22 * u));
+    c.draw("button_round", fx + 450 * u, fy + 22 * u, 80 * u, 80 * u);
+    c.draw("icon_sort", fx + 470 * u, fy + 42 * u, 40 * u, 40 * u);
+    const char* rowIcons[5] = {"icon_play", "icon_pause", "icon_stop", "icon_share",
+                               "icon_delete"};
+    for (int i = 0; i < 5; ++i) {
+        c.draw("button_round", fx + (30 + i * 100) * u, fy + 130 * u, 84 * u, 84 * u);
+        c.draw(rowIcons[i], fx + (51 + i * 100) * u, fy + 151 * u, 42 * u, 42 * u);
+    }
+
+    // loading screen's progress bar
+    float lx = W / 2.f - 500 * u, ly = 880 * u;
+    c.text("Loading Marimba Audio...", W / 2, int(ly - 40 * u), text, int(28 * u));
+    c.draw("slider_track", lx, ly, 1000 * u, 30 * u);
+    c.draw("slider_fill", lx, ly, 1000 * u * 0.64f, 30 * u, {0.95f, 0.66f, 0.23f, 1});
+    const char* more[6] = {"icon_world", "icon_star", "icon_more_apps", "icon_reverb",
+                           "icon_check", "icon_instrument"};
+    for (int i = 0; i < 6; ++i) {
+        c.draw("button", W / 2.f + (60 + i * 95) * u, 690 * u, 85 * u, 70 * u);
+        c.draw(more[i], W / 2.f + (81 + i * 95) * u, 701 * u, 44 * u, 44 * u);
+    }
+    return c.save(out) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s sheet DIR OUT.png | mock DIR OUT.png W H TYPE | check DIR\n",
+        std::fprintf(stderr, "usage: %s sheet DIR OUT.png | mock DIR OUT.png W H TYPE | panels DIR OUT.png W H | check DIR\n",
                      argv[0]);
         return 2;
     }
@@ -336,6 +410,8 @@ int main(int argc, char** argv) {
         rc = check(dir);
     else if (cmd == "sheet" && argc >= 4)
         rc = sheet(dir, argv[3]);
+    else if (cmd == "panels" && argc >= 6)
+        rc = panels(dir, argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
     else if (cmd == "mock" && argc >= 7)
         rc = mock(dir, argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     TTF_Quit();
