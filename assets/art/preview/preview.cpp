@@ -277,7 +277,7 @@ int mock(const std::string& dir, const std::string& out, int W, int H, int type)
            PINK);
 
     // toolbar: one panel strip, the overview strip in the scroll track, buttons with icons
-    c.draw("panel", -20 * u, -30 * u, W + 40 * u, 180 * u);
+    c.draw("toolbar", 0, 0, float(W), 165 * u);
     // room for the menu and instrument buttons on the left, four round buttons on the right
     bool narrow = float(W) / H < 1.4f;
     float trackX = (narrow ? 230 : 300) * u, trackY = 30 * u, trackH = 95 * u;
