@@ -37,7 +37,7 @@ public:
     bool started() const { return started_; }
 
 protected:
-    Behaviour() = default;
+    Behaviour() { addTrait(BEHAVIOUR); }
     Behaviour(const Behaviour& other) : Component(other) {}
 
 private:

@@ -24,6 +24,8 @@ public:
 
     // The object this component is attached to.
     SceneObject& gameObject() const { return *owner_; }
+    // Null until the component is attached.
+    SceneObject* gameObjectOrNull() const { return owner_; }
     Scene& scene() const;
 
     // A disabled component stays attached but does nothing (a disabled picture draws nothing,
@@ -66,6 +68,9 @@ public:
     virtual void tick(float dt) {}
     bool wantsTick() const { return wantsTick_; }
 
+    bool isBehaviour() const { return traits_ & BEHAVIOUR; }
+    bool isGraphic() const { return traits_ & GRAPHIC; }
+
     // A token that expires when this component is destroyed (for weak references to it).
     std::weak_ptr<void> lifeToken() const;
 
@@ -88,6 +93,14 @@ private:
     bool live_ = false;      // onEnable() delivered and onDisable() not yet
     bool destroyed_ = false; // removal requested
     mutable std::shared_ptr<int> life_;
+
+protected:
+    // Kinds the scene's frame walk looks for without a dynamic_cast.
+    enum Trait : unsigned char { BEHAVIOUR = 1, GRAPHIC = 2 };
+    void addTrait(Trait t) { traits_ |= t; }
+
+private:
+    unsigned char traits_ = 0;
 };
 
 } // namespace tonvale::scene

@@ -16,12 +16,13 @@ public:
     bool raycastTarget() const { return raycastTarget_; }
     void setRaycastTarget(bool on) { raycastTarget_ = on; }
 
-    // Appends this graphic's items; world = the object's local-to-world transform, alpha = the
-    // product of the group alphas above it.
-    virtual void appendDraw(DrawList& out, const Affine2& world, float alpha) const {}
+    // Appends this graphic's items; world = the object's local-to-world transform, rect = the
+    // object's local rectangle, alpha = the product of the group alphas above it.
+    virtual void appendDraw(DrawList& out, const Affine2& world, const Rect& rect,
+                            float alpha) const {}
 
 protected:
-    Graphic() = default;
+    Graphic();
     Graphic(const Graphic&) = default;
 
 private:
@@ -30,6 +31,9 @@ private:
 };
 
 // Catches touches over its object's rectangle and draws nothing.
-class TouchArea : public Graphic {};
+class TouchArea : public Graphic {
+public:
+    TouchArea() = default;
+};
 
 } // namespace tonvale::scene

@@ -22,7 +22,8 @@ public:
     bool preserveAspect() const { return preserveAspect_; }
     void setPreserveAspect(bool on) { preserveAspect_ = on; }
 
-    void appendDraw(DrawList& out, const Affine2& world, float alpha) const override;
+    void appendDraw(DrawList& out, const Affine2& world, const Rect& rect,
+                    float alpha) const override;
 
 private:
     std::string key_;

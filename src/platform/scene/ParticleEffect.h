@@ -37,7 +37,8 @@ public:
     void tick(float dt) override;
     void onDisable() override;
     void onCloned(const CloneMap& map) override { onFinished.remap(map); }
-    void appendDraw(DrawList& out, const Affine2& world, float alpha) const override;
+    void appendDraw(DrawList& out, const Affine2& world, const Rect& rect,
+                    float alpha) const override;
 
 private:
     struct Particle {

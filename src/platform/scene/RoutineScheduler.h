@@ -60,7 +60,7 @@ private:
     Scene& scene_;
     std::vector<std::unique_ptr<detail::RoutineEntry>> entries_;
     std::uint64_t lastId_ = 0;
-    int resuming_ = 0;
+    int busy_ = 0;
 };
 
 } // namespace tonvale::scene

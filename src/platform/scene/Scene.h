@@ -79,6 +79,8 @@ public:
     std::uint64_t frameCount() const { return frame_; }
     // True while update() runs.
     bool inFrame() const { return inFrame_; }
+    // True while the scene destroys itself (components skip their clean-up callbacks).
+    bool tearingDown() const { return tearingDown_; }
 
     // ---- input (queued until the next update(), or processInput()) ----
     void pointerDown(int pointerId, Vec2 world);
@@ -116,7 +118,8 @@ public:
     void scheduleRemove(Component& c);
     void objectCreated() { ++objectCount_; }
     void objectFreed(SceneObject& o);
-    void rootsChanged() { rootsDirty_ = true; }
+    // Re-sorts the roots by sort order (stable).
+    void rootsChanged();
     std::vector<std::unique_ptr<SceneObject>>& rootList() { return roots_; }
     void componentGone(Component& c);
 
@@ -148,7 +151,7 @@ private:
     std::uint64_t lastId_ = 0;
     std::size_t objectCount_ = 0;
     bool inFrame_ = false;
-    bool rootsDirty_ = false;
+    bool tearingDown_ = false;
 };
 
 } // namespace tonvale::scene

@@ -181,6 +181,11 @@ private:
     void attach(std::unique_ptr<Component> c);
     [[noreturn]] void missingComponent(const char* type) const;
     void refreshActivity(bool parentActive);
+    // Delivers onEnable()/onDisable() when c's active-and-enabled state changed.
+    void refreshComponent(Component& c);
+    friend class Component;
+    // Frees a removed component (the scene's deferred removal).
+    void eraseComponent(Component& c);
     void cloneInto(SceneObject& copy, class CloneMap& map) const;
     Rect parentRect() const;
 

@@ -27,7 +27,8 @@ public:
     TextAlignment alignment() const { return alignment_; }
     void setAlignment(TextAlignment a) { alignment_ = a; }
 
-    void appendDraw(DrawList& out, const Affine2& world, float alpha) const override;
+    void appendDraw(DrawList& out, const Affine2& world, const Rect& rect,
+                    float alpha) const override;
 
 private:
     std::string text_;

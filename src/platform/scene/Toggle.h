@@ -37,12 +37,15 @@ public:
     void onCloned(const CloneMap& map) override;
 
 private:
+    friend class ToggleGroup;
+    void forgetGroup() { group_ = nullptr; }
     void apply(bool on, bool notify);
     void showGraphic();
 
     bool isOn_ = false;
     ToggleGroup* group_ = nullptr;
     SceneObject* graphic_ = nullptr;
+    ToggleGroup* pendingGroup_ = nullptr; // a copy's group until its clone hook runs
 };
 
 } // namespace tonvale::scene
