@@ -43,6 +43,17 @@ std::vector<RuleCase> ruleCases() {
                       {480, 480, 67, 0}, {480, 480, 52, 1}},
                      2});
 
+    // Five tracks (one without notes): ties at 0 and 20 still keep track order.
+    cases.push_back({"ManyTracksMergeStably",
+                     smf(1, 480, {Track().on(20, 0, 1).off(1, 0, 1).end(),
+                                  Track().on(0, 0, 2).off(30, 0, 2).end(),
+                                  Track().tempo(0, 400000).end(),
+                                  Track().on(10, 0, 3).on(10, 0, 4).off(1, 0, 3).off(0, 0, 4).end(),
+                                  Track().on(0, 0, 5).on(20, 0, 6).off(1, 0, 5).off(0, 0, 6).end()}),
+                     {{0, 30, 2, 0}, {0, 21, 5, 0}, {10, 11, 3, 0}, {20, 1, 1, 0}, {20, 1, 4, 0},
+                      {20, 1, 6, 0}},
+                     5});
+
     cases.push_back({"Format2TracksPlayOneAfterAnother",
                      smf(2, 480, {Track().on(0, 0, 60).off(480, 0, 60).end(480),
                                   Track().on(0, 0, 62).off(240, 0, 62).end()}),

@@ -57,6 +57,9 @@ public:
 
     MidiFile run() {
         std::size_t pos = readHeader();
+        // A note takes at least six bytes (on and off with running status): no regrowth for
+        // dense files, at most four times the file size for sparse ones.
+        file_.notes.reserve(size_ / 6);
         while (size_ - pos >= 8) {
             const std::uint8_t* id = data_ + pos;
             const std::uint32_t length = be32(pos + 4);
@@ -77,14 +80,15 @@ public:
             }
             if (isTrack) {
                 track_ = ++file_.tracks;
+                if (runStarts_.empty() || runStarts_.back() != file_.notes.size())
+                    runStarts_.push_back(file_.notes.size());
                 readTrack(pos + 8, pos + 8 + length);
                 track_ = 0;
             }
             pos += 8 + std::size_t(length);
         }
 
-        if (file_.tracks > 1 && !std::is_sorted(file_.notes.begin(), file_.notes.end(), byStart))
-            std::stable_sort(file_.notes.begin(), file_.notes.end(), byStart);
+        mergeTracks();
         file_.tempoMap = TempoMap(file_.division, std::move(tempos_));
         return std::move(file_);
     }
@@ -97,6 +101,34 @@ private:
     };
 
     static bool byStart(const MidiNote& a, const MidiNote& b) { return a.startTick < b.startTick; }
+
+    // Each track's notes are already in start order, so merging neighbouring runs pairwise
+    // (std::merge takes the first run's note on ties) sorts stably in n log(tracks) steps.
+    void mergeTracks() {
+        runStarts_.push_back(file_.notes.size());
+        if (runStarts_.size() <= 2)
+            return;
+        std::vector<MidiNote> buffer(file_.notes.size());
+        std::vector<MidiNote>* from = &file_.notes;
+        std::vector<MidiNote>* to = &buffer;
+        while (runStarts_.size() > 2) {
+            std::size_t kept = 0;
+            for (std::size_t r = 0; r + 1 < runStarts_.size(); r += 2) {
+                const std::size_t begin = runStarts_[r];
+                const std::size_t middle = runStarts_[r + 1];
+                const std::size_t end = r + 2 < runStarts_.size() ? runStarts_[r + 2] : middle;
+                std::merge(from->begin() + std::ptrdiff_t(begin), from->begin() + std::ptrdiff_t(middle),
+                           from->begin() + std::ptrdiff_t(middle), from->begin() + std::ptrdiff_t(end),
+                           to->begin() + std::ptrdiff_t(begin), byStart);
+                runStarts_[kept++] = begin;
+            }
+            runStarts_[kept++] = runStarts_.back();
+            runStarts_.resize(kept);
+            std::swap(from, to);
+        }
+        if (from != &file_.notes)
+            file_.notes.swap(buffer);
+    }
 
     [[noreturn]] void fail(const std::string& what, std::size_t at) const {
         throw MidiError(what, at, track_);
@@ -276,6 +308,7 @@ private:
     std::vector<TempoMap::Change> tempos_;
     std::vector<OpenNotes> open_;
     std::vector<std::int64_t> nextOpen_; // per note of the current track: next sounding note
+    std::vector<std::size_t> runStarts_; // where each track's notes begin (non-empty runs)
     std::uint64_t generation_ = 0;
     std::int64_t trackFirst_ = 0;  // index of the current track's first note
     std::int64_t trackOffset_ = 0; // format 2: where the next track starts
