@@ -174,6 +174,12 @@ std::vector<RuleCase> ruleCases() {
                      {{0, 10, 60, 0}},
                      1});
 
+    cases.push_back({"TrackChunkCutShortAfterTheDeclaredTracks",
+                     smf(1, 480, {Track().on(0, 0, 60).off(10, 0, 60).end()}) +
+                         Bytes{'M', 'T', 'r', 'k', 0, 0, 1, 0, 0x00, 0x90},
+                     {{0, 10, 60, 0}},
+                     1});
+
     {
         Bytes longHeader = chunk("MThd", {0, 0, 0, 1, 0x01, 0xE0, 0xAB, 0xCD});
         cases.push_back({"LongerHeaderChunkSkipped",

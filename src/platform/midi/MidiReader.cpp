@@ -65,11 +65,12 @@ public:
             const std::uint32_t length = be32(pos + 4);
             const bool isTrack = std::memcmp(id, "MTrk", 4) == 0;
             const bool declaredAllRead = file_.tracks >= file_.declaredTracks;
-            // Stray bytes after the last track are common enough to ignore.
+            // Stray bytes after the declared tracks are common enough to ignore, even when
+            // they happen to start like a chunk.
             if (!isTrack && declaredAllRead && !looksLikeChunkId(id))
                 break;
             if (length > size_ - pos - 8) {
-                if (!isTrack && declaredAllRead)
+                if (declaredAllRead)
                     break;
                 track_ = isTrack ? file_.tracks + 1 : 0;
                 fail((isTrack ? std::string("track chunk") : "chunk " + chunkName(id)) +

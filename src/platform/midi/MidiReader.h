@@ -4,8 +4,8 @@
 // What real files need and get: running status, kept across meta and system exclusive events;
 // note-on with velocity 0 as note-off; meta and system exclusive events skipped by their
 // lengths; a missing end-of-track event, a track count that disagrees with the chunks present,
-// unknown chunks and stray bytes after the last track are tolerated. Format 2 tracks play one
-// after another: each starts where the previous one ended.
+// unknown chunks and stray bytes after the declared tracks (even a chunk cut short there) are
+// tolerated. Format 2 tracks play one after another: each starts where the previous one ended.
 //
 // Pairing: a note-off ends the earliest still-sounding note of its pitch and channel in its
 // track that started before it, or else one that started at its very tick; a note still
@@ -13,7 +13,7 @@
 //
 // Anything else malformed or cut short throws MidiError naming the fault, the byte offset and
 // the track. Work and memory are linear in the file's size; the only allocations are the note
-// vector, the tempo changes and one scratch vector.
+// vector (and a buffer to merge tracks), the tempo changes and two scratch vectors.
 
 #include "platform/midi/MidiFile.h"
 
