@@ -42,7 +42,7 @@ AudioEngine::~AudioEngine() {
     if (device_) device_->close();
     // Voices may outlive the engine; with the device closed nothing renders any more, so the
     // queue can be settled here and the rest freed with the last voice.
-    core_->applyPendingNow();
+    core_->applyPendingNow(MixerCore::MAX_BLOCK);
 }
 
 void AudioEngine::openDevice(const AudioConfiguration& config) {
@@ -73,7 +73,7 @@ void AudioEngine::applyConfiguration(const AudioConfiguration& config) {
     check(config);
     const AudioConfiguration previous = requested_;
     device_->close();
-    core_->applyPendingNow();
+    core_->applyPendingNow(MixerCore::MAX_BLOCK);
     try {
         openDevice(config);
         requested_ = config;
@@ -88,7 +88,7 @@ void AudioEngine::detachFilter(const std::shared_ptr<AudioFilter>& filter) { cor
 std::vector<std::shared_ptr<AudioFilter>> AudioEngine::filters() const { return core_->filters(); }
 
 void AudioEngine::update() { core_->housekeeping(); }
-void AudioEngine::beforeCallerRender() { core_->housekeeping(); }
+void AudioEngine::beforeCallerRender(int blockFrames) { core_->applyPendingNow(blockFrames); }
 
 void AudioEngine::render(float* out, int frames) noexcept { core_->render(out, frames); }
 

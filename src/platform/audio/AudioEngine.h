@@ -65,8 +65,9 @@ public:
     // The one render path: applies queued commands, mixes the voices, runs the filter chain and
     // writes `frames` interleaved frames to `out`. Real-time safe. Audio thread only.
     void render(float* out, int frames) noexcept override;
-    // The manual pump calls this on the main thread before it renders (same as update()).
-    void beforeCallerRender() override;
+    // The manual pump calls this before it renders on the same thread: every queued command
+    // is applied, so the first block rendered already reflects all of them.
+    void beforeCallerRender(int blockFrames) override;
 
     AudioDevice& device() { return *device_; }
     // Frames rendered since the engine started (audio thread counter, read anywhere).

@@ -35,7 +35,7 @@ void ManualDevice::pumpInto(std::span<float> out) {
         std::fill(out.begin(), out.end(), 0.0f);
         return;
     }
-    source_->beforeCallerRender();
+    source_->beforeCallerRender(std::max(1, config_.bufferFrames));
     const std::size_t block = std::size_t(std::max(1, config_.bufferFrames));
     for (std::size_t done = 0; done < frames; done += block) {
         const std::size_t n = std::min(block, frames - done);

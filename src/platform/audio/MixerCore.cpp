@@ -165,13 +165,13 @@ void MixerCore::setFormat(int sampleRate, int channels) {
         for (Voice* v : owners_)
             if (v) v->rebind();
     }
-    applyPendingNow();
+    applyPendingNow(MAX_BLOCK);
 }
 
-void MixerCore::applyPendingNow() {
+void MixerCore::applyPendingNow(int blockFrames) {
     while (!overflow_.empty() || consumed_.load(std::memory_order_acquire) < enqueued_) {
         housekeeping();
-        applyCommands(MAX_BLOCK);
+        applyCommands(std::clamp(blockFrames, 1, MAX_BLOCK));
     }
     housekeeping();
 }
@@ -298,7 +298,9 @@ std::uint64_t MixerCore::codeOf(const Slot& s) const noexcept {
 void MixerCore::mixSlot(Slot& s, int n) noexcept {
     const Playable& p = *s.playable;
     const std::size_t avail = p.frames - s.pos;
-    const int m = int(std::min<std::size_t>(std::size_t(n), avail));
+    int m = int(std::min<std::size_t>(std::size_t(n), avail));
+    // A pause or stop takes effect where its fade ends, so the playhead stops there.
+    if (s.after != After::None) m = std::min(m, s.rampLeft);
     const int r = std::min(s.rampLeft, m);
     float* busL = p.channels == 2 ? left_.data() : mono_.data();
     float* busR = right_.data();

@@ -64,8 +64,9 @@ public:
     // Only while no render can run (device closed): new output format. Filters are prepared
     // again, the sample cache is dropped and every voice gets its sample again.
     void setFormat(int sampleRate, int channels);
-    // Only while no render can run: applies every queued command on the calling thread.
-    void applyPendingNow();
+    // Only where no render can run concurrently (device closed, or on the rendering thread
+    // between blocks): applies every queued command now. blockFrames bounds the glides.
+    void applyPendingNow(int blockFrames);
 
     // Hands queued commands to the ring and frees what the audio thread has finished with.
     void housekeeping();

@@ -11,9 +11,10 @@ public:
     // locks or does I/O.
     virtual void render(float* out, int frames) noexcept = 0;
 
-    // Called on the main thread by devices that render on the caller's thread (the manual
-    // pump) right before rendering, so the source can hand over queued work first.
-    virtual void beforeCallerRender() {}
+    // Called by devices that render on the caller's thread (the manual pump) right before
+    // rendering, on that same thread, so the source can apply queued work first.
+    // blockFrames: the size of the blocks about to be rendered.
+    virtual void beforeCallerRender(int blockFrames) {}
 };
 
 } // namespace tonvale::audio

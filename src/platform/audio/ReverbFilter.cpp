@@ -138,6 +138,7 @@ public:
         const double t60 = s.get(ReverbParameter::DecayTime);
         const double t60High = t60 * s.get(ReverbParameter::DecayHFRatio);
         const double w = 2.0 * PI * std::min<double>(s.get(ReverbParameter::HFReference), 0.45 * fs) / fs;
+        const double wMid = w / 10.0;
         int previous = 0;
         for (int i = 0; i < LINES; ++i) {
             int len = nextPrime(std::max(previous + 1, int(std::lround(LINE_SECONDS[i] * scale * fs))));
@@ -156,6 +157,21 @@ public:
                 const double disc = std::max(0.0, b * b - (1.0 - r) * (1.0 - r));
                 p = (b - std::sqrt(disc)) / (1.0 - r);
                 p = std::clamp(p, 0.0, 0.9995);
+                // A one-pole slope is only 6 dB per octave: for very short HF decays it would
+                // also shorten the decay a decade below HF Reference. Keep that decay within 8 %
+                // of Decay Time; the HF decay then ends up somewhat longer than asked.
+                const double floorGain = std::pow(g, 1.08);
+                auto gainAt = [&](double pole) {
+                    return g * (1.0 - pole) / std::sqrt(1.0 - 2.0 * pole * std::cos(wMid) + pole * pole);
+                };
+                if (gainAt(p) < floorGain) {
+                    double lo = 0.0, hi = p;
+                    for (int k = 0; k < 40; ++k) {
+                        const double mid = 0.5 * (lo + hi);
+                        (gainAt(mid) >= floorGain ? lo : hi) = mid;
+                    }
+                    p = lo;
+                }
             }
             c.linePole[i] = float(p);
             c.lineGain[i] = float(g * (1.0 - p));

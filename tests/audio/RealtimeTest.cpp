@@ -1,0 +1,94 @@
+// The render path never allocates: a global operator new that fails the test while armed.
+
+#include "AudioTestUtil.h"
+
+#include "platform/audio/AudioEngine.h"
+#include "platform/audio/AudioTap.h"
+#include "platform/audio/ManualDevice.h"
+#include "platform/audio/ReverbFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+thread_local bool armed = false;
+std::atomic<int> allocations{0};
+
+void* allocate(std::size_t n) {
+    if (armed) allocations.fetch_add(1);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t n) { return allocate(n); }
+void* operator new[](std::size_t n) { return allocate(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace tonvale::audio;
+using namespace tonvale::audio::test;
+
+namespace {
+
+struct Armed {
+    Armed() { armed = true; }
+    ~Armed() { armed = false; }
+};
+
+TEST(Realtime, TheHookCatchesAnAllocation) {
+    const int before = allocations.load();
+    {
+        Armed a;
+        auto* p = new int(3);
+        delete p;
+    }
+    EXPECT_EQ(allocations.load(), before + 1);
+}
+
+TEST(Realtime, RenderingAllocatesNothing) {
+    auto device = std::make_unique<ManualDevice>(48000, 256);
+    AudioEngine engine(std::move(device), {48000, 256, 2});
+    auto reverb = std::make_shared<ReverbFilter>();
+    reverb->setPreset(8);
+    std::size_t tapped = 0;
+    auto tap = std::make_shared<AudioTap>([&](std::span<const float> d, int) { tapped += d.size(); });
+    engine.attachFilter(reverb);
+    engine.attachFilter(tap);
+
+    auto sample = sineSample(440.0, 44100, 44100);
+    std::vector<std::shared_ptr<Voice>> voices;
+    for (int i = 0; i < 168; ++i) {
+        voices.push_back(engine.createVoice());
+        voices.back()->setSample(sample);
+        voices.back()->setVolume(0.005f);
+    }
+    std::vector<float> out(256 * 2);
+    engine.update();
+    const int before = allocations.load();
+    for (int b = 0; b < 200; ++b) {
+        // Commands of every kind, queued on this thread, then applied inside the armed render.
+        for (int i = b % 4; i < 168; i += 4) {
+            switch (b % 5) {
+            case 0: voices[i]->play(); break;
+            case 1: voices[i]->setVolume(0.004f); break;
+            case 2: voices[i]->pause(); break;
+            case 3: voices[i]->resume(); break;
+            case 4: voices[i]->stop(); voices[i]->play(); break;
+            }
+        }
+        if (b == 100) reverb->setDecayTime(3.0f);
+        Armed a;
+        engine.render(out.data(), 256);
+    }
+    EXPECT_EQ(allocations.load(), before);
+    EXPECT_EQ(tapped, 200u * 256 * 2);
+    EXPECT_GT(peak(out), 0.0f);
+}
+
+} // namespace

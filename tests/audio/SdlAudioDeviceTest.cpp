@@ -1,0 +1,83 @@
+// The SDL back end, run under SDL's dummy driver (no sound card needed): it pulls blocks from
+// the engine on SDL's thread, and re-applying the buffer size restarts it with every sample kept.
+
+#include "AudioTestUtil.h"
+
+#include "platform/audio/AudioEngine.h"
+#include "platform/audio/AudioError.h"
+#include "platform/desktop/SdlAudioDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+using namespace tonvale::audio;
+using namespace tonvale::audio::test;
+
+namespace {
+
+// Waits (bounded) until SDL's thread has rendered more frames; the test checks progress, not speed.
+bool rendersMore(const AudioEngine& engine) {
+    const auto start = engine.renderedFrames();
+    for (int i = 0; i < 500; ++i) {
+        if (engine.renderedFrames() > start) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+class SdlAudioDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 0); }
+};
+
+TEST_F(SdlAudioDeviceTest, RendersOnSdlsThreadWithTheRequestedBuffer) {
+    auto device = std::make_unique<SdlAudioDevice>();
+    auto* sdl = device.get();
+    AudioEngine engine(std::move(device), {48000, 256, 2});
+    EXPECT_EQ(sdl->driverName(), "dummy");
+    EXPECT_EQ(engine.configuration(), (AudioConfiguration{48000, 256, 2}));
+    EXPECT_TRUE(rendersMore(engine));
+}
+
+TEST_F(SdlAudioDeviceTest, ReapplyingTheBufferSizeRestartsOutputAndKeepsSamples) {
+    AudioEngine engine(std::make_unique<SdlAudioDevice>(), {48000, 0, 2});
+    EXPECT_GT(engine.configuration().bufferFrames, 0) << "SDL's default block is reported";
+    std::vector<std::shared_ptr<Voice>> voices;
+    std::vector<SamplePtr> samples;
+    for (int i = 0; i < 4; ++i) {
+        samples.push_back(constantSample(0.1f, 48000 + i, 44100));
+        voices.push_back(engine.createVoice());
+        voices.back()->setSample(samples.back());
+        voices.back()->play();
+    }
+    for (int buffer : {1024, 256}) {
+        AudioConfiguration c = engine.requestedConfiguration();
+        c.bufferFrames = buffer;
+        engine.applyConfiguration(c);
+        EXPECT_EQ(engine.configuration().bufferFrames, buffer);
+        EXPECT_EQ(engine.configuration().sampleRate, 48000);
+        EXPECT_TRUE(engine.device().isOpen());
+        EXPECT_TRUE(rendersMore(engine));
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(voices[i]->sample(), samples[i]);
+    }
+    voices[0]->play();
+    EXPECT_TRUE(voices[0]->isPlaying());
+}
+
+TEST_F(SdlAudioDeviceTest, AFailedOpenLeavesThePreviousOutputRunning) {
+    AudioEngine engine(std::make_unique<SdlAudioDevice>(), {48000, 256, 2});
+    EXPECT_THROW(engine.applyConfiguration({48000, 256, 4}), AudioDeviceError);
+    EXPECT_EQ(engine.configuration(), (AudioConfiguration{48000, 256, 2}));
+    EXPECT_TRUE(rendersMore(engine));
+
+    // A device name SDL does not know is a clear error from the constructor.
+    EXPECT_THROW(AudioEngine(std::make_unique<SdlAudioDevice>("no such device"), {48000, 256, 2}),
+                 AudioDeviceError);
+}
+
+} // namespace
