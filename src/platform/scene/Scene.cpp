@@ -353,7 +353,8 @@ void Scene::setFocus(InputField* field) {
 }
 
 void Scene::handleDown(int id, Vec2 p) {
-    if (pointer(id)) handleUp(id, p); // a press without its release: close the old one first
+    // A press without its release: close the old one where it was first.
+    if (PointerState* old = pointer(id)) handleUp(id, old->position);
     SceneObject* hit = hitTest(p);
     if (focused_ && (!hit || !hit->isChildOf(focused_->gameObject()))) setFocus(nullptr);
 
