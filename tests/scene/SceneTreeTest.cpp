@@ -99,30 +99,30 @@ TEST_F(TreeTest, FrameStartsOnceThenUpdatesActiveBehaviours) {
 // effect in the documented order.
 class Meddler : public Behaviour {
 public:
-    explicit Meddler(SceneObject* victim) : victim_(victim) {}
+    Meddler(SceneObject* victim, int* updates) : victim_(victim), updates_(updates) {}
     void update() override {
-        ++updates;
+        ++*updates_;
         SceneObject& made = gameObject().parent()->addChild("Made");
         made.addComponent<Recorder>(nullptr, "made");
         victim_->setActive(false);
         gameObject().destroy();
     }
-    int updates = 0;
-
 private:
     SceneObject* victim_;
+    int* updates_;
 };
 
 TEST_F(TreeTest, TreeEditsDuringTheFrameAreSafe) {
     SceneObject& victim = canvas->addChild("Victim");
     victim.addComponent<Recorder>(&log, "victim");
     SceneObject& meddlerObj = canvas->addChild("Meddler");
-    auto& meddler = meddlerObj.addComponent<Meddler>(&victim);
+    int updates = 0;
+    meddlerObj.addComponent<Meddler>(&victim, &updates);
     // the victim comes after the meddler in tree order, so it has been collected for this frame
     victim.setSiblingIndex(5);
     take();
     frame();
-    EXPECT_EQ(meddler.updates, 1);
+    EXPECT_EQ(updates, 1);
     // the victim was hidden before its update; the destroyed meddler is gone at the frame's end
     EXPECT_EQ(take(), (Log{"victim:start", "victim:disable"}));
     EXPECT_EQ(canvas->findChild("Meddler"), nullptr);
