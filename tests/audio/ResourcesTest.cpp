@@ -25,7 +25,9 @@ void put32(std::vector<std::uint8_t>& b, unsigned v) {
     put16(b, v & 0xFFFF);
     put16(b, v >> 16);
 }
-void tag(std::vector<std::uint8_t>& b, const char* t) { b.insert(b.end(), t, t + 4); }
+void tag(std::vector<std::uint8_t>& b, const char* t) {
+    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(t[i]));
+}
 
 // A WAV image: format code, channels, rate, bits and the raw data bytes. `extensible` wraps
 // the code in a WAVE_FORMAT_EXTENSIBLE fmt chunk; `junk` adds an odd-sized chunk before data.
@@ -39,7 +41,7 @@ std::vector<std::uint8_t> wav(unsigned format, unsigned channels, unsigned rate,
     if (junk) {
         tag(b, "LIST");
         put32(b, 3);
-        b.insert(b.end(), {1, 2, 3, 0});
+        for (std::uint8_t v : {1, 2, 3, 0}) b.push_back(v);
     }
     tag(b, "fmt ");
     put32(b, extensible ? 40 : 16);
@@ -54,11 +56,11 @@ std::vector<std::uint8_t> wav(unsigned format, unsigned channels, unsigned rate,
         put16(b, bits);
         put32(b, 0);
         put16(b, format);
-        b.insert(b.end(), 14, 0);
+        b.resize(b.size() + 14, 0);
     }
     tag(b, "data");
     put32(b, unsigned(int(data.size()) + dataSizeLie));
-    b.insert(b.end(), data.begin(), data.end());
+    for (std::uint8_t v : data) b.push_back(v);
     return b;
 }
 
@@ -67,7 +69,7 @@ std::vector<std::uint8_t> floatBytes(std::initializer_list<float> values) {
     for (float v : values) {
         std::uint8_t raw[4];
         std::memcpy(raw, &v, 4);
-        b.insert(b.end(), raw, raw + 4);
+        for (std::uint8_t v : raw) b.push_back(v);
     }
     return b;
 }

@@ -39,6 +39,19 @@ inline void mixFlat(float* __restrict bus, const float* __restrict src, int n, f
     for (int i = 0; i < n; ++i) bus[i] += g * src[i];
 }
 
+// Asks for the frames the next block will read. With a whole keyboard sounding, the voices'
+// data do not stay in cache between blocks; fetching them one block ahead overlaps the misses
+// instead of taking them one by one inside the mixing loops.
+inline void prefetchNext(const Playable& p, std::size_t pos, int n) noexcept {
+    if (pos >= p.frames) return;
+    const std::size_t end = std::min(p.frames, pos + std::size_t(n));
+    constexpr std::size_t LINE = 64 / sizeof(float);
+    for (std::size_t f = pos; f < end; f += LINE) {
+        __builtin_prefetch(p.left() + f);
+        if (p.channels == 2) __builtin_prefetch(p.right() + f);
+    }
+}
+
 } // namespace
 
 MixerCore::MixerCore(int maxVoices, int commandCapacity, int sampleRate, int channels)
@@ -318,6 +331,7 @@ void MixerCore::mixSlot(Slot& s, int n) noexcept {
         if (p.channels == 2) mixFlat(busR + r, srcR + r, m - r, s.gain);
     }
     s.pos += std::size_t(m);
+    prefetchNext(p, s.pos, n);
 
     if (s.rampLeft == 0 && s.after != After::None) {
         if (s.after == After::Pause) {
