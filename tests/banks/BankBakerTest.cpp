@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -167,6 +168,37 @@ TEST(SampleShaper, PitchUpRaisesByTheRatioAndShortens) {
     const std::vector<float> middle(up.begin() + 2000, up.end() - 2000);
     EXPECT_NEAR(zeroCrossingHz(middle), 1000 * ratio, 0.5);
     EXPECT_THROW(pitchUp(s, 0.5), std::runtime_error);
+}
+
+TEST(SampleShaper, EvenOutFlattensASwellAndHoldsTheLastGainAfterIt) {
+    // A tone that swells by 6 dB between 0.5 s and 1 s, then stays: a roll's pile-up.
+    auto s = tone(440, 2.0, 0.1);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double t = double(i) / SAMPLE_RATE;
+        s[i] *= float(std::pow(2.0, std::clamp((t - 0.5) / 0.5, 0.0, 1.0)));
+    }
+    evenOut(s, 1.5);
+    auto levelAt = [&](double from) {
+        const auto b = std::size_t(from * SAMPLE_RATE);
+        return loudnessDb(std::vector<float>(s.begin() + std::ptrdiff_t(b),
+                                             s.begin() + std::ptrdiff_t(b + SAMPLE_RATE / 10)),
+                          0.1);
+    };
+    for (double t : {0.3, 0.6, 0.8, 1.2}) {
+        EXPECT_NEAR(levelAt(t), levelAt(0.0), 0.5) << t;
+    }
+    // Past the evened stretch the gain stays where it ended: the ring keeps its shape.
+    EXPECT_NEAR(levelAt(1.8), levelAt(0.0), 0.5);
+    // A correction is limited to 6 dB: a gap stays a gap rather than turning noise up.
+    std::vector<float> gap = tone(440, 1.0, 0.1);
+    std::fill(gap.begin() + SAMPLE_RATE / 2, gap.begin() + SAMPLE_RATE / 2 + SAMPLE_RATE / 5, 0.0f);
+    for (std::size_t i = SAMPLE_RATE / 2; i < SAMPLE_RATE / 2 + SAMPLE_RATE / 5; ++i) {
+        gap[i] = 0.001f * float(std::sin(double(i)));
+    }
+    evenOut(gap, 1.0);
+    EXPECT_LT(peakOf(std::vector<float>(gap.begin() + SAMPLE_RATE / 2 + 4000,
+                                        gap.begin() + SAMPLE_RATE / 2 + 5000)),
+              0.0021f);
 }
 
 TEST(SampleShaper, ShapeSetsTheLoudnessAndRefusesSilenceAndClipping) {

@@ -145,6 +145,9 @@ int main(int argc, char** argv) {
     if (ifNeeded && stamp.empty()) {
         return usage("--if-needed needs --stamp");
     }
+    if (!only.empty() && !stamp.empty()) {
+        return usage("a stamp vouches for every bank; --only cannot write one");
+    }
     try {
         BakeSettings settings = loadBakeSettings(banksFile);
         if (!only.empty()) {
