@@ -1,0 +1,119 @@
+#pragma once
+// Marimba: the note model and the instrument catalogue, shared by the whole app.
+//
+// A static class: the process-wide settings (instrument `Type`, label mode `TextNoteMode`,
+// `IsEnableRoll`), the note-name and colour tables, and the two links through which bars,
+// cells and panels reach the controller and the song engine. Main thread only.
+
+#include <array>
+#include <concepts>
+#include <iterator>
+#include <memory>
+#include <ranges>
+#include <string>
+#include <type_traits>
+
+#include "platform/scene/Color.h"
+
+class Main;
+class SongNoteBuilder;
+
+class Marimba {
+public:
+    using Color = tonvale::scene::Color;
+
+    // Sounding pitches of MIDI 48 for the xylophone, the glockenspiel and the tubular bell.
+    static constexpr int MIDI_C4 = 60;
+    static constexpr int MIDI_G4 = 67;
+    static constexpr int MIDI_C5 = 72;
+    static constexpr int TOTAL_TEXTNODE_MODE = 5;
+
+    static const Color COLOR_PINK;
+    static const std::array<std::string, 12> NOTE_NAME_BASE_STRING;
+    static const std::array<std::string, 12> NOTE_NAME_SHARP_STRING;
+    static const std::array<std::string, 12> NOTE_NAME_BASE_READABLE_STRING;
+    static const std::array<std::string, 5> TYPE_NAME;
+    static const std::array<Color, 5> MINIMARIMBA_HANDLE_SUBCOLOR;
+    static const Color MARIMBA_TYPE_BLACKNOTE_SUBCOLOR_3;
+    static const std::array<Color, 5> MARIMBA_TYPE_SUBCOLOR;
+    static const std::array<Color, 5> MARIMBA_BODY_TYPE_SUBCOLOR;
+
+    static inline int TextNoteMode = 1;   // label mode 0..4
+    static inline int Type = 0;           // selected instrument 0..4
+    static inline bool IsEnableRoll = true;
+    static inline Main* MainObj = nullptr;
+    static inline SongNoteBuilder* SongNoteBuilderObj = nullptr;
+
+    // Puts every setting back to its launch value (tests; a real run starts afresh anyway).
+    static void resetToLaunchValues();
+
+    // Semitones added to a bar's MIDI number for names and samples of instrument `type` (0..4).
+    static int pitchOffset(int type);
+    // True when MIDI `midi` is an upper-row (accidental) bar for the current `Type`.
+    static bool isBlackNote(int midi);
+    // Letter, octave, then sharp sign ("D3#"): used for sample paths.
+    static std::string GetMidiFullName(int midi);
+    // The same name for instrument `type` (0..4), whatever `Type` holds.
+    static std::string fullNameFor(int midi, int type);
+    // The bar label for the current `TextNoteMode`; empty in mode 0.
+    static std::string GetTextNote(int midi);
+    static const std::string& TypeName() { return GetMarimbaTypeName(Type); }
+    static const std::string& GetMarimbaTypeName(int type);
+
+    // ---- Overview-strip highlights for song notes ---------------------------------------
+    // A song note is anything with `midi` and `isRightHand` (the song engine's notes), held
+    // by value or by pointer; a chord is a range of them.
+    static void enableSongRectMiniMarimba(int midi, bool isRightHand);
+    static void DisableSongRectMiniMarimba(int midi);
+    // Chord highlight with the song engine's current view mode and play mode given.
+    template <class Chord>
+    static void EnableSongRectMiniMarimba(const Chord& notes, int gameViewMode, int gamePlayMode);
+
+    template <class Note>
+        requires(!std::ranges::range<Note>)
+    static void enableSongRectMiniMarimba(const Note& note) {
+        enableSongRectMiniMarimba(noteOf(note).midi, noteOf(note).isRightHand);
+    }
+    template <class Note>
+        requires(!std::ranges::range<Note>)
+    static void DisableSongRectMiniMarimba(const Note& note) {
+        DisableSongRectMiniMarimba(int(noteOf(note).midi));
+    }
+    template <std::ranges::range Chord>
+    static void DisableSongRectMiniMarimba(const Chord& notes) {
+        for (const auto& n : notes) DisableSongRectMiniMarimba(noteOf(n).midi);
+    }
+    // The chord form reads the modes from the song engine's static fields.
+    template <std::ranges::range Chord, class Builder = SongNoteBuilder>
+    static void EnableSongRectMiniMarimba(const Chord& notes) {
+        EnableSongRectMiniMarimba(notes, int(Builder::gameViewMode), int(Builder::gamePlayMode));
+    }
+
+private:
+    static void enableSupportRectOf(int midi);
+
+    template <class T> static const auto& noteOf(const T& n) {
+        if constexpr (requires { n.midi; }) {
+            return n;
+        } else {
+            return *n;
+        }
+    }
+};
+
+template <class Chord>
+void Marimba::EnableSongRectMiniMarimba(const Chord& notes, int gameViewMode, int gamePlayMode) {
+    constexpr int VIEW_MODE_CIRCLE = 0;
+    if (gameViewMode == VIEW_MODE_CIRCLE) {
+        for (const auto& n : notes) enableSongRectMiniMarimba(noteOf(n).midi, noteOf(n).isRightHand);
+        return;
+    }
+    // Play modes 1, 2 and 3 leave the left hand to the app, so only the right hand gets the
+    // support rectangle on the keyboard.
+    const bool rightHandOnly = gamePlayMode >= 1 && gamePlayMode <= 3;
+    for (const auto& n : notes) {
+        const auto& note = noteOf(n);
+        enableSongRectMiniMarimba(note.midi, note.isRightHand);
+        if (!rightHandOnly || note.isRightHand) enableSupportRectOf(note.midi);
+    }
+}

@@ -1,0 +1,338 @@
+#include "shell/Main.h"
+
+#include "keyboard/Marimba.h"
+#include "keyboard/MarimbaBar.h"
+#include "keyboard/MiniMarimbaBar.h"
+#include "keyboard/ObjectPooler.h"
+#include "platform/Platform.h"
+#include "platform/Settings.h"
+#include "platform/audio/AudioEngine.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Scrollbar.h"
+#include "platform/scene/Slider.h"
+#include "platform/scene/Text.h"
+#include "platform/scene/Toggle.h"
+
+#include <cmath>
+
+using tonvale::scene::SceneObject;
+
+const std::array<int, 42> Main::MARIMBA_BAR_MIDI_0 = {
+    48, 50, 52, 53, 55, 57, 59, 60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77, 79, 81, 83, 84, 86, 88, 89,
+    49, 51, 54, 56, 58, 61, 63, 66, 68, 70, 73, 75, 78, 80, 82, 85, 87};
+const std::array<int, 42> Main::MARIMBA_BAR_MIDI_1 = {
+    48, 50, 52, 53, 55, 57, 58, 60, 62, 64, 65, 67, 69, 70, 72, 74, 76, 77, 79, 81, 82, 84, 86, 88, 89,
+    49, 51, 54, 56, 59, 61, 63, 66, 68, 71, 73, 75, 78, 80, 83, 85, 87};
+const std::array<std::string, 5> Main::SONG_SPEED_MODIFILE_NAME = {"x0.5", "x0.75", "x1", "x1.25",
+                                                                   "x1.5"};
+const std::array<float, 5> Main::SONG_SPEED_MODIFILE = {0.5f, 0.75f, 1.0f, 1.25f, 1.5f};
+
+void Main::resetToLaunchValues() {
+    MarimbaBars.clear();
+    MiniMarimbaBars.clear();
+    MalletPooler = nullptr;
+}
+
+namespace {
+// Shows or hides a control; "closed" also switches its toggle off, which closes what it opens.
+void show(SceneObject* o, bool shown) {
+    if (o) o->setActive(shown);
+}
+void close(SceneObject* o) {
+    if (!o) return;
+    o->setActive(false);
+    if (auto* toggle = o->getComponent<tonvale::scene::Toggle>()) toggle->setIsOn(false);
+}
+void setText(SceneObject& o, const std::string& text) {
+    if (auto* t = o.getComponent<tonvale::scene::Text>()) t->setText(text);
+}
+} // namespace
+
+// ---- start-up ---------------------------------------------------------------------------------
+
+void Main::start() {
+    // Adverts (Admob.initAdmob) arrive with their own feature.
+    SceneObject& self = gameObject();
+    tonvale::scene::Scene& sc = scene();
+
+    const auto& camera = self.requireComponent<tonvale::scene::Camera>();
+    ScreenHeight = 2.0f * camera.orthographicSize();
+    ScreenWidth = ScreenHeight * camera.aspect();
+
+    Marimba::MainObj = this;
+    // Marimba::SongNoteBuilderObj is set by the song engine on this object when it arrives.
+
+    SceneObject& uiCanvas = sc.find("UICanvas");
+    SceneObject& marimbaCanvas = sc.find("MarimbaCanvas");
+    SceneObject& settingCanvas = sc.find("SettingCanvas");
+    // The record and export lists (menu panel children 5 and 9) arrive with the recordings
+    // library.
+
+    const int trainValue =
+        tonvale::platform().settings ? tonvale::platform().settings->getInt("TrainValue", 0) : 0;
+    show(panelTrain, trainValue < 5);
+
+    uiCanvas.setSize({ScreenWidth, 152.0f});
+    if (ScreenWidth / ScreenHeight < 1.4f && positionScrollBar)
+        positionScrollBar->gameObject().setAnchoredPosition({-20.0f, 0.0f});
+
+    MarimbaBars.assign(MARIMBA_BAR_MIDI_0.size(), nullptr);
+    MiniMarimbaBars.assign(MARIMBA_BAR_MIDI_0.size(), nullptr);
+
+    marimbaCanvas.setSize({ScreenWidth, ScreenHeight + 200.0f});
+    settingCanvas.setSize({ScreenWidth, ScreenHeight});
+    settingCanvas.setActive(false);
+    if (worldCanvas) {
+        worldCanvas->setSize({ScreenWidth, ScreenHeight + 200.0f});
+        // The catalogue's WorldCanvas.init arrives with the online catalogue.
+        worldCanvas->setActive(false);
+    }
+    if (exportCanvas) {
+        exportCanvas->setSize({ScreenWidth, ScreenHeight});
+        exportCanvas->setActive(false);
+    }
+
+    gameState = TUTORIAL;
+    updateViewForGameState();
+    // The song menu's names (SongList.SongNames entry 1) arrive with the song menu; the label
+    // keeps the scene's text until then.
+
+    chooseMarimbaType(Marimba::Type);
+
+    MalletPooler = marimbaCanvas.child(4).getComponent<ObjectPooler>();
+    startRoutine(lateStart());
+}
+
+tonvale::scene::Routine Main::lateStart() {
+    co_await tonvale::scene::nextFrame();
+    if (MalletPooler) MalletPooler->Init();
+    co_await tonvale::scene::nextFrame();
+    // SongNoteBuilder.Init, then preparing packaged song 1 and SliderTranspose.init with its
+    // range, arrive with the song tutorial.
+    co_await tonvale::scene::nextFrame();
+}
+
+// ---- game state ---------------------------------------------------------------------------------
+
+void Main::updateViewForGameState() {
+    // Rows in the order of the table: menu, play, stop, record, play mode, speed, recording
+    // label, instrument chooser, export label, export button (the banner arrives with adverts).
+    switch (gameState) {
+    case FREEPLAY:
+    case TUTORIAL: {
+        const bool tutorial = gameState == TUTORIAL;
+        show(toggleMenu, true);
+        show(buttonPlay, tutorial);
+        show(buttonStop, false);
+        show(buttonRecord, true);
+        show(togglePlayMode, tutorial);
+        show(buttonSpeed, false);
+        show(textRecording, false);
+        show(toggleMarimbaType, true);
+        show(textExport, tutorial);
+        show(buttonExport, tutorial);
+        break;
+    }
+    case FREEPLAY_RECORD:
+    case TUTORIAL_PLAY:
+    case TUTORIAL_RECORD: {
+        const bool tutorial = gameState != FREEPLAY_RECORD;
+        const bool recording = gameState != TUTORIAL_PLAY;
+        close(toggleMenu);
+        show(buttonPlay, false);
+        show(buttonStop, true);
+        show(buttonRecord, gameState == TUTORIAL_PLAY);
+        show(togglePlayMode, tutorial);
+        show(buttonSpeed, tutorial);
+        show(textRecording, recording);
+        close(toggleMarimbaType);
+        show(textExport, false);
+        show(buttonExport, false);
+        break;
+    }
+    default: break;
+    }
+}
+
+// ---- instrument ---------------------------------------------------------------------------------
+
+void Main::chooseMarimbaType(int type) {
+    const auto& table = type == 1 ? MARIMBA_BAR_MIDI_1 : MARIMBA_BAR_MIDI_0;
+    SceneObject& content = *marimbaScrollViewContentRectTransform;
+
+    for (int i = 0; i < MARIMBA_BASE_CHILD; ++i) {
+        if (auto* image = content.child(i).getComponent<tonvale::scene::Image>())
+            image->setColor(Marimba::MARIMBA_BODY_TYPE_SUBCOLOR[std::size_t(type)]);
+    }
+    content.child(0).setAnchoredPosition({0.0f, type < 4 ? -15.0f : 305.0f});
+    content.child(2).setActive(type < 4);
+
+    if (positionHandleRectTransform) {
+        if (auto* image = positionHandleRectTransform->getComponent<tonvale::scene::Image>())
+            image->setColor(Marimba::MINIMARIMBA_HANDLE_SUBCOLOR[std::size_t(type)]);
+    }
+
+    SceneObject* strip = positionScrollBar ? &positionScrollBar->gameObject().child(0) : nullptr;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const int m = table[i];
+        auto* bar = content.child(int(i) + MARIMBA_BASE_CHILD).getComponent<MarimbaBar>();
+        MarimbaBars[std::size_t(m - MarimbaBar::MIDI_C3)] = bar;
+        bar->Midi = m;
+        bar->init(type);
+        if (strip) {
+            auto* mini = strip->child(int(i)).getComponent<MiniMarimbaBar>();
+            MiniMarimbaBars[std::size_t(m - MarimbaBar::MIDI_C3)] = mini;
+            mini->init(type, m);
+        }
+    }
+
+    updateView();
+    loadMarimbaSound(type);
+}
+
+void Main::loadMarimbaSound(int type) {
+    // A second loader would interleave two instruments' samples bar by bar; the newest wins.
+    if (loadingRoutine_.valid()) stopRoutine(loadingRoutine_);
+    loadingRoutine_ = startRoutine(loadMarimbaSoundProcess(type));
+}
+
+tonvale::scene::Routine Main::loadMarimbaSoundProcess(int type) {
+    tonvale::scene::Slider* slider = nullptr;
+    if (exportCanvas) {
+        exportCanvas->setActive(true);
+        slider = exportCanvas->child(1).getComponent<tonvale::scene::Slider>();
+        if (slider) slider->setValue(0.0f);
+        setText(exportCanvas->child(2), "Loading " + Marimba::GetMarimbaTypeName(type) + " Audio...");
+        setText(exportCanvas->child(3), "");
+        exportCanvas->child(4).setActive(false);
+    }
+    co_await tonvale::scene::nextFrame();
+
+    const int count = int(MarimbaBars.size());
+    for (int i = 0; i < count; ++i) {
+        if (MarimbaBars[std::size_t(i)]) MarimbaBars[std::size_t(i)]->loadSounds(type);
+        if (slider) slider->setValue(float(((i + 1) * 100) / count));
+        co_await tonvale::scene::nextFrame();
+    }
+
+    if (exportCanvas) exportCanvas->setActive(false);
+    loadingRoutine_ = {};
+}
+
+void Main::_on_ButtonMarimbaType_pressed(int type) {
+    if (type != Marimba::Type) {
+        Marimba::Type = type;
+        if (toggleMarimbaType) setText(toggleMarimbaType->child(0), Marimba::TypeName());
+        chooseMarimbaType(type);
+    }
+    if (toggleMarimbaType) {
+        if (auto* toggle = toggleMarimbaType->getComponent<tonvale::scene::Toggle>())
+            toggle->setIsOn(false);
+    }
+}
+
+void Main::_on_tapMarimbaBar(int midi) {
+    // During a playing song the strike goes to the song engine's tapNote, which arrives with
+    // the song tutorial; outside of play the bar has sounded and nothing more happens.
+    (void)midi;
+}
+
+void Main::_on_ButtonDontShowTrain_pressed() {
+    if (tonvale::platform().settings) tonvale::platform().settings->setInt("TrainValue", 5);
+}
+
+// ---- view fitting -------------------------------------------------------------------------------
+
+void Main::updateView() {
+    for (MarimbaBar* bar : MarimbaBars) {
+        if (bar) bar->updateView(Marimba::Type);
+    }
+    SceneObject& content = *marimbaScrollViewContentRectTransform;
+    const tonvale::scene::Vec2 top = MarimbaBars.back()
+                                         ? MarimbaBars.back()->gameObject().anchoredPosition()
+                                         : tonvale::scene::Vec2{};
+    if (marimbaBody3) {
+        const float z = std::atan(top.y / top.x) * 180.0f / 3.1415927f + 90.0f;
+        marimbaBody3->rectTransform().rotation = z;
+    }
+    if (positionScrollBar) {
+        const float width = content.size().x;
+        positionScrollBar->setSize(std::min(ScreenWidth / width, 1.0f));
+    }
+    _on_PositionScrollBar_changed(positionScrollBar ? positionScrollBar->value() : 0.0f);
+}
+
+void Main::_on_PositionScrollBar_changed(float) {
+    if (!positionHandleRectTransform || !marimbaScrollViewContentRectTransform) return;
+    SceneObject& content = *marimbaScrollViewContentRectTransform;
+    const float a = positionHandleRectTransform->rectTransform().anchorMin.x;
+    content.setAnchoredPosition({-a * content.size().x, content.anchoredPosition().y});
+}
+
+void Main::resizeContent(float widthChange) {
+    SceneObject& content = *marimbaScrollViewContentRectTransform;
+    content.rectTransform().sizeDelta.x += widthChange;
+    updateView();
+}
+
+void Main::_on_ButtonZoomIn_pressed() {
+    if (MarimbaBar::BarWidth + 20 > MarimbaBar::BAR_MAX_WIDTH) return;
+    MarimbaBar::BarWidth += 20;
+    resizeContent(500.0f);
+}
+
+void Main::_on_ButtonZoomOut_pressed() {
+    if (MarimbaBar::BarWidth - 20 < MarimbaBar::BAR_MIN_WIDTH) return;
+    MarimbaBar::BarWidth -= 20;
+    resizeContent(-500.0f);
+}
+
+void Main::_on_ButtonIncDistance_pressed() {
+    if (MarimbaBar::BarDistance + 5 > MarimbaBar::BAR_MAX_DISTANCE) return;
+    MarimbaBar::BarDistance += 5;
+    resizeContent(125.0f);
+}
+
+void Main::_on_ButtonDecDistance_pressed() {
+    if (MarimbaBar::BarDistance - 5 < MarimbaBar::BAR_MIN_DISTANCE) return;
+    MarimbaBar::BarDistance -= 5;
+    resizeContent(-125.0f);
+}
+
+void Main::_on_ToggleLabel_press() {
+    Marimba::TextNoteMode = (Marimba::TextNoteMode + 1) % Marimba::TOTAL_TEXTNODE_MODE;
+    for (MarimbaBar* bar : MarimbaBars) {
+        if (bar) bar->updateTextNodeMode();
+    }
+}
+
+void Main::_on_ToggleRoll_toggled(bool isOn) { Marimba::IsEnableRoll = isOn; }
+
+void Main::_on_ToggleMallet_toggled(bool isOn) { MarimbaBar::isEnableMallet = !isOn; }
+
+void Main::_on_ToggleAudioLatency_toggled(bool isOn) {
+    if (isOn) setAudioBufferFrames(256);
+}
+
+void Main::_on_ToggleAudioPerformance_toggled(bool isOn) {
+    if (isOn) setAudioBufferFrames(1024);
+}
+
+void Main::setAudioBufferFrames(int frames) {
+    tonvale::audio::AudioEngine* engine = tonvale::platform().audio;
+    if (!engine) return;
+    // Read the configuration asked for, change only the block size, and restart output with
+    // it; the voices keep their samples.
+    tonvale::audio::AudioConfiguration config = engine->requestedConfiguration();
+    config.bufferFrames = frames;
+    try {
+        engine->applyConfiguration(config);
+    } catch (const std::exception& e) {
+        // The engine has reopened the previous configuration: output goes on as it was.
+        const std::string line = std::string("Tonvale: audio buffer change refused: ") + e.what();
+        if (tonvale::platform().debugLog) tonvale::platform().debugLog(line);
+    }
+}

@@ -1,0 +1,130 @@
+#pragma once
+// Main: the scene controller on "Main Camera". It starts the app (screen sizes from the camera,
+// the links of Marimba, the training overlay, the canvases), owns the game state and the
+// controls it shows, binds the 42 bars to their notes for the chosen instrument, fits the
+// scrolling keyboard and the position scroll bar, loads an instrument's samples one bar per
+// frame behind the progress screen, and takes the view commands (zoom, gap, labels, roll,
+// mallet, audio buffer size). Main thread only.
+//
+// Every reference to a scene object is set by the scene content before the scene starts.
+
+#include "platform/scene/Behaviour.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace tonvale::scene {
+class SceneObject;
+class Scrollbar;
+class Text;
+class Toggle;
+} // namespace tonvale::scene
+
+class MarimbaBar;
+class MiniMarimbaBar;
+class ObjectPooler;
+
+class Main : public tonvale::scene::Behaviour {
+public:
+    enum GameState {
+        FREEPLAY = 0,
+        TUTORIAL = 1,
+        FREEPLAY_RECORD = 2,
+        TUTORIAL_PLAY = 3,
+        TUTORIAL_RECORD = 4,
+    };
+
+    static constexpr int TOTAL_WHITE_MARIMBA_BAR = 25;
+    static constexpr int MARIMBA_BASE_CHILD = 3;
+    static const std::array<int, 42> MARIMBA_BAR_MIDI_0;
+    static const std::array<int, 42> MARIMBA_BAR_MIDI_1;
+    static const std::array<std::string, 5> SONG_SPEED_MODIFILE_NAME;
+    static const std::array<float, 5> SONG_SPEED_MODIFILE;
+
+    // Indexed by MIDI - 48; refilled by every chooseMarimbaType.
+    static inline std::vector<MarimbaBar*> MarimbaBars;
+    static inline std::vector<MiniMarimbaBar*> MiniMarimbaBars;
+    static inline ObjectPooler* MalletPooler = nullptr;
+
+    // Empties the static fields (tests; a real run starts afresh anyway).
+    static void resetToLaunchValues();
+
+    // ---- references set in the scene ---------------------------------------------------------
+    std::array<std::string, 3> MarimbaTextures; // bar pictures by instrument type div 2
+    tonvale::scene::SceneObject* worldCanvas = nullptr;
+    tonvale::scene::SceneObject* exportCanvas = nullptr;
+    tonvale::scene::SceneObject* marimbaBody3 = nullptr;
+    tonvale::scene::Scrollbar* positionScrollBar = nullptr;
+    tonvale::scene::SceneObject* positionHandleRectTransform = nullptr;
+    tonvale::scene::SceneObject* marimbaScrollViewContentRectTransform = nullptr;
+    tonvale::scene::SceneObject* toggleMenu = nullptr;
+    tonvale::scene::SceneObject* buttonPlay = nullptr;
+    tonvale::scene::SceneObject* buttonStop = nullptr;
+    tonvale::scene::SceneObject* buttonRecord = nullptr;
+    tonvale::scene::SceneObject* togglePlayMode = nullptr;
+    tonvale::scene::SceneObject* buttonSpeed = nullptr;
+    tonvale::scene::SceneObject* textRecording = nullptr;
+    tonvale::scene::SceneObject* toggleMarimbaType = nullptr;
+    tonvale::scene::Text* textSong = nullptr;
+    tonvale::scene::Toggle* toggleSetting = nullptr;
+    tonvale::scene::SceneObject* panelGeneral = nullptr; // the generic dialog's panel
+    tonvale::scene::SceneObject* panelRecordConsole = nullptr;
+    tonvale::scene::SceneObject* panelTrain = nullptr;
+    tonvale::scene::SceneObject* sliderTranspose = nullptr;
+    tonvale::scene::SceneObject* buttonSpeed2 = nullptr;
+    tonvale::scene::SceneObject* textExport = nullptr;
+    tonvale::scene::SceneObject* buttonExport = nullptr;
+
+    // ---- state -------------------------------------------------------------------------------
+    GameState gameState = TUTORIAL;
+    float ScreenHeight = 0.0f; // layout units
+    float ScreenWidth = 0.0f;
+    int admobCount = 3;
+    int speedIndex = 2;
+
+
+    // The start-up sequence.
+    void start() override;
+
+    // Shows and hides the transport controls for gameState.
+    void updateViewForGameState();
+    // Binds and initialises the 42 bars for instrument type (0..4; Marimba::Type must hold it),
+    // lays out and starts loading its samples.
+    void chooseMarimbaType(int type);
+    // Lays out every bar again and fits the frame and the position scroll bar.
+    void updateView();
+    // Moves the keyboard content to match the position scroll bar's handle (value unused).
+    void _on_PositionScrollBar_changed(float value);
+    // Starts the sample-loading routine for instrument type (0..4).
+    void loadMarimbaSound(int type);
+    // The instrument chooser's five buttons (type 0..4).
+    void _on_ButtonMarimbaType_pressed(int type);
+    // Every bar, each time a finger enters it.
+    void _on_tapMarimbaBar(int midi);
+    // The training overlay's "don't show again": stores "TrainValue" 5.
+    void _on_ButtonDontShowTrain_pressed();
+
+    // ---- view commands -----------------------------------------------------------------------
+    void _on_ButtonZoomIn_pressed();
+    void _on_ButtonZoomOut_pressed();
+    void _on_ButtonIncDistance_pressed();
+    void _on_ButtonDecDistance_pressed();
+    void _on_ToggleLabel_press();
+    void _on_ToggleRoll_toggled(bool isOn);
+    void _on_ToggleMallet_toggled(bool isOn);
+    // When switched on: audio output blocks of 256 frames (latency) / 1024 (performance).
+    void _on_ToggleAudioLatency_toggled(bool isOn);
+    void _on_ToggleAudioPerformance_toggled(bool isOn);
+
+    // True while the sample-loading routine runs (the progress screen is up).
+    bool isLoadingSounds() const { return isRoutineRunning(loadingRoutine_); }
+
+private:
+    tonvale::scene::Routine lateStart();
+    tonvale::scene::Routine loadMarimbaSoundProcess(int type);
+    void resizeContent(float widthChange);
+    void setAudioBufferFrames(int frames);
+
+    tonvale::scene::RoutineHandle loadingRoutine_;
+};
