@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <mutex>
 #include <numbers>
 #include <random>
 #include <stdexcept>
@@ -28,10 +29,13 @@ constexpr double DAMP_SECONDS = 0.3;
 
 NoteRenderer::NoteRenderer(const std::filesystem::path& soundFont) {
     // The library's own messages would drown the tool's report; errors still reach us as
-    // return values.
-    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
-    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    // return values. The log set-up is process-wide, and renderers start on several threads.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+        fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+        fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    });
     settings_ = new_fluid_settings();
     if (!settings_) {
         throw std::runtime_error("fluidsynth: cannot create settings");
