@@ -56,7 +56,9 @@ std::string describe(const MidiFile& file) {
 
 } // namespace
 
-int runInspectCommand(int argc, char** argv) { return runInspectCommand(argc, argv, std::cout, std::cerr); }
+int runInspectCommand(int argc, char** argv) {
+    return runInspectCommand(argc, argv, std::cout, std::cerr);
+}
 
 int runInspectCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (argc != 2) {

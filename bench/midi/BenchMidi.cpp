@@ -25,8 +25,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using tonvale::midi::MidiReader;
@@ -43,7 +43,7 @@ struct BenchFile {
 // ---- generated files ---------------------------------------------------------------------
 
 class Writer {
-public:
+  public:
     void delta(std::uint32_t ticks) {
         std::uint8_t groups[4];
         int n = 0;
@@ -71,7 +71,7 @@ public:
     }
     std::vector<std::uint8_t> bytes;
 
-private:
+  private:
     std::uint8_t running_ = 0;
 };
 
@@ -176,7 +176,7 @@ void readFile(benchmark::State& state, const BenchFile* file) {
 
 // Keeps the seconds per read of each benchmark while printing the usual table.
 class Recorder : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
@@ -224,7 +224,8 @@ int main(int argc, char** argv) {
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
 
-    fs::path tempDir = fs::temp_directory_path() / ("tonvale-bench-midi-" + std::to_string(::getpid()));
+    fs::path tempDir =
+        fs::temp_directory_path() / ("tonvale-bench-midi-" + std::to_string(::getpid()));
     fs::create_directories(tempDir);
     std::vector<BenchFile> files = benchFiles(tempDir);
     for (const auto& f : files)
@@ -243,8 +244,8 @@ int main(int argc, char** argv) {
             status = 1;
         }
         double oursTotal = 0, midoTotal = 0;
-        std::printf("  %-28s %10s %8s %12s %12s %9s\n", "file", "bytes", "notes", "ours us", "mido us",
-                    "ratio");
+        std::printf("  %-28s %10s %8s %12s %12s %9s\n", "file", "bytes", "notes", "ours us",
+                    "mido us", "ratio");
         for (const auto& f : files) {
             auto ours = recorder.seconds.find("read/" + f.name);
             auto theirs = mido.find(f.path);

@@ -1,7 +1,7 @@
 // libFuzzer target: WavUtility's reader either refuses the bytes with an exception or gives a
 // sample whose values stay within
-// -128/127..1 (the most negative 8-bit and 16-bit codes land just below -1). Crashes, reads outside the bytes, hangs and unbounded
-// memory are findings.
+// -128/127..1 (the most negative 8-bit and 16-bit codes land just below -1). Crashes, reads outside
+// the bytes, hangs and unbounded memory are findings.
 
 #include "platform/Platform.h"
 #include "recording/WavUtility.h"

@@ -13,7 +13,7 @@ using Bytes = std::vector<std::uint8_t>;
 // A track's event bytes. Every event starts with its delta time; nothing is added implicitly,
 // so running status, missing end-of-track events and the like are written as they read.
 class Track {
-public:
+  public:
     Track& delta(std::uint32_t ticks) {
         std::uint8_t groups[4];
         int n = 0;
@@ -44,7 +44,7 @@ public:
 
     const Bytes& bytes() const { return bytes_; }
 
-private:
+  private:
     Bytes bytes_;
 };
 

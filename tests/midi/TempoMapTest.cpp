@@ -21,9 +21,9 @@ TEST(TempoMap, WithoutTempoEventsIs120Bpm) {
 // Tempo changes of every track go into one map: here they live in a track without notes.
 TEST(TempoMap, TakesEveryTempoChangeOfEveryTrack) {
     MidiFile file = MidiReader::read(
-        smf(1, 480, {Track().tempo(0, 1000000).tempo(960, 250000).end(),
-                     Track().on(0, 0, 60).off(10, 0, 60).end(),
-                     Track().tempo(1440, 2000000).end()}));
+        smf(1, 480,
+            {Track().tempo(0, 1000000).tempo(960, 250000).end(),
+             Track().on(0, 0, 60).off(10, 0, 60).end(), Track().tempo(1440, 2000000).end()}));
     const TempoMap& map = file.tempoMap;
     EXPECT_DOUBLE_EQ(map.bpmAtTickZero(), 60.0);
     struct Row {
@@ -46,17 +46,17 @@ TEST(TempoMap, FirstTempoAfterTickZeroLeaves120BpmBeforeIt) {
 
 // Several tempos at one tick: the last one read (track order, then event order) holds.
 TEST(TempoMap, LastTempoAtATickWins) {
-    MidiFile file = MidiReader::read(
-        smf(1, 480, {Track().tempo(0, 400000).tempo(0, 600000).end(),
-                     Track().tempo(0, 750000).end()}));
+    MidiFile file = MidiReader::read(smf(
+        1, 480, {Track().tempo(0, 400000).tempo(0, 600000).end(), Track().tempo(0, 750000).end()}));
     EXPECT_DOUBLE_EQ(file.tempoMap.bpmAtTickZero(), 80.0);
     EXPECT_EQ(file.tempoMap.changes().size(), 1u);
 }
 
 TEST(TempoMap, Format2TempoChangesFollowTheirTrack) {
-    MidiFile file = MidiReader::read(
-        smf(2, 480, {Track().on(0, 0, 60).off(960, 0, 60).end(),
-                     Track().tempo(0, 1000000).on(0, 0, 62).off(480, 0, 62).end()}));
+    MidiFile file =
+        MidiReader::read(smf(2, 480,
+                             {Track().on(0, 0, 60).off(960, 0, 60).end(),
+                              Track().tempo(0, 1000000).on(0, 0, 62).off(480, 0, 62).end()}));
     EXPECT_EQ(file.notes.at(1).startTick, 960);
     EXPECT_EQ(file.tempoMap.microsecondsAt(960), 1000000);
     EXPECT_EQ(file.tempoMap.microsecondsAt(1440), 2000000);

@@ -9,7 +9,7 @@
 namespace tonvale::midi {
 
 class MidiError : public std::runtime_error {
-public:
+  public:
     // what: the fault; offset: byte offset in the file; track: 1-based track, 0 outside tracks.
     MidiError(const std::string& what, std::size_t offset, int track)
         : std::runtime_error(compose(what, offset, track)), offset_(offset), track_(track) {}
@@ -17,7 +17,7 @@ public:
     std::size_t offset() const { return offset_; }
     int track() const { return track_; }
 
-private:
+  private:
     static std::string compose(const std::string& what, std::size_t offset, int track) {
         std::string text = what + " at byte " + std::to_string(offset);
         if (track > 0)

@@ -11,9 +11,9 @@
 namespace tonvale::midi {
 
 struct MidiFile {
-    int format = 0;          // 0, 1 or 2 as the header says
-    int declaredTracks = 0;  // the header's track count, 0..65535
-    int tracks = 0;          // track chunks actually read
+    int format = 0;         // 0, 1 or 2 as the header says
+    int declaredTracks = 0; // the header's track count, 0..65535
+    int tracks = 0;         // track chunks actually read
     TimeDivision division;
     // Ascending start tick; equal ticks keep track order, then event order within a track.
     std::vector<MidiNote> notes;

@@ -51,7 +51,7 @@ int systemMessageLength(std::uint8_t status) {
 }
 
 class Parser {
-public:
+  public:
     explicit Parser(std::span<const std::uint8_t> bytes)
         : data_(bytes.data()), size_(bytes.size()), open_(KEYS) {}
 
@@ -75,8 +75,7 @@ public:
                 track_ = isTrack ? file_.tracks + 1 : 0;
                 fail((isTrack ? std::string("track chunk") : "chunk " + chunkName(id)) +
                          " length " + std::to_string(length) +
-                         " reaches past the end of the file (" + std::to_string(size_) +
-                         " bytes)",
+                         " reaches past the end of the file (" + std::to_string(size_) + " bytes)",
                      pos + 4);
             }
             if (isTrack) {
@@ -94,7 +93,7 @@ public:
         return std::move(file_);
     }
 
-private:
+  private:
     struct OpenNotes {
         std::uint64_t generation = 0; // the list is empty unless this is the current track's
         std::int64_t head = -1;       // earliest sounding note (index into the note vector)
@@ -118,9 +117,10 @@ private:
                 const std::size_t begin = runStarts_[r];
                 const std::size_t middle = runStarts_[r + 1];
                 const std::size_t end = r + 2 < runStarts_.size() ? runStarts_[r + 2] : middle;
-                std::merge(from->begin() + std::ptrdiff_t(begin), from->begin() + std::ptrdiff_t(middle),
-                           from->begin() + std::ptrdiff_t(middle), from->begin() + std::ptrdiff_t(end),
-                           to->begin() + std::ptrdiff_t(begin), byStart);
+                std::merge(
+                    from->begin() + std::ptrdiff_t(begin), from->begin() + std::ptrdiff_t(middle),
+                    from->begin() + std::ptrdiff_t(middle), from->begin() + std::ptrdiff_t(end),
+                    to->begin() + std::ptrdiff_t(begin), byStart);
                 runStarts_[kept++] = begin;
             }
             runStarts_[kept++] = runStarts_.back();
@@ -197,8 +197,8 @@ private:
             fail("channel event " + hexByte(status) + " cut short by the end of the track", p);
         for (std::size_t i = 0; i < count; ++i)
             if (data_[p + i] & 0x80)
-                fail("data byte " + hexByte(data_[p + i]) + " of channel event " +
-                         hexByte(status) + " is above 127",
+                fail("data byte " + hexByte(data_[p + i]) + " of channel event " + hexByte(status) +
+                         " is above 127",
                      p + i);
         const int key = int(status & 0x0F) * 128 + data_[p];
         const std::uint8_t kind = status & 0xF0;
@@ -287,8 +287,7 @@ private:
                 if (length < 0)
                     fail("undefined status byte " + hexByte(b), at);
                 if (end - p < std::size_t(length))
-                    fail("system message " + hexByte(b) + " cut short by the end of the track",
-                         at);
+                    fail("system message " + hexByte(b) + " cut short by the end of the track", at);
                 p += std::size_t(length);
             }
         }
@@ -317,7 +316,9 @@ private:
 
 } // namespace
 
-MidiFile MidiReader::read(std::span<const std::uint8_t> bytes) { return Parser(bytes).run(); }
+MidiFile MidiReader::read(std::span<const std::uint8_t> bytes) {
+    return Parser(bytes).run();
+}
 
 MidiFile MidiReader::read(std::istream& in) {
     std::vector<std::uint8_t> bytes;

@@ -25,7 +25,7 @@
 namespace tonvale::midi {
 
 class MidiReader {
-public:
+  public:
     // Largest stream read(std::istream&) accepts; no real song comes near it.
     static constexpr std::size_t MAX_STREAM_BYTES = std::size_t(64) << 20;
 

@@ -74,7 +74,9 @@ std::size_t TempoMap::indexAt(std::int64_t tick) const {
     return it == changes_.begin() ? 0 : std::size_t(it - changes_.begin()) - 1;
 }
 
-double TempoMap::bpmAtTickZero() const { return 60000000.0 / changes_.front().microsPerQuarter; }
+double TempoMap::bpmAtTickZero() const {
+    return 60000000.0 / changes_.front().microsPerQuarter;
+}
 
 std::uint32_t TempoMap::microsPerQuarterAt(std::int64_t tick) const {
     return changes_[indexAt(std::max<std::int64_t>(tick, 0))].microsPerQuarter;

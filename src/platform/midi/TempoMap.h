@@ -18,10 +18,10 @@
 namespace tonvale::midi {
 
 class TempoMap {
-public:
+  public:
     struct Change {
-        std::int64_t tick = 0;                 // absolute tick, >= 0
-        std::uint32_t microsPerQuarter = 0;    // 1..16777215
+        std::int64_t tick = 0;              // absolute tick, >= 0
+        std::uint32_t microsPerQuarter = 0; // 1..16777215
         friend bool operator==(const Change&, const Change&) = default;
     };
 
@@ -48,7 +48,7 @@ public:
     // files the quarter note is the tempo in force at the note's start.
     NoteFraction wholeNoteFraction(const MidiNote& note) const;
 
-private:
+  private:
     std::size_t indexAt(std::int64_t tick) const;
 
     TimeDivision division_;
