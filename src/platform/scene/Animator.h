@@ -54,6 +54,7 @@ private:
     float time_ = 0.0f;
     Vec2 basePosition_;
     Vec2 lastPosition_;
+    Vec2 lastOffset_;
     bool hasBase_ = false;
 };
 

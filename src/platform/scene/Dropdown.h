@@ -1,8 +1,9 @@
 #pragma once
 // Dropdown: a choice among text options. A click opens the list of options as a new root
-// "Dropdown List" drawn over everything (its entries "Item 0", "Item 1", ... each a button with
-// a Text child), above a full-screen "Dropdown Blocker" root; choosing an entry sets the value
-// and closes the list, a press on the blocker closes it unchanged. The caption (optional) shows
+// "Dropdown List" drawn over everything: child 0 "Blocker" covers the screen, child 1 "Items"
+// is a scrolling list under the drop-down whose entries "Item 0", "Item 1", ... (in
+// "Dropdown List/Items/Content") are buttons with a Text child. Choosing an entry sets the value
+// and closes the list; a tap on the blocker closes it unchanged. The caption (optional) shows
 // the chosen option's text.
 
 #include "platform/scene/Color.h"
@@ -60,7 +61,7 @@ public:
     void onCloned(const CloneMap& map) override;
 
 private:
-    friend class DropdownItem;
+    friend class DropdownList;
     void choose(int index);
     void refreshCaption();
 

@@ -79,6 +79,7 @@ public:
     void onEndDrag(const PointerEvent& e) override;
     void tick(float dt) override;
     void onEnable() override;
+    void onCloned(const CloneMap& map) override;
 
 private:
     struct ActiveCell {
@@ -105,7 +106,9 @@ private:
     float velocity_ = 0.0f;
     bool dragging_ = false;
     float dragSpeed_ = 0.0f;
-    double lastDragTime_ = 0.0;
+    float dragAccum_ = 0.0f;   // drag movement since the last tick
+    float lastViewport_ = -1.0f;
+    std::vector<SceneObject*> copiedCells_; // a copy's cloned cells, dropped in onCloned()
     int first_ = 0;
     int last_ = -1;
     int created_ = 0;

@@ -28,6 +28,12 @@ void Toggle::setIsOnWithoutNotify(bool on) {
 
 void Toggle::apply(bool on, bool notify) {
     if (isOn_ == on) return;
+    // A group that may not be empty keeps its last member on.
+    if (!on && group_ && !group_->allowSwitchOff()) {
+        bool otherOn = false;
+        for (Toggle* t : group_->toggles()) otherOn = otherOn || (t != this && t->isOn());
+        if (!otherOn) return;
+    }
     isOn_ = on;
     showGraphic();
     // Switch the others off first, so listeners of this toggle see the group settled.

@@ -1,5 +1,6 @@
 #pragma once
-// ToggleGroup: makes its member toggles exclusive.
+// ToggleGroup: makes its member toggles exclusive. Unless switching off is allowed, the member
+// that is on stays on until another one turns on (clicks and setIsOn(false) alike).
 
 #include "platform/scene/Component.h"
 
