@@ -2,6 +2,7 @@
 // writes, and renders from the real SoundFont.
 
 #include "BankBaker.h"
+#include "BakeStamp.h"
 #include "BankSettings.h"
 #include "NoteName.h"
 #include "NoteRenderer.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -248,6 +250,45 @@ TEST(WavWriter, WritesThePlainMono16BitLayoutAndClamps) {
     }
     EXPECT_FALSE(fs::exists(path.string() + ".part"));
     EXPECT_THROW(writeMonoWav16(dir / "missing" / "x.wav", {0.0f}, 44100), std::runtime_error);
+    fs::remove_all(dir);
+}
+
+TEST(BakeStamp, CurrentOnlyWhileNewerThanItsInputsWithTheSameTableAndEveryFile) {
+    const fs::path dir = fs::path(testing::TempDir()) / "bankbaker_stamp";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "Bank");
+    const fs::path table = dir / "banks.txt";
+    const fs::path font = dir / "font.sf2";
+    const fs::path stamp = dir / "banks.stamp";
+    std::ofstream(table) << "Bank 12 48 49 note strike 100 0 3 0.2 108 yes\n";
+    std::ofstream(font) << "not really a SoundFont";
+    const auto settings = loadBakeSettings(table);
+    for (const char* name : {"C3.wav", "C3#.wav"}) {
+        std::ofstream(dir / "Bank" / name) << "x";
+    }
+    const std::string fingerprint = bakeFingerprint(table, font);
+    EXPECT_FALSE(bakeIsCurrent(stamp, fingerprint, {table, font}, settings, dir)) << "no stamp";
+    writeBakeStamp(stamp, fingerprint);
+    EXPECT_TRUE(bakeIsCurrent(stamp, fingerprint, {table, font}, settings, dir));
+
+    // A missing sample bakes again.
+    fs::remove(dir / "Bank" / "C3#.wav");
+    EXPECT_FALSE(bakeIsCurrent(stamp, fingerprint, {table, font}, settings, dir));
+    std::ofstream(dir / "Bank" / "C3#.wav") << "x";
+    EXPECT_TRUE(bakeIsCurrent(stamp, fingerprint, {table, font}, settings, dir));
+
+    // An input newer than the stamp (a rebuilt baker, an edited table) bakes again.
+    fs::last_write_time(font, fs::last_write_time(stamp) + std::chrono::seconds(5));
+    EXPECT_FALSE(bakeIsCurrent(stamp, fingerprint, {table, font}, settings, dir));
+    fs::last_write_time(font, fs::last_write_time(stamp) - std::chrono::seconds(5));
+    EXPECT_TRUE(bakeIsCurrent(stamp, fingerprint, {table, font}, settings, dir));
+    EXPECT_FALSE(bakeIsCurrent(stamp, fingerprint, {table, dir / "gone"}, settings, dir));
+
+    // Another table or another SoundFont changes the fingerprint.
+    const fs::path otherFont = dir / "other.sf2";
+    std::ofstream(otherFont) << "another";
+    EXPECT_NE(bakeFingerprint(table, otherFont), fingerprint);
+    EXPECT_FALSE(bakeIsCurrent(stamp, bakeFingerprint(table, otherFont), {table}, settings, dir));
     fs::remove_all(dir);
 }
 

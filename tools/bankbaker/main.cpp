@@ -6,10 +6,9 @@
 // Every file is written complete or not at all; the stamp is written only after the whole
 // bake succeeded, so a build that stopped half-way bakes again. With --if-needed nothing is
 // baked while the stamp is newer than this program, the bank table and the SoundFont, says
-// they were baked with the same table, and every file it promises exists: the build runs the
-// baker every time and this check keeps that cheap. (Build tools cannot track the outputs
-// themselves: sharp notes put a '#' in file names, which CMake refuses as an output.)
+// they were baked with the same table, and every file it promises exists (BakeStamp.h).
 
+#include "BakeStamp.h"
 #include "BankBaker.h"
 #include "BankSettings.h"
 
@@ -29,50 +28,10 @@ using namespace tonvale::bankbaker;
 
 namespace {
 
-// What the stamp records: a bake with other settings or another SoundFont is out of date.
-std::string fingerprint(const std::string& banksFile, const std::string& soundFont) {
-    std::ifstream in(banksFile, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(soundFont, ec);
-    return "soundfont " + soundFont + " " + std::to_string(ec ? 0 : size) + "\n" + text;
-}
-
-bool bakeIsCurrent(const std::filesystem::path& stamp, const std::string& expected,
-                   const std::vector<std::filesystem::path>& inputs, const BakeSettings& settings,
-                   const std::filesystem::path& outDir) {
-    std::error_code ec;
-    const auto stampTime = std::filesystem::last_write_time(stamp, ec);
-    if (ec) {
-        return false;
-    }
-    for (const auto& input : inputs) {
-        const auto t = std::filesystem::last_write_time(input, ec);
-        if (ec || t > stampTime) {
-            return false;
-        }
-    }
-    std::ifstream in(stamp, std::ios::binary);
-    const std::string recorded((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (recorded != expected) {
-        return false;
-    }
-    for (const auto& bank : settings.banks) {
-        for (int midi = bank.first; midi <= bank.last; ++midi) {
-            if (!std::filesystem::exists(outDir / bank.folder /
-                                         (sampleName(bank, midi) + ".wav"))) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 int usage(const char* why) {
     std::cerr << "bankbaker: " << why << "\n"
               << "usage: bankbaker --banks FILE --out DIR [--soundfont FILE] [--threads N]\n"
-              << "                 [--only FOLDER] [--stamp FILE] [--report]\n";
+              << "                 [--only FOLDER] [--stamp FILE [--if-needed]] [--report]\n";
     return 2;
 }
 
@@ -156,7 +115,7 @@ int main(int argc, char** argv) {
                 return usage(("no bank " + only).c_str());
             }
         }
-        const std::string expected = fingerprint(banksFile, soundFont);
+        const std::string expected = bakeFingerprint(banksFile, soundFont);
         if (ifNeeded) {
             std::error_code ec;
             auto self = std::filesystem::canonical("/proc/self/exe", ec);
@@ -181,12 +140,7 @@ int main(int argc, char** argv) {
         std::printf("bankbaker: %zu samples in %s, %.1f s with %d threads\n", reports.size(),
                     outDir.c_str(), seconds, threads);
         if (!stamp.empty()) {
-            std::ofstream out(stamp, std::ios::binary | std::ios::trunc);
-            out << expected;
-            out.close();
-            if (!out) {
-                throw std::runtime_error("cannot write the stamp " + stamp);
-            }
+            writeBakeStamp(stamp, expected);
         }
     } catch (const std::exception& e) {
         std::cerr << "bankbaker: " << e.what() << "\n";
