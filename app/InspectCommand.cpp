@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -67,7 +68,8 @@ int runInspectCommand(int argc, char** argv, std::ostream& out, std::ostream& er
     }
     const std::string path = argv[1];
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    if (!in || std::filesystem::is_directory(path, ec)) {
         err << "tonvale inspect: cannot open " << path << '\n';
         return 1;
     }

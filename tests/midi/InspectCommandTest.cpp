@@ -79,6 +79,8 @@ TEST_F(Inspect, FailsWithStatusOneAndAMessage) {
     std::string missing = (dir_ / "missing.mid").string();
     EXPECT_EQ(run({"inspect", missing}), 1);
     EXPECT_EQ(err_.str(), "tonvale inspect: cannot open " + missing + "\n");
+    EXPECT_EQ(run({"inspect", dir_.string()}), 1);
+    EXPECT_EQ(err_.str(), "tonvale inspect: cannot open " + dir_.string() + "\n");
 
     EXPECT_EQ(run({"inspect"}), 1);
     EXPECT_EQ(err_.str(), "usage: tonvale inspect FILE.mid\n");
