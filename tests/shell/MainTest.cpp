@@ -1,0 +1,335 @@
+// The controller on the real scene: start-up, game states, instrument binding, the loading
+// screen, view fitting, zoom and gap, labels, mallet and audio options.
+#include "../keyboard/KeyboardRig.h"
+
+#include "content/TonvaleScene.h"
+#include "keyboard/MarimbaBar.h"
+#include "keyboard/MiniMarimbaBar.h"
+#include "keyboard/VoiceComponent.h"
+#include "platform/scene/Animator.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Scrollbar.h"
+#include "platform/scene/Signal.h"
+#include "platform/scene/Slider.h"
+#include "platform/scene/Text.h"
+#include "platform/scene/Toggle.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/audio/Resources.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using tonvale::scene::SceneObject;
+using tonvale::scene::Vec2;
+
+class MainTest : public ::testing::Test {
+protected:
+    tonvale::test::KeyboardRig rig;
+    tonvale::scene::Signal<Vec2> resized;
+    Main* main = nullptr;
+
+    // Builds the scene, sets the screen's aspect and runs the start-up frame.
+    void startApp(float aspect = 16.0f / 9.0f) {
+        buildTonvaleScene(*rig.scene, TonvaleSceneServices{tonvale::platform(), resized});
+        SceneObject& camera = rig.scene->find("Main Camera");
+        camera.requireComponent<tonvale::scene::Camera>().setAspect(aspect);
+        main = &camera.requireComponent<Main>();
+        rig.frame();
+    }
+    void finishLoading() {
+        for (int i = 0; i < 50 && main->isLoadingSounds(); ++i) rig.frame();
+        ASSERT_FALSE(main->isLoadingSounds());
+    }
+    SceneObject& content() { return *main->marimbaScrollViewContentRectTransform; }
+    float progress() {
+        return main->exportCanvas->child(1).requireComponent<tonvale::scene::Slider>().value();
+    }
+};
+
+TEST_F(MainTest, StartUpSizesTheCanvasesAndEntersTutorial) {
+    startApp();
+    EXPECT_FLOAT_EQ(main->ScreenHeight, 1280.0f);
+    EXPECT_NEAR(main->ScreenWidth, 1280.0f * 16.0f / 9.0f, 0.01f);
+    EXPECT_EQ(rig.scene->find("UICanvas").size(), (Vec2{main->ScreenWidth, 152.0f}));
+    EXPECT_EQ(rig.scene->find("MarimbaCanvas").size(), (Vec2{main->ScreenWidth, 1480.0f}));
+    EXPECT_FALSE(rig.scene->find("SettingCanvas").activeSelf());
+    EXPECT_FALSE(rig.scene->find("WorldCanvas").activeSelf());
+    EXPECT_EQ(main->gameState, Main::TUTORIAL);
+    EXPECT_EQ(Marimba::MainObj, main);
+    EXPECT_EQ(main->positionScrollBar->gameObject().anchoredPosition(), (Vec2{0, 0}));
+    // The loading screen is up from the first frame.
+    EXPECT_TRUE(main->exportCanvas->activeSelf());
+    EXPECT_EQ(main->exportCanvas->child(2).requireComponent<tonvale::scene::Text>().text(),
+              "Loading Marimba Audio...");
+    EXPECT_FALSE(main->exportCanvas->child(4).activeSelf());
+}
+
+TEST_F(MainTest, NarrowScreensMoveTheScrollBar) {
+    startApp(4.0f / 3.0f);
+    EXPECT_EQ(main->positionScrollBar->gameObject().anchoredPosition(), (Vec2{-20, 0}));
+}
+
+TEST_F(MainTest, TrainingOverlayUntilTrainValueReachesFive) {
+    struct Case {
+        int stored; // -1: never stored
+        bool shown;
+    };
+    for (const Case c : {Case{-1, true}, Case{0, true}, Case{4, true}, Case{5, false}, Case{7, false}}) {
+        tonvale::test::KeyboardRig local;
+        if (c.stored >= 0) local.settings.setInt("TrainValue", c.stored);
+        tonvale::scene::Signal<Vec2> sig;
+        buildTonvaleScene(*local.scene, TonvaleSceneServices{tonvale::platform(), sig});
+        local.frame();
+        EXPECT_EQ(local.scene->find("UICanvas").child(22).activeSelf(), c.shown) << c.stored;
+    }
+}
+
+TEST_F(MainTest, DontShowAgainStoresFive) {
+    startApp();
+    main->_on_ButtonDontShowTrain_pressed();
+    EXPECT_EQ(rig.settings.getInt("TrainValue", 0), 5);
+}
+
+TEST_F(MainTest, ControlsOfEachGameState) {
+    startApp();
+    // Columns: menu, play, stop, record, play mode, speed, recording, chooser, export label,
+    // export button.
+    struct Case {
+        Main::GameState state;
+        std::array<bool, 10> shown;
+    };
+    const Case cases[] = {
+        {Main::FREEPLAY, {1, 0, 0, 1, 0, 0, 0, 1, 0, 0}},
+        {Main::TUTORIAL, {1, 1, 0, 1, 1, 0, 0, 1, 1, 1}},
+        {Main::FREEPLAY_RECORD, {0, 0, 1, 0, 0, 0, 1, 0, 0, 0}},
+        {Main::TUTORIAL_PLAY, {0, 0, 1, 1, 1, 1, 0, 0, 0, 0}},
+        {Main::TUTORIAL_RECORD, {0, 0, 1, 0, 1, 1, 1, 0, 0, 0}},
+    };
+    auto& menuToggle = main->toggleMenu->requireComponent<tonvale::scene::Toggle>();
+    auto& typeToggle = main->toggleMarimbaType->requireComponent<tonvale::scene::Toggle>();
+    for (const Case& c : cases) {
+        menuToggle.setIsOn(true);
+        typeToggle.setIsOn(true);
+        main->gameState = c.state;
+        main->updateViewForGameState();
+        const SceneObject* controls[] = {main->toggleMenu,      main->buttonPlay,   main->buttonStop,
+                                         main->buttonRecord,    main->togglePlayMode, main->buttonSpeed,
+                                         main->textRecording,   main->toggleMarimbaType, main->textExport,
+                                         main->buttonExport};
+        for (std::size_t i = 0; i < 10; ++i)
+            EXPECT_EQ(controls[i]->activeSelf(), c.shown[i]) << "state " << c.state << " control " << i;
+        // Idle states leave the toggles alone; the others close what they open.
+        const bool idle = c.state == Main::FREEPLAY || c.state == Main::TUTORIAL;
+        EXPECT_EQ(menuToggle.isOn(), idle) << c.state;
+        EXPECT_EQ(typeToggle.isOn(), idle) << c.state;
+        EXPECT_EQ(rig.scene->find("UICanvas").child(17).activeSelf(), idle) << c.state;
+    }
+}
+
+TEST_F(MainTest, TheXylophoneRebindsSixBars) {
+    startApp();
+    finishLoading();
+    auto midiOfChild = [&](int child) {
+        return content().child(child).requireComponent<MarimbaBar>().Midi;
+    };
+    const int children[] = {9, 16, 23, 32, 37, 42};
+    const int marimba[] = {59, 71, 83, 58, 70, 82};
+    const int xylophone[] = {58, 70, 82, 59, 71, 83};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(midiOfChild(children[i]), marimba[i]);
+    main->_on_ButtonMarimbaType_pressed(1);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(midiOfChild(children[i]), xylophone[i]);
+    for (int m = 48; m <= 89; ++m) {
+        EXPECT_EQ(Main::MarimbaBars[std::size_t(m - 48)]->Midi, m);
+        EXPECT_EQ(Main::MiniMarimbaBars[std::size_t(m - 48)]->Midi, m);
+    }
+    EXPECT_EQ(main->toggleMarimbaType->child(0).requireComponent<tonvale::scene::Text>().text(), "Xylophone");
+    finishLoading();
+    main->_on_ButtonMarimbaType_pressed(2);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(midiOfChild(children[i]), marimba[i]);
+}
+
+TEST_F(MainTest, LoadingTakesOneBarPerFrameBehindTheProgressScreen) {
+    startApp();
+    finishLoading();
+    main->_on_ButtonMarimbaType_pressed(3);
+    EXPECT_TRUE(main->exportCanvas->activeSelf());
+    EXPECT_EQ(main->exportCanvas->child(2).requireComponent<tonvale::scene::Text>().text(),
+              "Loading Glockenspiel Audio...");
+    EXPECT_EQ(progress(), 0.0f);
+    auto loaded = [](int i) {
+        const auto& s = Main::MarimbaBars[std::size_t(i)]->Sounds[0]->sample();
+        return s && s->name().rfind("GlockenspielTone/", 0) == 0;
+    };
+    EXPECT_FALSE(loaded(0));
+    for (int i = 0; i < 42; ++i) {
+        rig.frame();
+        EXPECT_TRUE(loaded(i)) << i;
+        if (i + 1 < 42) EXPECT_FALSE(loaded(i + 1)) << i;
+        EXPECT_EQ(progress(), float(((i + 1) * 100) / 42)) << i;
+    }
+    EXPECT_EQ(progress(), 100.0f);
+    EXPECT_TRUE(main->exportCanvas->activeSelf());
+    rig.frame();
+    EXPECT_FALSE(main->exportCanvas->activeSelf());
+    // The glockenspiel's upper row is dark steel.
+    auto& picture = Main::MarimbaBars[61 - 48]->gameObject().child(0).requireComponent<tonvale::scene::Image>();
+    EXPECT_EQ(picture.imageKey(), "art/bar_metal");
+    EXPECT_EQ(picture.color(), Marimba::MARIMBA_TYPE_BLACKNOTE_SUBCOLOR_3);
+}
+
+TEST_F(MainTest, FirstBarReadsTwoPercent) {
+    startApp();
+    rig.frame(); // the frame after the title: bar 0 loaded
+    EXPECT_EQ(progress(), 2.0f);
+}
+
+TEST_F(MainTest, PressingTheCurrentInstrumentOnlyClosesTheChooser) {
+    startApp();
+    finishLoading();
+    auto& typeToggle = main->toggleMarimbaType->requireComponent<tonvale::scene::Toggle>();
+    typeToggle.setIsOn(true);
+    main->_on_ButtonMarimbaType_pressed(0);
+    EXPECT_FALSE(typeToggle.isOn());
+    EXPECT_FALSE(main->exportCanvas->activeSelf());
+    EXPECT_FALSE(main->isLoadingSounds());
+}
+
+TEST_F(MainTest, TubularBellFrame) {
+    startApp();
+    main->_on_ButtonMarimbaType_pressed(4);
+    EXPECT_FALSE(content().child(2).activeSelf());
+    EXPECT_EQ(content().child(0).anchoredPosition(), (Vec2{0, 305}));
+    EXPECT_EQ(content().child(1).requireComponent<tonvale::scene::Image>().color(),
+              Marimba::MARIMBA_BODY_TYPE_SUBCOLOR[4]);
+    main->_on_ButtonMarimbaType_pressed(0);
+    EXPECT_TRUE(content().child(2).activeSelf());
+    EXPECT_EQ(content().child(0).anchoredPosition(), (Vec2{0, -15}));
+}
+
+TEST_F(MainTest, ZoomAndGapStayInTheirLimits) {
+    startApp();
+    const float width0 = content().size().x;
+    EXPECT_NEAR(main->marimbaBody3->rectTransform().rotation, 93.01f, 0.005f);
+    for (int i = 0; i < 9; ++i) main->_on_ButtonZoomIn_pressed();
+    EXPECT_EQ(MarimbaBar::BarWidth, 300);
+    EXPECT_EQ(content().size().x, width0 + 9 * 500);
+    main->_on_ButtonZoomIn_pressed();
+    EXPECT_EQ(MarimbaBar::BarWidth, 300);
+    EXPECT_EQ(content().size().x, width0 + 9 * 500);
+    for (int i = 0; i < 4; ++i) main->_on_ButtonIncDistance_pressed();
+    main->_on_ButtonIncDistance_pressed();
+    EXPECT_EQ(MarimbaBar::BarDistance, 30);
+    EXPECT_EQ(content().size().x, width0 + 9 * 500 + 4 * 125);
+    EXPECT_EQ(Main::MarimbaBars[41]->gameObject().anchoredPosition().x, 7920.0f);
+    EXPECT_NEAR(main->marimbaBody3->rectTransform().rotation, 91.19f, 0.005f);
+
+    for (int i = 0; i < 10; ++i) main->_on_ButtonZoomOut_pressed();
+    for (int i = 0; i < 4; ++i) main->_on_ButtonDecDistance_pressed();
+    EXPECT_EQ(MarimbaBar::BarWidth, 100);
+    EXPECT_EQ(MarimbaBar::BarDistance, 10);
+    const float narrowest = content().size().x;
+    main->_on_ButtonZoomOut_pressed();
+    main->_on_ButtonDecDistance_pressed();
+    EXPECT_EQ(MarimbaBar::BarWidth, 100);
+    EXPECT_EQ(MarimbaBar::BarDistance, 10);
+    EXPECT_EQ(content().size().x, narrowest);
+    EXPECT_EQ(narrowest, width0 - 500);
+}
+
+TEST_F(MainTest, ScrollBarMovesTheContent) {
+    startApp();
+    auto& bar = *main->positionScrollBar;
+    const float width = content().size().x;
+    EXPECT_NEAR(bar.size(), main->ScreenWidth / width, 1e-6f);
+    bar.setValue(1.0f);
+    EXPECT_NEAR(content().anchoredPosition().x, -(width - main->ScreenWidth), 0.01f);
+    bar.setValue(0.5f);
+    EXPECT_NEAR(content().anchoredPosition().x, -0.5f * (width - main->ScreenWidth), 0.01f);
+    // A content narrower than the screen: the handle fills the track, the content stays at 0.
+    content().rectTransform().sizeDelta.x = main->ScreenWidth - 100;
+    main->updateView();
+    EXPECT_EQ(bar.size(), 1.0f);
+    EXPECT_EQ(content().anchoredPosition().x, 0.0f);
+}
+
+TEST_F(MainTest, LabelToggleCyclesThroughFiveModes) {
+    startApp();
+    MarimbaBar& c3 = *Main::MarimbaBars[0];
+    for (int i = 0; i < 4; ++i) main->_on_ToggleLabel_press();
+    EXPECT_EQ(Marimba::TextNoteMode, 0);
+    for (MarimbaBar* bar : Main::MarimbaBars) EXPECT_FALSE(bar->textNote->activeSelf());
+    main->_on_ToggleLabel_press();
+    EXPECT_TRUE(c3.textNote->activeSelf());
+    EXPECT_EQ(c3.textNote->requireComponent<tonvale::scene::Text>().text(), "C3");
+}
+
+TEST_F(MainTest, RollAndMalletOptions) {
+    startApp();
+    finishLoading();
+    rig.frames(3); // the late start fills the mallet pool
+    main->_on_ToggleRoll_toggled(false);
+    EXPECT_FALSE(Marimba::IsEnableRoll);
+    main->_on_ToggleMallet_toggled(true);
+    MarimbaBar& bar = *Main::MarimbaBars[12];
+    bar.playYarn();
+    EXPECT_EQ(bar.mallet, nullptr);
+    EXPECT_EQ(bar.animator->currentState(), "TapState");
+    main->_on_ToggleMallet_toggled(false);
+    bar.playYarn();
+    ASSERT_NE(bar.mallet, nullptr);
+    EXPECT_EQ(bar.mallet->name(), "Mallet");
+}
+
+TEST_F(MainTest, AudioBufferToggles) {
+    startApp();
+    auto frames = [&] { return rig.engine->configuration().bufferFrames; };
+    EXPECT_EQ(frames(), 256);
+    main->_on_ToggleAudioPerformance_toggled(true);
+    EXPECT_EQ(frames(), 1024);
+    EXPECT_EQ(rig.engine->configuration().sampleRate, 44100);
+    main->_on_ToggleAudioLatency_toggled(false);
+    EXPECT_EQ(frames(), 1024);
+    main->_on_ToggleAudioLatency_toggled(true);
+    EXPECT_EQ(frames(), 256);
+    main->_on_ToggleAudioPerformance_toggled(false);
+    EXPECT_EQ(frames(), 256);
+}
+
+// A bank with one file missing: that bar is silent, the others play, one log line names it.
+TEST_F(MainTest, AMissingSampleLeavesTheRestPlayable) {
+    namespace fs = std::filesystem;
+    const fs::path source = tonvale::Resources::assetsRoot();
+    const fs::path root = fs::temp_directory_path() / ("tonvale-missing-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "MarimbaTone");
+    for (const char* bank : {"Yarn", "Roll", "Piano"})
+        fs::create_directory_symlink(source / "MarimbaTone" / bank, root / "MarimbaTone" / bank);
+    // The strike bank as a real folder without C4.
+    fs::remove(root / "MarimbaTone" / "Yarn");
+    fs::create_directories(root / "MarimbaTone" / "Yarn");
+    for (const auto& e : fs::directory_iterator(source / "MarimbaTone" / "Yarn"))
+        if (e.path().filename() != "C4.wav") fs::create_symlink(e.path(), root / "MarimbaTone" / "Yarn" / e.path().filename());
+    ::setenv("TONVALE_ASSETS_DIR", root.c_str(), 1);
+    startApp();
+    finishLoading();
+    ::setenv("TONVALE_ASSETS_DIR", source.c_str(), 1);
+    fs::remove_all(root);
+
+    std::vector<std::string> missing;
+    for (const auto& line : rig.log)
+        if (line.find(".wav") != std::string::npos) missing.push_back(line);
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_NE(missing[0].find("MarimbaTone/Yarn/C4.wav"), std::string::npos) << missing[0];
+    EXPECT_EQ(Main::MarimbaBars[60 - 48]->Sounds[0]->sample(), nullptr);
+    EXPECT_NE(Main::MarimbaBars[62 - 48]->Sounds[0]->sample(), nullptr);
+}
+
+} // namespace
