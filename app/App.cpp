@@ -1,0 +1,434 @@
+#include "App.h"
+
+#include "AssetsFolder.h"
+#include "AudioCapture.h"
+#include "DemoScene.h"
+#include "ScriptError.h"
+#include "ScriptHost.h"
+#include "ScriptParser.h"
+#include "ScriptRunner.h"
+#include "content/TonvaleScene.h"
+
+#include "platform/Platform.h"
+#include "platform/audio/AudioEngine.h"
+#include "platform/audio/AudioError.h"
+#include "platform/audio/ManualDevice.h"
+#include "platform/desktop/DataFolder.h"
+#include "platform/desktop/DesktopShareSheet.h"
+#include "platform/desktop/FileSettings.h"
+#include "platform/desktop/FrameClock.h"
+#include "platform/desktop/ImageResolver.h"
+#include "platform/desktop/SceneRenderer.h"
+#include "platform/desktop/SdlBrowser.h"
+#include "platform/desktop/SdlClipboard.h"
+#include "platform/desktop/SdlInput.h"
+#include "platform/desktop/SdlWindow.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/DrawList.h"
+#include "platform/scene/ManualClock.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Signal.h"
+
+#ifdef TONVALE_HAS_SDL_AUDIO
+#include "platform/desktop/SdlAudioDevice.h"
+#endif
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace tonvale::app {
+
+namespace {
+
+constexpr float HEADLESS_FRAME = 1.0f / 60.0f;
+
+std::string fontPath() {
+    if (const char* env = std::getenv("TONVALE_FONT"); env && *env) return env;
+    return TONVALE_DEFAULT_FONT;
+}
+
+// Saves a surface as PNG through a temporary file, so a half-written picture never appears.
+bool savePng(SDL_Surface* surface, const std::string& path, std::string& error) {
+    const std::string temp = path + ".tmp";
+    if (IMG_SavePNG(surface, temp.c_str()) != 0) {
+        error = "cannot write screenshot '" + path + "': " + IMG_GetError();
+        std::remove(temp.c_str());
+        return false;
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        error = "cannot write screenshot '" + path + "'";
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class App::Impl : public ScriptHost {
+public:
+    Impl(CommandLine commandLine, const char* argv0) : cl_(std::move(commandLine)), argv0_(argv0 ? argv0 : "") {}
+    ~Impl() override;
+
+    int run();
+
+    // ---- ScriptHost ----
+    scene::Scene& scene() override { return *scene_; }
+    bool frame() override;
+    void key(const std::string& name) override;
+    bool screenshot(const std::string& path, std::string& error) override;
+    AudioCapture* capture() override { return capture_.get(); }
+    std::string fatalError() const override { return fatal_; }
+
+private:
+    bool start(std::string& error);
+    void startAudio();
+    void updateLayout(bool notify);
+    scene::Vec2 screenPixels() const;
+    bool checkPictures();
+    bool drawTo(desktop::SceneRenderer& renderer);
+
+    CommandLine cl_;
+    std::string argv0_;
+    bool sdlStarted_ = false;
+
+    // Services (filled into tonvale::platform()).
+    std::unique_ptr<desktop::FileSettings> settings_;
+    desktop::SdlBrowser browser_;
+    std::unique_ptr<desktop::SdlClipboard> clipboard_;
+    std::unique_ptr<desktop::DesktopShareSheet> share_;
+
+    // Time.
+    scene::ManualClock manualClock_{HEADLESS_FRAME};
+    desktop::FrameClock realClock_;
+    double nextFrameAt_ = 0.0;
+
+    // Audio: the engine outlives the scene, whose voices it plays.
+    std::unique_ptr<audio::AudioEngine> engine_;
+    audio::ManualDevice* pumped_ = nullptr; // set when this loop pumps the output itself
+    std::unique_ptr<AudioCapture> capture_;
+
+    // Drawing.
+    std::unique_ptr<desktop::ImageResolver> images_;
+    std::unique_ptr<desktop::SdlWindow> window_;
+    std::unique_ptr<desktop::SceneRenderer> renderer_;
+    SDL_Surface* offscreen_ = nullptr;
+    SDL_Renderer* offscreenRenderer_ = nullptr;
+    std::unique_ptr<desktop::SceneRenderer> offscreenSceneRenderer_;
+    desktop::SdlInput input_;
+    scene::DrawList drawList_;
+
+    // The scene and its screen.
+    scene::Signal<scene::Vec2> screenResized_;
+    std::unique_ptr<scene::Scene> scene_;
+    scene::Vec2 lastPixels_;
+
+    std::string fatal_;
+    bool quit_ = false;
+};
+
+App::App(CommandLine commandLine, const char* argv0) : impl_(std::make_unique<Impl>(std::move(commandLine), argv0)) {}
+App::~App() = default;
+int App::run() { return impl_->run(); }
+
+App::Impl::~Impl() {
+    // The scene goes first: its behaviours may still use the services and the engine.
+    scene_.reset();
+    capture_.reset();
+    offscreenSceneRenderer_.reset();
+    if (offscreenRenderer_) SDL_DestroyRenderer(offscreenRenderer_);
+    if (offscreen_) SDL_FreeSurface(offscreen_);
+    renderer_.reset();
+    window_.reset();
+    engine_.reset();
+    resetPlatform();
+    if (sdlStarted_) {
+        TTF_Quit();
+        IMG_Quit();
+        SDL_Quit();
+    }
+}
+
+// -------------------------------------------------------------------------------------------
+// Start-up
+// -------------------------------------------------------------------------------------------
+
+bool App::Impl::start(std::string& error) {
+    Platform& p = platform();
+    p.assetsDir = resolveAssetsFolder(argv0_.c_str());
+    // The audio layer's resource loader reads the same variable; both must agree.
+    ::setenv("TONVALE_ASSETS_DIR", p.assetsDir.c_str(), 0);
+
+    const Uint32 systems = cl_.headless ? SDL_INIT_EVENTS : (SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (SDL_Init(systems) != 0) {
+        error = std::string("cannot start SDL: ") + SDL_GetError() + (cl_.headless ? "" : " (no display? try --headless)");
+        return false;
+    }
+    sdlStarted_ = true;
+    if (TTF_Init() != 0) {
+        error = std::string("cannot start the font renderer: ") + TTF_GetError();
+        return false;
+    }
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+
+    // Text must be drawable before anything is shown.
+    if (TTF_Font* f = TTF_OpenFont(fontPath().c_str(), 16)) {
+        TTF_CloseFont(f);
+    } else {
+        error = "cannot open font file '" + fontPath() + "': " + TTF_GetError();
+        return false;
+    }
+
+    p.dataDir = desktop::resolveDataFolder();
+    if (p.dataDir.empty()) {
+        error = "cannot create the private data folder (set TONVALE_DATA_DIR to a writable folder)";
+        return false;
+    }
+    settings_ = std::make_unique<desktop::FileSettings>(p.dataDir + "/" + desktop::FileSettings::FILE_NAME);
+    p.settings = settings_.get();
+    p.browser = &browser_;
+    if (!cl_.headless) clipboard_ = std::make_unique<desktop::SdlClipboard>();
+    p.clipboard = clipboard_.get();
+    share_ = std::make_unique<desktop::DesktopShareSheet>(clipboard_.get());
+    p.share = share_.get();
+    p.quit = [this] { quit_ = true; };
+
+    images_ = std::make_unique<desktop::ImageResolver>(p.assetsDir);
+    if (!cl_.headless) {
+        try {
+            window_ = std::make_unique<desktop::SdlWindow>("Tonvale", cl_.width, cl_.height);
+        } catch (const std::exception& e) {
+            error = e.what();
+            return false;
+        }
+        renderer_ = std::make_unique<desktop::SceneRenderer>(window_->renderer(), *images_, fontPath());
+    }
+
+    startAudio();
+    capture_ = std::make_unique<AudioCapture>(*engine_);
+    p.audio = engine_.get();
+
+    scene_ = std::make_unique<scene::Scene>(cl_.headless ? static_cast<scene::Clock&>(manualClock_)
+                                                         : static_cast<scene::Clock&>(realClock_));
+    p.scene = scene_.get();
+    try {
+        if (cl_.demo) {
+            DemoScene::build(*scene_);
+        } else {
+#ifdef TONVALE_HAS_CONTENT
+            buildTonvaleScene(*scene_, TonvaleSceneServices{p, screenResized_});
+#else
+            // A build without the instrument's content still opens: an empty screen.
+            scene_->createRoot("Main Camera").addComponent<scene::Camera>(360.0f);
+#endif
+        }
+    } catch (const std::exception& e) {
+        error = std::string("cannot build the scene: ") + e.what();
+        return false;
+    }
+    updateLayout(false);
+    return true;
+}
+
+void App::Impl::startAudio() {
+#ifdef TONVALE_HAS_SDL_AUDIO
+    if (!cl_.headless) {
+        try {
+            engine_ = std::make_unique<audio::AudioEngine>(std::make_unique<audio::SdlAudioDevice>());
+            return;
+        } catch (const std::exception& e) {
+            std::cerr << "tonvale: no audio output (" << e.what() << "); running silent\n";
+        }
+    }
+#endif
+    // Headless runs, and windows without an audio device, mix through a pumped device: the
+    // same engine and the same blocks, just not sent to a speaker.
+    auto device = std::make_unique<audio::ManualDevice>();
+    pumped_ = device.get();
+    engine_ = std::make_unique<audio::AudioEngine>(std::move(device));
+}
+
+// -------------------------------------------------------------------------------------------
+// Layout
+// -------------------------------------------------------------------------------------------
+
+scene::Vec2 App::Impl::screenPixels() const {
+    if (window_) return window_->pixelSize();
+    return {float(cl_.width), float(cl_.height)};
+}
+
+// The screen is the camera's 2 x half-height units high (the content's choice); its width
+// follows the window's aspect ratio.
+void App::Impl::updateLayout(bool notify) {
+    const scene::Vec2 pixels = screenPixels();
+    scene::Camera* camera = scene_->mainCamera();
+    if (!camera || pixels.x <= 0 || pixels.y <= 0) return;
+    const float aspect = pixels.x / pixels.y;
+    const bool changed = pixels != lastPixels_ || std::fabs(camera->aspect() - aspect) > 1e-6f;
+    if (!changed) return;
+    lastPixels_ = pixels;
+    camera->setAspect(aspect);
+    const float height = 2.0f * camera->orthographicSize();
+    if (notify) screenResized_.emit(scene::Vec2(height * aspect, height));
+}
+
+// -------------------------------------------------------------------------------------------
+// Frames
+// -------------------------------------------------------------------------------------------
+
+bool App::Impl::checkPictures() {
+    scene_->buildDrawList(drawList_);
+    for (const scene::DrawItem& item : drawList_) {
+        if (item.kind != scene::DrawItem::Kind::Quad || !item.imageKey || item.imageKey->empty()) continue;
+        if (images_->resolve(*item.imageKey).empty()) {
+            fatal_ = "missing picture " + images_->describeMissing(*item.imageKey);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool App::Impl::drawTo(desktop::SceneRenderer& renderer) {
+    scene_->buildDrawList(drawList_);
+    scene::Camera* camera = scene_->mainCamera();
+    if (!camera) {
+        static const scene::Camera none;
+        drawList_.clear();
+        return renderer.render(drawList_, none);
+    }
+    if (!renderer.render(drawList_, *camera)) {
+        fatal_ = renderer.error();
+        return false;
+    }
+    return true;
+}
+
+bool App::Impl::frame() {
+    if (!fatal_.empty()) return false;
+    if (cl_.headless) {
+        manualClock_.step();
+        scene_->update();
+        engine_->update();
+        pumped_->pumpSeconds(HEADLESS_FRAME);
+        if (capture_) capture_->drain();
+        return !quit_ && checkPictures();
+    }
+
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        auto result = input_.handle(event, *scene_, scene_->mainCamera(), window_->windowSize());
+        if (result.quit) quit_ = true;
+        if (result.toggleFullscreen) window_->toggleFullscreen();
+    }
+    if (quit_) return false;
+    updateLayout(true);
+    realClock_.beginFrame();
+    scene_->update();
+    engine_->update();
+    if (pumped_) pumped_->pumpSeconds(realClock_.deltaTime());
+    if (capture_) capture_->drain();
+    if (!drawTo(*renderer_)) return false;
+    window_->present();
+    if (!window_->hasVsync()) {
+        // No vertical sync to wait for: pace the loop at 60 frames a second.
+        nextFrameAt_ = std::max(nextFrameAt_ + 1.0 / 60.0, realClock_.now() - 0.1);
+        double wait = nextFrameAt_ - realClock_.now();
+        if (wait > 0) SDL_Delay(Uint32(wait * 1000.0));
+    }
+    return !quit_;
+}
+
+void App::Impl::key(const std::string& name) {
+    if (name == "F11" && window_) {
+        window_->toggleFullscreen();
+        return;
+    }
+    scene_->key(name);
+}
+
+bool App::Impl::screenshot(const std::string& path, std::string& error) {
+    if (window_) {
+        const scene::Vec2 size = window_->pixelSize();
+        if (!drawTo(*renderer_)) {
+            error = fatal_;
+            return false;
+        }
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, int(size.x), int(size.y), 32, SDL_PIXELFORMAT_ARGB8888);
+        bool ok = surface && SDL_RenderReadPixels(window_->renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels,
+                                                  surface->pitch) == 0;
+        if (!ok) error = std::string("cannot read the window's pixels: ") + SDL_GetError();
+        ok = ok && savePng(surface, path, error);
+        if (surface) SDL_FreeSurface(surface);
+        window_->present();
+        return ok;
+    }
+    if (!offscreen_) {
+        offscreen_ = SDL_CreateRGBSurfaceWithFormat(0, cl_.width, cl_.height, 32, SDL_PIXELFORMAT_ARGB8888);
+        offscreenRenderer_ = offscreen_ ? SDL_CreateSoftwareRenderer(offscreen_) : nullptr;
+        if (!offscreenRenderer_) {
+            error = std::string("cannot make an off-screen renderer: ") + SDL_GetError();
+            return false;
+        }
+        offscreenSceneRenderer_ = std::make_unique<desktop::SceneRenderer>(offscreenRenderer_, *images_, fontPath());
+    }
+    if (!drawTo(*offscreenSceneRenderer_)) {
+        error = fatal_;
+        return false;
+    }
+    SDL_RenderFlush(offscreenRenderer_);
+    return savePng(offscreen_, path, error);
+}
+
+// -------------------------------------------------------------------------------------------
+// Run
+// -------------------------------------------------------------------------------------------
+
+int App::Impl::run() {
+    std::vector<ScriptCommand> commands;
+    if (!cl_.script.empty()) {
+        try {
+            commands = ScriptParser::parseFile(cl_.script);
+        } catch (const ScriptError& e) {
+            std::cerr << "tonvale: " << e.what() << '\n';
+            return 1;
+        }
+    } else if (cl_.headless) {
+        std::cerr << "tonvale: --headless runs a script: give --script FILE\n";
+        return 2;
+    }
+
+    std::string error;
+    if (!start(error)) {
+        std::cerr << "tonvale: " << error << '\n';
+        return 1;
+    }
+
+    try {
+        if (!commands.empty() || !cl_.script.empty()) {
+            ScriptRunner runner(*this, std::cout);
+            runner.run(commands, cl_.script);
+            return 0;
+        }
+        while (frame()) {
+        }
+    } catch (const ScriptError& e) {
+        std::cerr << "tonvale: " << e.what() << '\n';
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "tonvale: " << e.what() << '\n';
+        return 1;
+    }
+    if (!fatal_.empty()) {
+        std::cerr << "tonvale: " << fatal_ << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace tonvale::app

@@ -1,0 +1,33 @@
+#pragma once
+// ScriptHost: what the script runner drives, implemented by the app for a windowed or a
+// headless run.
+
+#include <string>
+
+namespace tonvale::scene {
+class Scene;
+}
+
+namespace tonvale::app {
+
+class AudioCapture;
+
+class ScriptHost {
+public:
+    virtual ~ScriptHost() = default;
+
+    virtual scene::Scene& scene() = 0;
+    // Runs one frame (headless: exactly 1/60 s of time and of audio). False when the app must
+    // stop: the window was closed, or drawing met a missing picture or font (fatalError()).
+    virtual bool frame() = 0;
+    // A key by name ("F11" toggles fullscreen in a window; the rest go to the scene).
+    virtual void key(const std::string& name) = 0;
+    // Writes what the screen shows now as a PNG file; false with `error` set when it cannot.
+    virtual bool screenshot(const std::string& path, std::string& error) = 0;
+    // The output recorder, or null when the app runs without audio.
+    virtual AudioCapture* capture() = 0;
+    // Why the app cannot go on (empty while it can).
+    virtual std::string fatalError() const = 0;
+};
+
+} // namespace tonvale::app

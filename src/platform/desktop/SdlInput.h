@@ -1,0 +1,54 @@
+#pragma once
+// SdlInput: turns SDL's events into the scene's input. The mouse is pointer MOUSE_POINTER while
+// a button is held; each finger of a touch screen is its own pointer (ids from FIRST_FINGER
+// up, reused after release). Positions go from window coordinates to world (layout units)
+// through the camera. Keys arrive by SDL's key names ("Return", "F11", "A"); text as UTF-8.
+// F11 toggles fullscreen; it is reported, not handed to the scene.
+
+#include "platform/scene/Geometry.h"
+
+#include <cstdint>
+#include <vector>
+
+union SDL_Event;
+
+namespace tonvale::scene {
+class Scene;
+class Camera;
+} // namespace tonvale::scene
+
+namespace tonvale::desktop {
+
+class SdlInput {
+public:
+    static constexpr int MOUSE_POINTER = 0;
+    static constexpr int FIRST_FINGER = 100;
+
+    struct Result {
+        bool quit = false;             // the window was closed
+        bool toggleFullscreen = false; // F11
+        bool resized = false;          // the window's size changed
+    };
+
+    // Applies one event. `camera` may be null (no pointer input then); `windowSize` in window
+    // coordinates.
+    Result handle(const SDL_Event& event, scene::Scene& scene, const scene::Camera* camera, scene::Vec2 windowSize);
+
+    // Releases every pointer still down (focus lost, window hidden), at its last position.
+    void releaseAll(scene::Scene& scene);
+
+private:
+    struct Finger {
+        std::int64_t touchId = 0;
+        std::int64_t fingerId = 0;
+        int pointer = 0;
+        scene::Vec2 last;
+    };
+    int fingerPointer(std::int64_t touchId, std::int64_t fingerId, bool allocate);
+
+    std::vector<Finger> fingers_;
+    bool mouseDown_ = false;
+    scene::Vec2 mouseLast_;
+};
+
+} // namespace tonvale::desktop

@@ -1,0 +1,43 @@
+#pragma once
+// SdlWindow: the app's window and its renderer. Landscape, resizable, with a fullscreen toggle
+// (F11 in the app). The renderer waits for vertical sync when the driver offers it; without it
+// (a software renderer, a virtual display) hasVsync() is false and the frame loop paces itself.
+
+#include "platform/scene/Geometry.h"
+
+#include <string>
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace tonvale::desktop {
+
+class SdlWindow {
+public:
+    // width, height in pixels (a portrait size is turned to landscape). Needs SDL's video
+    // subsystem. Throws std::runtime_error with SDL's reason when no window can be had.
+    SdlWindow(const std::string& title, int width, int height);
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    SDL_Window* window() const { return window_; }
+    SDL_Renderer* renderer() const { return renderer_; }
+    // The drawable size in pixels (what the renderer fills).
+    scene::Vec2 pixelSize() const;
+    // The window's size in window coordinates (what mouse positions are in).
+    scene::Vec2 windowSize() const;
+
+    void toggleFullscreen();
+    bool isFullscreen() const { return fullscreen_; }
+    bool hasVsync() const { return vsync_; }
+    void present();
+
+private:
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    bool fullscreen_ = false;
+    bool vsync_ = false;
+};
+
+} // namespace tonvale::desktop

@@ -1,0 +1,236 @@
+// End-to-end runs of the tonvale executable: command line, headless and windowed scripts on the
+// demonstration scene, and the messages of bad input.
+#include "PngPixels.h"
+#include "RunTonvale.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// The demo's camera shows 720 units around the origin: at 1280 x 720 pixels one unit is one
+// pixel and pixel (640, 360) is world (0, 0); y points up in the world.
+struct Screen {
+    int width = 1280;
+    int height = 720;
+    float scale() const { return height / 720.0f; }
+};
+Screen screen;
+int px(float worldX) { return int(std::lround(screen.width / 2.0f + worldX * screen.scale())); }
+int py(float worldY) { return int(std::lround(screen.height / 2.0f - worldY * screen.scale())); }
+float units(float n) { return n * screen.scale() * screen.scale(); } // an area in pixels
+
+const Rgb BACKGROUND{26, 31, 46};  // DemoScene::BACKGROUND
+const Rgb STAR{255, 140, 26};       // DemoScene::STAR_TINT over a white picture
+const Rgb PLAY{51, 217, 77};        // DemoScene::PLAY_TINT
+
+class DemoScript : public ::testing::Test {
+protected:
+    RunResult run(const std::string& script, std::vector<std::string> args = {"--headless", "--demo"},
+                  std::map<std::string, std::string> env = {}) {
+        const std::string path = dir / "script.txt";
+        std::ofstream(path) << script;
+        args.push_back("--script");
+        args.push_back(path);
+        env.emplace("TONVALE_DATA_DIR", dir / "data");
+        return runTonvale(args, env, dir.path());
+    }
+    std::string file(const std::string& name) const { return dir / name; }
+
+    TempFolder dir;
+};
+
+void expectDemoPicture(const std::string& png, int width = 1280, int height = 720) {
+    PngPixels shot(png);
+    ASSERT_TRUE(shot.ok()) << png;
+    ASSERT_EQ(shot.width(), width);
+    ASSERT_EQ(shot.height(), height);
+    screen = {width, height};
+
+    EXPECT_TRUE(near(shot.at(px(0), py(-320)), BACKGROUND, 3)) << "background";
+    // Tinted SVG pictures: white drawings take the tint's colour.
+    EXPECT_TRUE(near(shot.at(px(-440), py(60)), STAR, 4)) << "star centre";
+    EXPECT_GT(shot.count(px(-540), py(160), px(-340), py(-40), STAR, 6), units(8000)) << "star area";
+    EXPECT_TRUE(near(shot.at(px(-205), py(60)), PLAY, 4)) << "play centre";
+
+    // The bar turned 30 degrees: its upper end lies up and to the left of its centre, and the
+    // place where an upright bar's end would be shows the background.
+    Rgb centre = shot.at(px(60), py(60));
+    EXPECT_GT(centre.r, centre.g + 20) << "wood is tinted brown";
+    EXPECT_GT(centre.g, centre.b);
+    Rgb upperEnd = shot.at(px(60 - 0.5f * 130), py(60 + 0.866f * 130));
+    EXPECT_TRUE(near(upperEnd, centre, 40)) << "rotated end " << upperEnd.r << "," << upperEnd.g << "," << upperEnd.b;
+    EXPECT_TRUE(near(shot.at(px(60), py(60 + 140)), BACKGROUND, 3)) << "no upright bar";
+
+    // The title's letters: many near-white pixels in its band, none of them outside it above.
+    EXPECT_GT(shot.count(px(-500), py(320), px(500), py(240), Rgb{255, 255, 255}, 30), units(1500)) << "title text";
+    EXPECT_EQ(shot.count(px(-500), py(360), px(500), py(330), Rgb{255, 255, 255}, 30), 0);
+}
+
+} // namespace
+
+TEST(CommandLine, HelpVersionAndBadOptions) {
+    TempFolder dir;
+    RunResult help = runTonvale({"--help"}, {}, dir.path());
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--script FILE"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("expect PATH PROPERTY VALUE"), std::string::npos);
+
+    RunResult version = runTonvale({"--version"}, {}, dir.path());
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, std::string("tonvale ") + TONVALE_VERSION + "\n");
+
+    RunResult bad = runTonvale({"--fly"}, {}, dir.path());
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("unknown option '--fly'"), std::string::npos) << bad.err;
+
+    RunResult noScript = runTonvale({"--headless"}, {}, dir.path());
+    EXPECT_EQ(noScript.exitCode, 2);
+    EXPECT_NE(noScript.err.find("--script"), std::string::npos) << noScript.err;
+
+    RunResult size = runTonvale({"--size", "12x9000000"}, {}, dir.path());
+    EXPECT_EQ(size.exitCode, 2);
+    EXPECT_NE(size.err.find("12x9000000"), std::string::npos) << size.err;
+}
+
+TEST_F(DemoScript, TapsDragsAndExpectationsChangeTheScene) {
+    RunResult r = run("expect Demo/Button/Label text Tap me\n"
+                      "tap Demo/Button\n"
+                      "expect Demo/Button/Label text Tapped 1\n"
+                      "tap Demo/#5\n" // the button again, by index
+                      "expect Demo/Button text Tapped 2\n"
+                      "# drag the slider from its left end to beyond its right end\n"
+                      "press -390 -220\n"
+                      "frames 1\n"
+                      "move 0 -220\n"
+                      "move 400 -220\n"
+                      "release\n"
+                      "frames 1\n"
+                      "expect Demo/Slider value 10\n"
+                      "expect Demo/Value text Value 10\n"
+                      "expect Demo/Star color 1 0.55 0.1 1\n"
+                      "expect Demo/Rotated rotation 30\n"
+                      "expect \"Demo Camera\" aspect 1.77778\n"
+                      "quit\n"
+                      "expect Demo/Button text never checked\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(DemoScript, HeadlessTimeStepsBySixtiethsOfASecond) {
+    RunResult r = run("frames 30\n"
+                      "expect Demo/Time text 0.500\n"
+                      "wait 0.5\n"
+                      "expect Demo/Time text 1.000\n"
+                      "tap Demo/Button\n" // a tap is two frames
+                      "expect Demo/Time text 1.033\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST_F(DemoScript, DumpAndDumpTreeDescribeTheObjects) {
+    RunResult r = run("dump Demo/Star\n"
+                      "dump Demo/Slider\n"
+                      "dump-tree\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Demo/Star name=\"Star\" active=true activeSelf=true x=-540 y=-40 width=200 height=200"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("image=\"art/icon_star\" color=(1 0.55 0.1 1)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Demo/Slider name=\"Slider\""), std::string::npos);
+    EXPECT_NE(r.out.find("value=3 minValue=0 maxValue=10 interactable=true"), std::string::npos) << r.out;
+
+    EXPECT_NE(r.out.find("\nDemo Camera active Camera\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nDemo active\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nDemo/Button active Image,Button\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nDemo/Button/Label active Text\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nDemo/Time active Text,DemoTimeLabel\n"), std::string::npos);
+}
+
+TEST_F(DemoScript, BadScriptsEndWithTheLineAndReason) {
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"frames 1\ntap Demo/Nope\n", "script.txt:2: "},
+        {"frames 1\ntap Demo/Nope\n", "Nope"},
+        {"tap Demo/#99\n", "#99"},
+        {"expect Demo/Button/Label text Tapped 7\n", "expected Demo/Button/Label text to be 'Tapped 7' but it is 'Tap me'"},
+        {"expect Demo/Star loudness 3\n", "'Demo/Star' has no property 'loudness'"},
+        {"frames 1\nfrobnicate 3\n", "script.txt:2: unknown command 'frobnicate'"},
+        {"release\n", "script.txt:1: finger 1 is not down"},
+        {"capture-save x.wav\n", "capture-save without capture-start"},
+        {"screenshot /nonexistent-folder/shot.png\n", "/nonexistent-folder/shot.png"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = run(c.script);
+        EXPECT_EQ(r.exitCode, 1) << c.script;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.script << "\n" << r.err;
+    }
+    RunResult missing = runTonvale({"--headless", "--demo", "--script", file("none.txt")}, {}, dir.path());
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find(file("none.txt")), std::string::npos) << missing.err;
+}
+
+TEST_F(DemoScript, MissingPictureOrFontNamesTheFile) {
+    const std::string emptyAssets = file("no-assets");
+    std::filesystem::create_directories(emptyAssets);
+    RunResult picture = run("frames 1\n", {"--headless", "--demo"}, {{"TONVALE_ASSETS_DIR", emptyAssets}});
+    EXPECT_EQ(picture.exitCode, 1);
+    EXPECT_NE(picture.err.find("script.txt:1: missing picture 'art/icon_star'"), std::string::npos) << picture.err;
+    EXPECT_NE(picture.err.find(emptyAssets + "/art/icon_star.svg"), std::string::npos) << picture.err;
+
+    RunResult font = run("frames 1\n", {"--headless", "--demo"}, {{"TONVALE_FONT", file("gone.ttf")}});
+    EXPECT_EQ(font.exitCode, 1);
+    EXPECT_NE(font.err.find("cannot open font file '" + file("gone.ttf") + "'"), std::string::npos) << font.err;
+}
+
+TEST_F(DemoScript, HeadlessScreenshotShowsTextTintsAndRotation) {
+    RunResult r = run("frames 2\nscreenshot " + file("shot.png") + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    expectDemoPicture(file("shot.png"));
+    EXPECT_FALSE(std::filesystem::exists(file("shot.png.tmp")));
+}
+
+TEST_F(DemoScript, CaptureSavesExactlyTheFramesRun) {
+    RunResult r = run("capture-start\nframes 6\ncapture-save " + file("take.wav") + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::ifstream in(file("take.wav"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 44u);
+    auto u16 = [&](int at) { return int((unsigned char)bytes[at]) | int((unsigned char)bytes[at + 1]) << 8; };
+    auto u32 = [&](int at) { return unsigned(u16(at)) | unsigned(u16(at + 2)) << 16; };
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(8, 4), "WAVE");
+    const int channels = u16(22);
+    const unsigned rate = u32(24);
+    EXPECT_EQ(u16(34), 16);
+    // Six frames of 1/60 s each.
+    EXPECT_EQ(u32(40), rate / 10 * channels * 2);
+    EXPECT_EQ(bytes.size(), 44 + rate / 10 * channels * 2);
+}
+
+TEST_F(DemoScript, WindowedRunTapsAndTakesAScreenshot) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display (run under Xvfb)";
+    RunResult r = run("frames 3\n"
+                      "tap Demo/Button\n"
+                      "expect Demo/Button/Label text Tapped 1\n"
+                      "screenshot " + file("window.png") + "\n"
+                      // Fullscreen and back: taps still land where the objects are.
+                      "key F11\n"
+                      "frames 10\n"
+                      "key F11\n"
+                      "frames 10\n"
+                      "tap Demo/Button\n"
+                      "expect Demo/Button/Label text Tapped 2\n",
+                      {"--demo", "--size", "1280x720"}, {{"SDL_VIDEODRIVER", "x11"}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    expectDemoPicture(file("window.png"));
+}
