@@ -1,11 +1,14 @@
 // Throughput of the WAV writer: building a file image in memory from float samples, and the
 // float -> 16-bit conversion alone. Reported as bytes of output per second (MB/s).
 
+#include "platform/Platform.h"
 #include "recording/WavUtility.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -39,6 +42,28 @@ void BM_ConvertToInt16(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(2 * values.size()));
 }
 BENCHMARK(BM_ConvertToInt16)->Arg(44100 * 60)->Unit(benchmark::kMillisecond);
+
+// Building the image and storing it (temporary file, flush, rename) under the data folder.
+void BM_SaveOneMinute(benchmark::State& state) {
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "tonvale-bench-wav-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) {
+        state.SkipWithError("cannot create a temporary folder");
+        return;
+    }
+    tonvale::platform().dataDir = folder;
+    const auto values = tone(44100 * 60);
+    for (auto _ : state) {
+        std::optional<std::string> path;
+        auto image = WavUtility::FromMonoAudioClip(values, 44100, path, true, "Records",
+                                                   std::nullopt, std::nullopt);
+        benchmark::DoNotOptimize(image.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(44 + 2 * values.size()));
+    std::filesystem::remove_all(folder);
+    tonvale::resetPlatform();
+}
+BENCHMARK(BM_SaveOneMinute)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

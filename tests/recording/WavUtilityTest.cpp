@@ -13,11 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -256,9 +255,12 @@ TEST_F(WavFolders, NullBaseSavesUnderThePrivateDataFolder) {
                                   std::nullopt);
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(fs::path(*path).parent_path(), data_ / "Records");
-    EXPECT_TRUE(std::regex_match(fs::path(*path).filename().string(),
-                                 std::regex(R"(\d{6}-\d{6}-\d{3}\.wav)")))
-        << *path;
+    // "yyMMdd-HHmmss-fff.wav" with the real clock: only the shape can be checked.
+    const std::string name = fs::path(*path).filename().string();
+    ASSERT_EQ(name.size(), 21u) << name;
+    for (std::size_t i = 0; i < 17; ++i)
+        EXPECT_TRUE(i == 6 || i == 13 ? name[i] == '-' : std::isdigit(name[i]) != 0) << name;
+    EXPECT_EQ(name.substr(17), ".wav");
     EXPECT_TRUE(fs::exists(*path));
 }
 
