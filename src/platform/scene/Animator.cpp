@@ -56,6 +56,8 @@ void Animator::addState(std::string name, AnimationClip clip) {
     }
     if (default_.empty()) default_ = name;
     states_.push_back({std::move(name), std::move(shared)});
+    // States are usually added after the component: the default one starts once it exists.
+    if (!clip_ && isActiveAndEnabled() && states_.back().name == default_) play(default_, 0.0f);
 }
 
 bool Animator::hasState(std::string_view name) const { return find(name) != nullptr; }
