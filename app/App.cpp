@@ -29,9 +29,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/Signal.h"
 
-#ifdef TONVALE_HAS_SDL_AUDIO
 #include "platform/desktop/SdlAudioDevice.h"
-#endif
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -218,16 +216,8 @@ bool App::Impl::start(std::string& error) {
                                                          : static_cast<scene::Clock&>(realClock_));
     p.scene = scene_.get();
     try {
-        if (cl_.demo) {
-            DemoScene::build(*scene_);
-        } else {
-#ifdef TONVALE_HAS_CONTENT
-            buildTonvaleScene(*scene_, TonvaleSceneServices{p, screenResized_});
-#else
-            // A build without the instrument's content still opens: an empty screen.
-            scene_->createRoot("Main Camera").addComponent<scene::Camera>(360.0f);
-#endif
-        }
+        if (cl_.demo) DemoScene::build(*scene_);
+        else buildTonvaleScene(*scene_, TonvaleSceneServices{p, screenResized_});
     } catch (const std::exception& e) {
         error = std::string("cannot build the scene: ") + e.what();
         return false;
@@ -237,7 +227,6 @@ bool App::Impl::start(std::string& error) {
 }
 
 void App::Impl::startAudio() {
-#ifdef TONVALE_HAS_SDL_AUDIO
     if (!cl_.headless) {
         try {
             engine_ = std::make_unique<audio::AudioEngine>(std::make_unique<audio::SdlAudioDevice>());
@@ -246,7 +235,6 @@ void App::Impl::startAudio() {
             std::cerr << "tonvale: no audio output (" << e.what() << "); running silent\n";
         }
     }
-#endif
     // Headless runs, and windows without an audio device, mix through a pumped device: the
     // same engine and the same blocks, just not sent to a speaker.
     auto device = std::make_unique<audio::ManualDevice>();

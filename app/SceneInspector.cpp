@@ -146,19 +146,15 @@ std::vector<SceneInspector::Property> SceneInspector::properties(const SceneObje
             add("value", boolean(toggle->isOn()));
             add("isOn", boolean(toggle->isOn()));
         }
-#ifdef TONVALE_SCENE_HAS_DROPDOWN
         if (auto* dropdown = dynamic_cast<const scene::Dropdown*>(&c)) {
             add("value", std::to_string(dropdown->value()));
             const auto& options = dropdown->options();
             int v = dropdown->value();
             add("option", v >= 0 && v < int(options.size()) ? options[std::size_t(v)] : "", true);
         }
-#endif
         if (auto* selectable = dynamic_cast<const scene::Selectable*>(&c))
             add("interactable", boolean(selectable->interactable()));
-#ifdef TONVALE_SCENE_HAS_ANIMATOR
         if (auto* animator = dynamic_cast<const scene::Animator*>(&c)) add("state", animator->currentState(), true);
-#endif
         if (auto* camera = dynamic_cast<const scene::Camera*>(&c)) {
             add("orthographicSize", number(camera->orthographicSize()));
             add("aspect", number(camera->aspect()));
