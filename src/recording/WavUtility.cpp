@@ -317,22 +317,24 @@ tonvale::audio::SamplePtr WavUtility::ToAudioClip(std::span<const std::uint8_t> 
     const std::uint16_t channels = readUInt16(fileBytes, 22, "channel count");
     const std::int32_t sampleRate = readInt32(fileBytes, 24, "sample rate");
     const std::uint16_t bitDepth = readUInt16(fileBytes, 34, "bit depth");
+    using Converter = std::vector<float> (*)(std::span<const std::uint8_t>, int, int);
+    Converter convert = nullptr;
+    switch (bitDepth) {
+    case 8: convert = Convert8BitByteArrayToAudioClipData; break;
+    case 16: convert = Convert16BitByteArrayToAudioClipData; break;
+    case 24: convert = Convert24BitByteArrayToAudioClipData; break;
+    case 32: convert = Convert32BitByteArrayToAudioClipData; break;
+    default: throw std::runtime_error(std::to_string(bitDepth) + " bit depth is not supported.");
+    }
     if (subchunk < 0)
         throw std::runtime_error("WAV fmt chunk size " + std::to_string(subchunk) +
                                  " is negative");
     const long long headerOffset =
         findDataSizeOffset(fileBytes, static_cast<long long>(subchunk) + 24);
     requireBytes(fileBytes, headerOffset, 4, "data size");
-
-    std::vector<float> data;
-    const int h = static_cast<int>(headerOffset);
-    switch (bitDepth) {
-    case 8: data = Convert8BitByteArrayToAudioClipData(fileBytes, h, 0); break;
-    case 16: data = Convert16BitByteArrayToAudioClipData(fileBytes, h, 0); break;
-    case 24: data = Convert24BitByteArrayToAudioClipData(fileBytes, h, 0); break;
-    case 32: data = Convert32BitByteArrayToAudioClipData(fileBytes, h, 0); break;
-    default: throw std::runtime_error(std::to_string(bitDepth) + " bit depth is not supported.");
-    }
+    if (headerOffset > std::numeric_limits<int>::max())
+        throw std::runtime_error("WAV data chunk lies beyond 2 GB");
+    std::vector<float> data = convert(fileBytes, static_cast<int>(headerOffset), 0);
     if (channels < 1) throw std::runtime_error("WAV header has no channels");
     if (sampleRate < 1)
         throw std::runtime_error("WAV sample rate " + std::to_string(sampleRate) +

@@ -248,6 +248,19 @@ TEST_F(WavFolders, SaveCreatesMissingFoldersAndNamesByTimeStamp) {
     EXPECT_EQ(entries, 2);
 }
 
+TEST_F(WavFolders, ASecondSaveInTheSameMillisecondReplacesTheFirst) {
+    tonvale::platform().localNow = [] { return tonvale::LocalDateTime{2024, 3, 15, 14, 25, 1, 93}; };
+    const std::vector<float> first{0.5f}, second{-0.5f, 0.25f};
+    std::optional<std::string> path1, path2;
+    WavUtility::FromMonoAudioClip(first, 44100, path1, true, "Records", std::nullopt, std::nullopt);
+    const Bytes img = WavUtility::FromMonoAudioClip(second, 44100, path2, true, "Records",
+                                                    std::nullopt, std::nullopt);
+    ASSERT_TRUE(path1 && path2);
+    EXPECT_EQ(*path1, *path2);
+    EXPECT_EQ(readFile(*path2), img);
+    EXPECT_EQ(std::distance(fs::directory_iterator(data_ / "Records"), fs::directory_iterator()), 1);
+}
+
 TEST_F(WavFolders, NullBaseSavesUnderThePrivateDataFolder) {
     const std::vector<float> values{0.25f};
     std::optional<std::string> path;
@@ -389,6 +402,14 @@ TEST(WavReader, UnsupportedBitDepthNamesTheDepth) {
     try {
         WavUtility::ToAudioClip(f.build(), 0, "x");
         FAIL() << "12-bit data decoded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "12 bit depth is not supported.");
+    }
+    // The depth decides before any size is looked at: a bare header says the same.
+    const Bytes header = f.build();
+    try {
+        WavUtility::ToAudioClip(std::span(header).first(36), 0, "x");
+        FAIL() << "12-bit header decoded";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "12 bit depth is not supported.");
     }
