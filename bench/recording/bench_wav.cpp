@@ -15,7 +15,8 @@ namespace {
 
 std::vector<float> tone(std::size_t n) {
     std::vector<float> values(n);
-    for (std::size_t i = 0; i < n; ++i) values[i] = 0.8f * std::sin(float(i) * 0.0627f);
+    for (std::size_t i = 0; i < n; ++i)
+        values[i] = 0.8f * std::sin(float(i) * 0.0627f);
     return values;
 }
 
@@ -30,7 +31,10 @@ void BM_FromMonoAudioClip(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(44 + 2 * values.size()));
 }
 // One second, one minute and five minutes of 44100 Hz audio.
-BENCHMARK(BM_FromMonoAudioClip)->Arg(44100)->Arg(44100 * 60)->Arg(44100 * 300)
+BENCHMARK(BM_FromMonoAudioClip)
+    ->Arg(44100)
+    ->Arg(44100 * 60)
+    ->Arg(44100 * 300)
     ->Unit(benchmark::kMillisecond);
 
 void BM_ConvertToInt16(benchmark::State& state) {

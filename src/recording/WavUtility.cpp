@@ -72,8 +72,7 @@ std::int32_t readInt32(std::span<const std::uint8_t> bytes, long long offset, co
                                      std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
 }
 
-std::uint16_t readUInt16(std::span<const std::uint8_t> bytes, long long offset,
-                         const char* what) {
+std::uint16_t readUInt16(std::span<const std::uint8_t> bytes, long long offset, const char* what) {
     requireBytes(bytes, offset, 2, what);
     const std::uint8_t* p = bytes.data() + offset;
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
@@ -100,7 +99,8 @@ void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> byt
     leaf.append(".XXXXXX");
     std::string temp = (path.parent_path() / leaf).string();
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot create " + temp);
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "cannot create " + temp);
     auto fail = [&](const char* what) {
         const int error = errno;
         ::close(fd);
@@ -111,12 +111,14 @@ void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> byt
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             fail("cannot write ");
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) fail("cannot flush ");
+    if (::fsync(fd) != 0)
+        fail("cannot flush ");
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
@@ -125,28 +127,36 @@ void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> byt
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
-        throw std::system_error(error, std::generic_category(), "cannot rename to " + path.string());
+        throw std::system_error(error, std::generic_category(),
+                                "cannot rename to " + path.string());
     }
 }
 
 // True when `path` names something inside `folder` (compared component by component after
 // resolving "..", "." and symbolic links), so "/data/../etc" or "/data2" never pass for "/data".
 bool isInsideFolder(const fs::path& path, const std::string& folder) {
-    if (folder.empty()) return false;
+    if (folder.empty())
+        return false;
     std::error_code ec;
     const fs::path base = fs::weakly_canonical(fs::absolute(folder, ec), ec);
-    if (ec) return false;
+    if (ec)
+        return false;
     const fs::path target = fs::weakly_canonical(fs::absolute(path, ec), ec);
-    if (ec) return false;
+    if (ec)
+        return false;
     auto b = base.begin(), t = target.begin();
     for (; b != base.end(); ++b, ++t) {
-        if (b->empty() && std::next(b) == base.end()) break; // trailing separator
-        if (t == target.end() || *t != *b) return false;
+        if (b->empty() && std::next(b) == base.end())
+            break; // trailing separator
+        if (t == target.end() || *t != *b)
+            return false;
     }
     return t != target.end();
 }
 
-void logWarning(const std::string& text) { tonvale::files::debugLog(text); }
+void logWarning(const std::string& text) {
+    tonvale::files::debugLog(text);
+}
 
 bool hasIdAt(std::span<const std::uint8_t> bytes, long long offset, const char* id) {
     return offset >= 0 && offset + 4 <= static_cast<long long>(bytes.size()) &&
@@ -158,10 +168,12 @@ bool hasIdAt(std::span<const std::uint8_t> bytes, long long offset, const char* 
 // before the fixed position do not say "data", walk the chunks from there and use a "data"
 // chunk found further on. Without one, the fixed position stands.
 long long findDataSizeOffset(std::span<const std::uint8_t> bytes, long long fixed) {
-    if (hasIdAt(bytes, fixed - 4, "data")) return fixed;
+    if (hasIdAt(bytes, fixed - 4, "data"))
+        return fixed;
     long long chunk = fixed - 4;
     while (chunk >= 0 && chunk + 8 <= static_cast<long long>(bytes.size())) {
-        if (hasIdAt(bytes, chunk, "data")) return chunk + 4;
+        if (hasIdAt(bytes, chunk, "data"))
+            return chunk + 4;
         const auto size = static_cast<std::uint32_t>(readInt32(bytes, chunk + 4, "chunk size"));
         chunk += 8 + static_cast<long long>(size) + (size & 1); // chunks are padded to even
     }
@@ -195,11 +207,13 @@ WavUtility::Bytes WavUtility::FromMonoAudioClip(std::span<const float> datas, in
         base = *dirBase;
     } else {
         base = tonvale::platform().dataDir;
-        if (base.empty()) throw std::runtime_error("the private data folder is not set");
+        if (base.empty())
+            throw std::runtime_error("the private data folder is not set");
     }
     const std::string stamp = TimeStamp(tonvale::files::localNow());
     std::string path = base + "/" + dirname + "/" + stamp;
-    if (extendName) path += "_" + *extendName;
+    if (extendName)
+        path += "_" + *extendName;
     path += ".wav";
 
     const fs::path file(path);
@@ -247,8 +261,7 @@ int WavUtility::WriteFileData(MemoryStream& stream, std::span<const float> data,
     return static_cast<int>(stream.size() - before);
 }
 
-int WavUtility::WriteBytesToMemoryStream(MemoryStream& stream,
-                                         std::span<const std::uint8_t> bytes,
+int WavUtility::WriteBytesToMemoryStream(MemoryStream& stream, std::span<const std::uint8_t> bytes,
                                          const std::string& tag) {
     stream.insert(stream.end(), bytes.begin(), bytes.end());
     return static_cast<int>(bytes.size());
@@ -278,9 +291,8 @@ WavUtility::Bytes WavUtility::ConvertAudioClipDataToInt16ByteArray(std::span<con
         for (std::size_t i = 0; i < data.size(); ++i) {
             const float scaled = data[i] * 32767.0f;
             if (!(scaled >= -32768.5f && scaled < 32767.5f))
-                throw std::overflow_error("WAV sample " + std::to_string(data[i]) +
-                                          " at index " + std::to_string(i) +
-                                          " overflows 16 bits");
+                throw std::overflow_error("WAV sample " + std::to_string(data[i]) + " at index " +
+                                          std::to_string(i) + " overflows 16 bits");
         }
     }
     return out;
@@ -303,9 +315,11 @@ tonvale::audio::SamplePtr WavUtility::ToAudioClip(const std::string& filePath) {
         return nullptr;
     }
     std::ifstream in(filePath, std::ios::binary);
-    if (!in) throw std::system_error(errno, std::generic_category(), "cannot open " + filePath);
+    if (!in)
+        throw std::system_error(errno, std::generic_category(), "cannot open " + filePath);
     const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::system_error(errno, std::generic_category(), "cannot read " + filePath);
+    if (in.bad())
+        throw std::system_error(errno, std::generic_category(), "cannot read " + filePath);
     return ToAudioClip(bytes, 0, "wav");
 }
 
@@ -320,30 +334,40 @@ tonvale::audio::SamplePtr WavUtility::ToAudioClip(std::span<const std::uint8_t> 
     using Converter = std::vector<float> (*)(std::span<const std::uint8_t>, int, int);
     Converter convert = nullptr;
     switch (bitDepth) {
-    case 8: convert = Convert8BitByteArrayToAudioClipData; break;
-    case 16: convert = Convert16BitByteArrayToAudioClipData; break;
-    case 24: convert = Convert24BitByteArrayToAudioClipData; break;
-    case 32: convert = Convert32BitByteArrayToAudioClipData; break;
-    default: throw std::runtime_error(std::to_string(bitDepth) + " bit depth is not supported.");
+    case 8:
+        convert = Convert8BitByteArrayToAudioClipData;
+        break;
+    case 16:
+        convert = Convert16BitByteArrayToAudioClipData;
+        break;
+    case 24:
+        convert = Convert24BitByteArrayToAudioClipData;
+        break;
+    case 32:
+        convert = Convert32BitByteArrayToAudioClipData;
+        break;
+    default:
+        throw std::runtime_error(std::to_string(bitDepth) + " bit depth is not supported.");
     }
     if (subchunk < 0)
-        throw std::runtime_error("WAV fmt chunk size " + std::to_string(subchunk) +
-                                 " is negative");
+        throw std::runtime_error("WAV fmt chunk size " + std::to_string(subchunk) + " is negative");
     const long long headerOffset =
         findDataSizeOffset(fileBytes, static_cast<long long>(subchunk) + 24);
     requireBytes(fileBytes, headerOffset, 4, "data size");
     if (headerOffset > std::numeric_limits<int>::max())
         throw std::runtime_error("WAV data chunk lies beyond 2 GB");
     std::vector<float> data = convert(fileBytes, static_cast<int>(headerOffset), 0);
-    if (channels < 1) throw std::runtime_error("WAV header has no channels");
+    if (channels < 1)
+        throw std::runtime_error("WAV header has no channels");
     if (sampleRate < 1)
         throw std::runtime_error("WAV sample rate " + std::to_string(sampleRate) +
                                  " is not positive");
     return tonvale::audio::Sample::fromFloats(name, std::move(data), channels, sampleRate);
 }
 
-std::vector<float> WavUtility::Convert8BitByteArrayToAudioClipData(
-    std::span<const std::uint8_t> source, int headerOffset, int dataSize) {
+std::vector<float>
+WavUtility::Convert8BitByteArrayToAudioClipData(std::span<const std::uint8_t> source,
+                                                int headerOffset, int dataSize) {
     std::int32_t size = 0;
     const std::uint8_t* p = dataChunk(source, headerOffset, size);
     std::vector<float> out(static_cast<std::size_t>(size));
@@ -352,8 +376,9 @@ std::vector<float> WavUtility::Convert8BitByteArrayToAudioClipData(
     return out;
 }
 
-std::vector<float> WavUtility::Convert16BitByteArrayToAudioClipData(
-    std::span<const std::uint8_t> source, int headerOffset, int dataSize) {
+std::vector<float>
+WavUtility::Convert16BitByteArrayToAudioClipData(std::span<const std::uint8_t> source,
+                                                 int headerOffset, int dataSize) {
     std::int32_t size = 0;
     const std::uint8_t* p = dataChunk(source, headerOffset, size);
     std::vector<float> out(static_cast<std::size_t>(size / 2));
@@ -364,8 +389,9 @@ std::vector<float> WavUtility::Convert16BitByteArrayToAudioClipData(
     return out;
 }
 
-std::vector<float> WavUtility::Convert24BitByteArrayToAudioClipData(
-    std::span<const std::uint8_t> source, int headerOffset, int dataSize) {
+std::vector<float>
+WavUtility::Convert24BitByteArrayToAudioClipData(std::span<const std::uint8_t> source,
+                                                 int headerOffset, int dataSize) {
     std::int32_t size = 0;
     const std::uint8_t* p = dataChunk(source, headerOffset, size);
     std::vector<float> out(static_cast<std::size_t>(size / 3));
@@ -377,8 +403,9 @@ std::vector<float> WavUtility::Convert24BitByteArrayToAudioClipData(
     return out;
 }
 
-std::vector<float> WavUtility::Convert32BitByteArrayToAudioClipData(
-    std::span<const std::uint8_t> source, int headerOffset, int dataSize) {
+std::vector<float>
+WavUtility::Convert32BitByteArrayToAudioClipData(std::span<const std::uint8_t> source,
+                                                 int headerOffset, int dataSize) {
     std::int32_t size = 0;
     const std::uint8_t* p = dataChunk(source, headerOffset, size);
     std::vector<float> out(static_cast<std::size_t>(size / 4));
@@ -393,11 +420,18 @@ std::vector<float> WavUtility::Convert32BitByteArrayToAudioClipData(
 
 std::string WavUtility::FormatCode(std::uint16_t code) {
     switch (code) {
-    case 1: return "PCM";
-    case 2: return "ADPCM";
-    case 3: return "IEEE";
-    case 7: return "μ-law";
-    case 0xFFFE: return "WaveFormatExtensable";
-    default: logWarning("Unknown wav code format:" + std::to_string(code)); return "";
+    case 1:
+        return "PCM";
+    case 2:
+        return "ADPCM";
+    case 3:
+        return "IEEE";
+    case 7:
+        return "μ-law";
+    case 0xFFFE:
+        return "WaveFormatExtensable";
+    default:
+        logWarning("Unknown wav code format:" + std::to_string(code));
+        return "";
     }
 }

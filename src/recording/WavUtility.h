@@ -9,8 +9,9 @@
 // Index: writer (FromMonoAudioClip and its pieces), reader (ToAudioClip and the converters),
 // format-code names. The data folders, the local clock and the debug log come from
 // tonvale::platform().
-// Everything here is static, keeps no state, and runs on the main thread. Errors are exceptions: std::overflow_error for a value or size that does not fit,
-// std::runtime_error for malformed input, std::system_error for file-system failures.
+// Everything here is static, keeps no state, and runs on the main thread. Errors are exceptions:
+// std::overflow_error for a value or size that does not fit, std::runtime_error for malformed
+// input, std::system_error for file-system failures.
 
 #include "platform/LocalDateTime.h"
 #include "platform/audio/Sample.h"
@@ -22,7 +23,7 @@
 #include <vector>
 
 class WavUtility {
-public:
+  public:
     using Bytes = std::vector<std::uint8_t>;
     // The in-memory byte stream the writer appends to.
     using MemoryStream = std::vector<std::uint8_t>;
@@ -75,14 +76,18 @@ public:
 
     // Converters: `headerOffset` is the position of the data chunk's size field, which they read
     // themselves (so `dataSize` has no effect). Values come out in -1..1 (8-bit: -128/127..1).
-    static std::vector<float> Convert8BitByteArrayToAudioClipData(
-        std::span<const std::uint8_t> source, int headerOffset, int dataSize);
-    static std::vector<float> Convert16BitByteArrayToAudioClipData(
-        std::span<const std::uint8_t> source, int headerOffset, int dataSize);
-    static std::vector<float> Convert24BitByteArrayToAudioClipData(
-        std::span<const std::uint8_t> source, int headerOffset, int dataSize);
-    static std::vector<float> Convert32BitByteArrayToAudioClipData(
-        std::span<const std::uint8_t> source, int headerOffset, int dataSize);
+    static std::vector<float>
+    Convert8BitByteArrayToAudioClipData(std::span<const std::uint8_t> source, int headerOffset,
+                                        int dataSize);
+    static std::vector<float>
+    Convert16BitByteArrayToAudioClipData(std::span<const std::uint8_t> source, int headerOffset,
+                                         int dataSize);
+    static std::vector<float>
+    Convert24BitByteArrayToAudioClipData(std::span<const std::uint8_t> source, int headerOffset,
+                                         int dataSize);
+    static std::vector<float>
+    Convert32BitByteArrayToAudioClipData(std::span<const std::uint8_t> source, int headerOffset,
+                                         int dataSize);
 
     // "PCM", "ADPCM", "IEEE", "μ-law", "WaveFormatExtensable"; "" (with a logged warning) for
     // any other code.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <cctype>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -30,15 +30,19 @@ Bytes hexBytes(const std::string& hex) {
     Bytes out;
     std::istringstream in(hex);
     std::string byte;
-    while (in >> byte) out.push_back(static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16)));
+    while (in >> byte)
+        out.push_back(static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16)));
     return out;
 }
 
 void putLE(Bytes& b, std::uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < n; ++i)
+        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-void putId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
+void putId(Bytes& b, const char* id) {
+    b.insert(b.end(), id, id + 4);
+}
 
 // A WAV image with a "fmt " chunk of `fmtSize` bytes (extra bytes zero) and a data chunk whose
 // declared size may differ from the bytes that follow it.
@@ -64,7 +68,8 @@ struct WavFixture {
         putLE(b, static_cast<std::uint32_t>(rate * channels * bits / 8), 4);
         putLE(b, static_cast<std::uint32_t>(channels * bits / 8), 2);
         putLE(b, bits, 2);
-        for (int i = 16; i < fmtSize; ++i) b.push_back(0);
+        for (int i = 16; i < fmtSize; ++i)
+            b.push_back(0);
         putId(b, "data");
         putLE(b, static_cast<std::uint32_t>(declaredDataSize.value_or(int(samples.size()))), 4);
         b.insert(b.end(), samples.begin(), samples.end());
@@ -75,10 +80,12 @@ struct WavFixture {
 std::string run(const std::string& command) {
     std::string out;
     FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
+    if (!pipe)
+        return out;
     char buffer[4096];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
     ::pclose(pipe);
     return out;
 }
@@ -108,7 +115,7 @@ std::vector<std::int16_t> codesOf(const Bytes& img) {
 
 // A private data folder and an installed data folder in a fresh temporary folder.
 class WavFolders : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "tonvale-wav-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -175,7 +182,7 @@ TEST(WavWriter, ConvertsBySinglePrecisionProductRoundedHalfToEven) {
     const Case cases[] = {
         {1.0f, 32767, "FF 7F"},
         {-1.0f, -32767, "01 80"},
-        {0.5f, 16384, "00 40"},  // 16383.5 -> even 16384
+        {0.5f, 16384, "00 40"}, // 16383.5 -> even 16384
         {-0.5f, -16384, "00 C0"},
         {0.0f, 0, "00 00"},
         {-0.0f, 0, "00 00"},
@@ -197,8 +204,7 @@ TEST(WavWriter, OutOfRangeValuesFailWithOverflowAndNoFile) {
                          std::numeric_limits<float>::infinity()};
     for (float v : bad) {
         const std::vector<float> values{0.1f, v, 0.2f};
-        EXPECT_THROW(WavUtility::ConvertAudioClipDataToInt16ByteArray(values),
-                     std::overflow_error)
+        EXPECT_THROW(WavUtility::ConvertAudioClipDataToInt16ByteArray(values), std::overflow_error)
             << "value " << v;
         std::optional<std::string> path = "untouched";
         const fs::path dir = fs::temp_directory_path() / "tonvale-wav-overflow";
@@ -218,7 +224,9 @@ TEST(WavWriter, TimeStampIsTwoDigitDateTimeAndMilliseconds) {
 // ---- writer: saving ----------------------------------------------------------------------
 
 TEST_F(WavFolders, SaveCreatesMissingFoldersAndNamesByTimeStamp) {
-    tonvale::platform().localNow = [] { return tonvale::LocalDateTime{2024, 3, 15, 14, 25, 1, 93}; };
+    tonvale::platform().localNow = [] {
+        return tonvale::LocalDateTime{2024, 3, 15, 14, 25, 1, 93};
+    };
     const std::vector<float> values{0.f, 0.5f, -0.5f};
     const fs::path base = root_ / "a" / "b";
     struct Case {
@@ -231,9 +239,8 @@ TEST_F(WavFolders, SaveCreatesMissingFoldersAndNamesByTimeStamp) {
     };
     for (const Case& c : cases) {
         std::optional<std::string> path;
-        const Bytes img = WavUtility::FromMonoAudioClip(values, 44100, path, true,
-                                                        "Music/Tonvale", base.string(),
-                                                        c.extendName);
+        const Bytes img = WavUtility::FromMonoAudioClip(values, 44100, path, true, "Music/Tonvale",
+                                                        base.string(), c.extendName);
         ASSERT_TRUE(path.has_value());
         const fs::path file(*path);
         EXPECT_EQ(*path, base.string() + "/Music/Tonvale/" + c.name);
@@ -249,7 +256,9 @@ TEST_F(WavFolders, SaveCreatesMissingFoldersAndNamesByTimeStamp) {
 }
 
 TEST_F(WavFolders, ASecondSaveInTheSameMillisecondReplacesTheFirst) {
-    tonvale::platform().localNow = [] { return tonvale::LocalDateTime{2024, 3, 15, 14, 25, 1, 93}; };
+    tonvale::platform().localNow = [] {
+        return tonvale::LocalDateTime{2024, 3, 15, 14, 25, 1, 93};
+    };
     const std::vector<float> first{0.5f}, second{-0.5f, 0.25f};
     std::optional<std::string> path1, path2;
     WavUtility::FromMonoAudioClip(first, 44100, path1, true, "Records", std::nullopt, std::nullopt);
@@ -258,14 +267,14 @@ TEST_F(WavFolders, ASecondSaveInTheSameMillisecondReplacesTheFirst) {
     ASSERT_TRUE(path1 && path2);
     EXPECT_EQ(*path1, *path2);
     EXPECT_EQ(readFile(*path2), img);
-    EXPECT_EQ(std::distance(fs::directory_iterator(data_ / "Records"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(data_ / "Records"), fs::directory_iterator()),
+              1);
 }
 
 TEST_F(WavFolders, NullBaseSavesUnderThePrivateDataFolder) {
     const std::vector<float> values{0.25f};
     std::optional<std::string> path;
-    WavUtility::FromMonoAudioClip(values, 44100, path, true, "Records", std::nullopt,
-                                  std::nullopt);
+    WavUtility::FromMonoAudioClip(values, 44100, path, true, "Records", std::nullopt, std::nullopt);
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(fs::path(*path).parent_path(), data_ / "Records");
     // "yyMMdd-HHmmss-fff.wav" with the real clock: only the shape can be checked.
@@ -293,26 +302,26 @@ TEST_F(WavFolders, SaveIntoAnUnwritablePlaceFailsAndLeavesPathNull) {
     std::optional<std::string> path;
     // A folder level that is a regular file cannot be created.
     EXPECT_ANY_THROW(WavUtility::FromMonoAudioClip(values, 44100, path, true, "Records",
-                                                   (root_ / "plainfile").string(),
-                                                   std::nullopt));
+                                                   (root_ / "plainfile").string(), std::nullopt));
     EXPECT_FALSE(path.has_value());
 }
 
 TEST_F(WavFolders, SavedFileReadsBackInPythonWave) {
     std::vector<float> values;
-    for (int i = 0; i < 500; ++i) values.push_back(std::sin(float(i) * 0.05f) * 0.9f);
+    for (int i = 0; i < 500; ++i)
+        values.push_back(std::sin(float(i) * 0.05f) * 0.9f);
     values.push_back(1.0f);
     values.push_back(-1.0f);
     std::optional<std::string> path;
     const Bytes img = WavUtility::FromMonoAudioClip(values, 22050, path, true, "Records",
                                                     std::nullopt, std::nullopt);
     ASSERT_TRUE(path.has_value());
-    const std::string out = run(
-        "/usr/bin/python3 -c \"import sys, wave, array\n"
-        "w = wave.open(sys.argv[1], 'rb')\n"
-        "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes())\n"
-        "print(' '.join(map(str, array.array('h', w.readframes(w.getnframes())))))\" '" +
-        *path + "'");
+    const std::string out =
+        run("/usr/bin/python3 -c \"import sys, wave, array\n"
+            "w = wave.open(sys.argv[1], 'rb')\n"
+            "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes())\n"
+            "print(' '.join(map(str, array.array('h', w.readframes(w.getnframes())))))\" '" +
+            *path + "'");
     std::istringstream in(out);
     int channels = 0, width = 0, rate = 0, frames = 0;
     in >> channels >> width >> rate >> frames;
@@ -321,7 +330,8 @@ TEST_F(WavFolders, SavedFileReadsBackInPythonWave) {
     EXPECT_EQ(rate, 22050);
     ASSERT_EQ(frames, int(values.size()));
     std::vector<std::int16_t> theirs;
-    for (int v; in >> v;) theirs.push_back(static_cast<std::int16_t>(v));
+    for (int v; in >> v;)
+        theirs.push_back(static_cast<std::int16_t>(v));
     EXPECT_EQ(theirs, codesOf(img));
     EXPECT_EQ(theirs[500], 32767);
     EXPECT_EQ(theirs[501], -32767);
@@ -359,7 +369,8 @@ TEST(WavReader, EighteenByteFmtChunkTakesDataSizeFromOffset42) {
 TEST(WavReader, StereoGivesTwoChannelFramesAndDropsAPartialFrame) {
     WavFixture f;
     f.channels = 2;
-    for (std::uint32_t v : {100u, 200u, 300u, 400u, 500u}) putLE(f.samples, v, 2);
+    for (std::uint32_t v : {100u, 200u, 300u, 400u, 500u})
+        putLE(f.samples, v, 2);
     const auto sample = WavUtility::ToAudioClip(f.build(), 0, "x");
     EXPECT_EQ(sample->channels(), 2);
     EXPECT_EQ(sample->frames(), 2u);
@@ -378,7 +389,9 @@ TEST(WavReader, ConvertersByBitDepth) {
         {8, 1, "00 80 FF 7F", {-128.0f / 127.0f, 0.0f, 1.0f, -1.0f / 127.0f}},
         {16, 1, "00 80 FF 7F 01 00 AA", {-32768.0f / 32767.0f, 1.0f, 1.0f / 32767.0f}},
         // 24-bit: the three bytes are the top of an int32; one step is 2^-23.
-        {24, 1, "00 00 80 FF FF 7F 01 00 00 FF FF FF",
+        {24,
+         1,
+         "00 00 80 FF FF 7F 01 00 00 FF FF FF",
          {-1.0f, float(0x7FFFFF00) * 0x1p-31f, 0x1p-23f, -0x1p-23f}},
         // 32-bit data are integers whatever the format code says.
         {32, 3, "00 00 00 80 00 00 00 40", {-1.0f, 0.5f}},
@@ -445,8 +458,7 @@ TEST(WavReader, SizesOutsideTheBytesAreErrors) {
     // The converters check the size they read for themselves.
     EXPECT_THROW(WavUtility::Convert16BitByteArrayToAudioClipData(full, int(full.size()) - 2, 0),
                  std::runtime_error);
-    EXPECT_THROW(WavUtility::Convert8BitByteArrayToAudioClipData(full, -4, 0),
-                 std::runtime_error);
+    EXPECT_THROW(WavUtility::Convert8BitByteArrayToAudioClipData(full, -4, 0), std::runtime_error);
 }
 
 TEST(WavReader, ConvertersIgnoreTheDataSizeArgument) {
@@ -499,9 +511,8 @@ TEST_F(WavFolders, ReadsPathsOnlyUnderTheDataFolders) {
         EXPECT_EQ(sample->frames(), 2u);
     }
     // A sibling folder sharing the name's prefix, a climb out with "..", and a plain outsider.
-    for (const std::string& outside :
-         {(root_ / "data2" / "c.wav").string(), data_.string() + "/../d.wav",
-          (root_ / "d.wav").string()}) {
+    for (const std::string& outside : {(root_ / "data2" / "c.wav").string(),
+                                       data_.string() + "/../d.wav", (root_ / "d.wav").string()}) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(WavUtility::ToAudioClip(outside), nullptr) << outside;
         EXPECT_NE(testing::internal::GetCapturedStderr(), "") << outside;

@@ -22,12 +22,12 @@ struct ScoreTempo {
 
 struct Score {
     std::string title;
-    int ppq = 480;       // ticks per quarter note
-    int numerator = 4;   // time signature
-    int denominator = 4; // a power of two
-    std::vector<ScoreTempo> tempos;  // ascending tick, at least one at tick 0
-    std::vector<ScoreNote> notes;    // ascending (start, channel, pitch)
-    std::int64_t endTick = 0;        // the end of the last note or rest
+    int ppq = 480;                  // ticks per quarter note
+    int numerator = 4;              // time signature
+    int denominator = 4;            // a power of two
+    std::vector<ScoreTempo> tempos; // ascending tick, at least one at tick 0
+    std::vector<ScoreNote> notes;   // ascending (start, channel, pitch)
+    std::int64_t endTick = 0;       // the end of the last note or rest
 };
 
 } // namespace songc

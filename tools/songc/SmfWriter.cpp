@@ -19,12 +19,15 @@ void putVarLen(std::vector<std::uint8_t>& out, std::uint64_t value) {
     std::uint8_t buffer[10];
     int n = 0;
     buffer[n++] = value & 0x7F;
-    while (value >>= 7) buffer[n++] = static_cast<std::uint8_t>(0x80 | (value & 0x7F));
-    while (n > 0) out.push_back(buffer[--n]);
+    while (value >>= 7)
+        buffer[n++] = static_cast<std::uint8_t>(0x80 | (value & 0x7F));
+    while (n > 0)
+        out.push_back(buffer[--n]);
 }
 
 void putBE(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 Event meta(std::int64_t tick, std::uint8_t type, const std::vector<std::uint8_t>& data) {
@@ -59,18 +62,21 @@ void appendTrack(std::vector<std::uint8_t>& file, std::vector<Event> events, std
 } // namespace
 
 std::vector<std::uint8_t> writeSmf(const Score& score) {
-    if (score.ppq < 1 || score.ppq > 0x7FFF) throw std::invalid_argument("ticks per quarter out of range");
+    if (score.ppq < 1 || score.ppq > 0x7FFF)
+        throw std::invalid_argument("ticks per quarter out of range");
     std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 3};
     putBE(file, static_cast<std::uint32_t>(score.ppq), 2);
 
     int denominatorPower = 0;
-    while ((1 << denominatorPower) < score.denominator) ++denominatorPower;
+    while ((1 << denominatorPower) < score.denominator)
+        ++denominatorPower;
     std::vector<Event> conductor = {trackName(score.title)};
-    conductor.push_back(meta(0, 0x58,
-                             {std::uint8_t(score.numerator), std::uint8_t(denominatorPower), 24, 8}));
+    conductor.push_back(
+        meta(0, 0x58, {std::uint8_t(score.numerator), std::uint8_t(denominatorPower), 24, 8}));
     for (const ScoreTempo& t : score.tempos) {
         const auto us = static_cast<std::uint32_t>(t.microsPerQuarter);
-        conductor.push_back(meta(t.tick, 0x51, {std::uint8_t(us >> 16), std::uint8_t(us >> 8), std::uint8_t(us)}));
+        conductor.push_back(
+            meta(t.tick, 0x51, {std::uint8_t(us >> 16), std::uint8_t(us >> 8), std::uint8_t(us)}));
     }
     appendTrack(file, conductor, score.endTick);
 
@@ -80,10 +86,16 @@ std::vector<std::uint8_t> writeSmf(const Score& score) {
         // Program 12, a marimba in the General MIDI set, for anyone who plays the file elsewhere.
         events.push_back({0, 0, -1, {std::uint8_t(0xC0 | channel), 12}});
         for (const ScoreNote& n : score.notes) {
-            if (n.channel != channel) continue;
-            events.push_back({n.start, 2, n.pitch,
-                              {std::uint8_t(0x90 | channel), std::uint8_t(n.pitch), std::uint8_t(n.velocity)}});
-            events.push_back({n.start + n.length, 1, n.pitch,
+            if (n.channel != channel)
+                continue;
+            events.push_back(
+                {n.start,
+                 2,
+                 n.pitch,
+                 {std::uint8_t(0x90 | channel), std::uint8_t(n.pitch), std::uint8_t(n.velocity)}});
+            events.push_back({n.start + n.length,
+                              1,
+                              n.pitch,
                               {std::uint8_t(0x80 | channel), std::uint8_t(n.pitch), 64}});
         }
         appendTrack(file, events, score.endTick);

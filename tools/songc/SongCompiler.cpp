@@ -38,22 +38,26 @@ std::string stripComment(const std::string& s) {
 
 std::string trim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return "";
+    if (b == std::string::npos)
+        return "";
     const auto e = s.find_last_not_of(" \t\r");
     return s.substr(b, e - b + 1);
 }
 
 class Compiler {
-public:
+  public:
     Compiler(const std::string& source, std::string fileName) : file_(std::move(fileName)) {
         parseLines(source);
     }
 
     Score run() {
-        if (!sawTempo_) fail(1, 1, "missing 'tempo' line");
-        if (parts_.empty()) fail(1, 1, "no notes");
+        if (!sawTempo_)
+            fail(1, 1, "missing 'tempo' line");
+        if (parts_.empty())
+            fail(1, 1, "no notes");
         if (playOrder_.empty()) {
-            if (explicitParts_) fail(1, 1, "parts are defined but there is no 'play' line");
+            if (explicitParts_)
+                fail(1, 1, "parts are defined but there is no 'play' line");
             playOrder_.push_back({"", 1, 1});
         }
         std::int64_t cursor = 0;
@@ -68,7 +72,7 @@ public:
         return score_;
     }
 
-private:
+  private:
     // ---- lines ---------------------------------------------------------------------------
 
     void parseLines(const std::string& source) {
@@ -78,7 +82,8 @@ private:
         while (std::getline(in, raw)) {
             ++lineNo;
             const std::string line = trim(stripComment(raw));
-            if (line.empty()) continue;
+            if (line.empty())
+                continue;
             const auto space = line.find_first_of(" \t");
             const std::string word = line.substr(0, space);
             const std::string rest = space == std::string::npos ? "" : trim(line.substr(space));
@@ -86,28 +91,37 @@ private:
             if (word == "title") {
                 score_.title = rest;
             } else if (word == "tempo") {
-                if (!parts_.empty()) fail(lineNo, 1, "'tempo' must come before the notes");
+                if (!parts_.empty())
+                    fail(lineNo, 1, "'tempo' must come before the notes");
                 score_.tempos = {{0, tempoFromText(rest, lineNo, restColumn)}};
                 sawTempo_ = true;
             } else if (word == "time") {
-                if (!parts_.empty()) fail(lineNo, 1, "'time' must come before the notes");
+                if (!parts_.empty())
+                    fail(lineNo, 1, "'time' must come before the notes");
                 parseTimeSignature(rest, lineNo, restColumn);
             } else if (word == "ppq") {
                 fail(lineNo, 1, "the resolution is fixed at 480 ticks per quarter note");
             } else if (word == "part") {
                 if (rest.empty() || rest.find_first_of(" \t") != std::string::npos)
                     fail(lineNo, restColumn, "a part needs one name");
-                if (partIndex_.count(rest)) fail(lineNo, restColumn, "part '" + rest + "' defined twice");
-                if (!playOrder_.empty()) fail(lineNo, 1, "'part' after 'play'");
+                if (partIndex_.count(rest))
+                    fail(lineNo, restColumn, "part '" + rest + "' defined twice");
+                if (!playOrder_.empty())
+                    fail(lineNo, 1, "'part' after 'play'");
                 explicitParts_ = true;
                 partIndex_[rest] = parts_.size();
                 parts_.push_back({rest, lineNo, {}});
             } else if (word == "play") {
-                if (!explicitParts_) fail(lineNo, 1, "'play' needs parts");
-                if (!playOrder_.empty()) fail(lineNo, 1, "a second 'play' line");
-                for (const Token& t : splitTokens(stripComment(raw), lineNo, raw.find(rest))) playOrder_.push_back(t);
-                if (playOrder_.empty()) fail(lineNo, 1, "'play' names no part");
-            } else if (line.find(':') != std::string::npos && isVoiceName(line.substr(0, line.find(':')))) {
+                if (!explicitParts_)
+                    fail(lineNo, 1, "'play' needs parts");
+                if (!playOrder_.empty())
+                    fail(lineNo, 1, "a second 'play' line");
+                for (const Token& t : splitTokens(stripComment(raw), lineNo, raw.find(rest)))
+                    playOrder_.push_back(t);
+                if (playOrder_.empty())
+                    fail(lineNo, 1, "'play' names no part");
+            } else if (line.find(':') != std::string::npos &&
+                       isVoiceName(line.substr(0, line.find(':')))) {
                 addVoiceLine(raw, lineNo);
             } else {
                 fail(lineNo, 1, "unknown statement '" + word + "'");
@@ -116,14 +130,17 @@ private:
     }
 
     static bool isVoiceName(const std::string& name) {
-        if (name.empty() || (name[0] != 'R' && name[0] != 'L')) return false;
+        if (name.empty() || (name[0] != 'R' && name[0] != 'L'))
+            return false;
         return std::all_of(name.begin() + 1, name.end(),
                            [](unsigned char c) { return std::isalnum(c); });
     }
 
     void addVoiceLine(const std::string& raw, int lineNo) {
-        if (!sawTempo_) fail(lineNo, 1, "notes before the 'tempo' line");
-        if (!playOrder_.empty()) fail(lineNo, 1, "notes after 'play'");
+        if (!sawTempo_)
+            fail(lineNo, 1, "notes before the 'tempo' line");
+        if (!playOrder_.empty())
+            fail(lineNo, 1, "notes after 'play'");
         if (parts_.empty()) { // the implicit single part
             partIndex_[""] = 0;
             parts_.push_back({"", lineNo, {}});
@@ -138,7 +155,8 @@ private:
             voice = part.voices.end() - 1;
         }
         const std::string body = stripComment(raw);
-        for (Token& t : splitTokens(body, lineNo, colon + 1)) voice->tokens.push_back(std::move(t));
+        for (Token& t : splitTokens(body, lineNo, colon + 1))
+            voice->tokens.push_back(std::move(t));
     }
 
     // Splits on blanks; a '[' ... ']' chord with its suffix stays one token.
@@ -158,7 +176,8 @@ private:
                     fail(lineNo, int(i) + 1, "chord without ']'");
                 i = close + 1;
             }
-            while (i < end && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+            while (i < end && !std::isspace(static_cast<unsigned char>(text[i])))
+                ++i;
             out.push_back({text.substr(start, i - start), lineNo, int(start) + 1});
         }
         return out;
@@ -204,7 +223,8 @@ private:
             state.channel = voice.name[0] == 'R' ? 0 : 1;
             state.velocity = state.channel == 0 ? 92 : 72;
             state.position = state.lastBar = start;
-            for (const Token& t : voice.tokens) compileToken(state, t);
+            for (const Token& t : voice.tokens)
+                compileToken(state, t);
             if (!state.tied.empty())
                 fail(state.tieToken.line, state.tieToken.column,
                      "tie at the end of voice " + voice.name + " leads nowhere");
@@ -212,7 +232,8 @@ private:
                 end = state.position;
                 firstVoice = voice.name;
             } else if (*end != state.position) {
-                const Token& last = voice.tokens.empty() ? Token{"", part.line, 1} : voice.tokens.back();
+                const Token& last =
+                    voice.tokens.empty() ? Token{"", part.line, 1} : voice.tokens.back();
                 fail(last.line, last.column,
                      "voice " + voice.name + " of part '" + part.name + "' lasts " +
                          describeTicks(state.position - start) + " but voice " + firstVoice +
@@ -272,12 +293,16 @@ private:
         }
         std::vector<int> pitches;
         if (pitchesText == "r") {
-            if (tie) fail(t.line, t.column, "a rest cannot be tied");
+            if (tie)
+                fail(t.line, t.column, "a rest cannot be tied");
         } else if (!pitchesText.empty() && pitchesText.front() == '[') {
-            if (pitchesText.back() != ']') fail(t.line, t.column, "chord must end with ']'");
+            if (pitchesText.back() != ']')
+                fail(t.line, t.column, "chord must end with ']'");
             std::istringstream in(pitchesText.substr(1, pitchesText.size() - 2));
-            for (std::string p; in >> p;) pitches.push_back(parsePitch(p, t));
-            if (pitches.empty()) fail(t.line, t.column, "empty chord");
+            for (std::string p; in >> p;)
+                pitches.push_back(parsePitch(p, t));
+            if (pitches.empty())
+                fail(t.line, t.column, "empty chord");
             std::vector<int> sorted = pitches;
             std::sort(sorted.begin(), sorted.end());
             if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
@@ -298,7 +323,8 @@ private:
                 index = score_.notes.size();
                 score_.notes.push_back({v.position, v.duration, pitch, v.channel, v.velocity});
             }
-            if (tie) nextTied[pitch] = index;
+            if (tie)
+                nextTied[pitch] = index;
         }
         if (!v.tied.empty()) {
             fail(v.tieToken.line, v.tieToken.column,
@@ -306,48 +332,61 @@ private:
                      " is not continued by the next note");
         }
         v.tied = std::move(nextTied);
-        if (tie) v.tieToken = t;
+        if (tie)
+            v.tieToken = t;
         v.position += v.duration;
     }
 
     std::int64_t parseDuration(const std::string& text, const Token& t) const {
         std::size_t i = 0;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i;
         const std::string digits = text.substr(0, i);
         static const std::map<std::string, std::int64_t> base = {
             {"1", 1920}, {"2", 960}, {"4", 480}, {"8", 240}, {"16", 120}, {"32", 60}};
         auto it = base.find(digits);
-        if (it == base.end()) fail(t.line, t.column, "unknown duration '" + text + "'");
+        if (it == base.end())
+            fail(t.line, t.column, "unknown duration '" + text + "'");
         std::int64_t ticks = it->second;
         const std::string suffix = text.substr(i);
-        if (suffix == ".") ticks = ticks * 3 / 2;
-        else if (suffix == "t") ticks = ticks * 2 / 3;
-        else if (!suffix.empty()) fail(t.line, t.column, "unknown duration '" + text + "'");
+        if (suffix == ".")
+            ticks = ticks * 3 / 2;
+        else if (suffix == "t")
+            ticks = ticks * 2 / 3;
+        else if (!suffix.empty())
+            fail(t.line, t.column, "unknown duration '" + text + "'");
         return ticks;
     }
 
     int parsePitch(const std::string& text, const Token& t) const {
         static const int LETTER[7] = {9, 11, 0, 2, 4, 5, 7}; // a b c d e f g
-        if (text.empty()) fail(t.line, t.column, "missing note");
+        if (text.empty())
+            fail(t.line, t.column, "missing note");
         const char letter = char(std::tolower(static_cast<unsigned char>(text[0])));
-        if (letter < 'a' || letter > 'g') fail(t.line, t.column, "'" + text + "' is not a note");
+        if (letter < 'a' || letter > 'g')
+            fail(t.line, t.column, "'" + text + "' is not a note");
         int semitone = LETTER[letter - 'a'];
         std::size_t i = 1;
-        for (; i < text.size() && (text[i] == '#' || text[i] == 'b'); ++i) semitone += text[i] == '#' ? 1 : -1;
+        for (; i < text.size() && (text[i] == '#' || text[i] == 'b'); ++i)
+            semitone += text[i] == '#' ? 1 : -1;
         const std::string octaveText = text.substr(i);
         char* endp = nullptr;
         const long octave = std::strtol(octaveText.c_str(), &endp, 10);
-        if (octaveText.empty() || *endp != '\0') fail(t.line, t.column, "'" + text + "' has no octave");
+        if (octaveText.empty() || *endp != '\0')
+            fail(t.line, t.column, "'" + text + "' has no octave");
         const long pitch = (octave + 1) * 12 + semitone;
-        if (pitch < 0 || pitch > 127) fail(t.line, t.column, "'" + text + "' is outside MIDI 0..127");
+        if (pitch < 0 || pitch > 127)
+            fail(t.line, t.column, "'" + text + "' is outside MIDI 0..127");
         return int(pitch);
     }
 
     void addTempo(std::int64_t tick, int micros) {
         auto it = std::find_if(score_.tempos.begin(), score_.tempos.end(),
                                [&](const ScoreTempo& x) { return x.tick == tick; });
-        if (it != score_.tempos.end()) it->microsPerQuarter = micros;
-        else score_.tempos.push_back({tick, micros});
+        if (it != score_.tempos.end())
+            it->microsPerQuarter = micros;
+        else
+            score_.tempos.push_back({tick, micros});
     }
 
     // ---- checks --------------------------------------------------------------------------

@@ -36,7 +36,7 @@
 namespace songc {
 
 class SongError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

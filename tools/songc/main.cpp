@@ -17,7 +17,8 @@ namespace {
 
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -43,9 +44,11 @@ void writeAtomically(const std::string& path, const std::vector<std::uint8_t>& b
 void dump(const songc::Score& score) {
     std::cout << "ppq " << score.ppq << "\n";
     std::cout << "time " << score.numerator << " " << score.denominator << "\n";
-    for (const auto& t : score.tempos) std::cout << "tempo " << t.tick << " " << t.microsPerQuarter << "\n";
+    for (const auto& t : score.tempos)
+        std::cout << "tempo " << t.tick << " " << t.microsPerQuarter << "\n";
     for (const auto& n : score.notes)
-        std::cout << "note " << n.start << " " << n.length << " " << n.pitch << " " << n.channel << "\n";
+        std::cout << "note " << n.start << " " << n.length << " " << n.pitch << " " << n.channel
+                  << "\n";
     std::cout << "end " << score.endTick << "\n";
 }
 
@@ -59,7 +62,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (argc == 3 && a1.rfind("--", 0) != 0) {
-            writeAtomically(argv[2], songc::writeSmf(songc::compileSong(readText(argv[1]), argv[1])));
+            writeAtomically(argv[2],
+                            songc::writeSmf(songc::compileSong(readText(argv[1]), argv[1])));
             return 0;
         }
         std::cerr << "usage: songc SONG.song OUT.mid | songc --dump SONG.song\n";
