@@ -16,6 +16,9 @@
 #include <cstdlib>
 #include <new>
 
+// The replaced global new and delete pair malloc with free; GCC cannot see that they match.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};

@@ -148,11 +148,7 @@ bool SceneObject::isChildOf(const SceneObject& other) const {
 }
 
 void SceneObject::setParent(SceneObject* newParent, bool keepWorldPosition) {
-    if (newParent == parent_) {
-        // Same parent: the object still becomes the last child, as a move would make it.
-        setAsLastSibling();
-        return;
-    }
+    if (newParent == parent_) return; // already there: keeps its place among its siblings
     if (newParent && newParent->isChildOf(*this)) {
         throw SceneError("cannot move '" + path() + "' under its own descendant '" +
                          newParent->path() + "'");

@@ -54,7 +54,8 @@ public:
     void setSiblingIndex(int index); // clamped to the valid range
     void setAsFirstSibling() { setSiblingIndex(0); }
     void setAsLastSibling() { setSiblingIndex(1 << 30); }
-    // Moves this object under newParent (null: becomes a root of its scene), appended last.
+    // Moves this object under newParent (null: becomes a root of its scene), appended last;
+    // nothing happens when newParent is already the parent.
     // keepWorldPosition true keeps its world position, rotation and scale (changing the
     // anchored position); false keeps the layout values as they are. Refuses (SceneError) to
     // move an object under itself or its own descendant.
