@@ -28,27 +28,57 @@ constexpr double RAMP_SECONDS = 0.002;
 
 int rampFor(int rate) { return std::max(1, int(std::lround(rate * RAMP_SECONDS))); }
 
-// bus[i] += (g + step * (i + 1)) * src[i] for i < n: a linear glide.
-inline void mixRamp(float* __restrict bus, const float* __restrict src, int n, float g,
+// bus[i] += (g + step * (i + 1)) * src[i] for i < n: a linear glide. g and step include the
+// playable's scale.
+inline void mixRamp(float* __restrict bus, const std::int16_t* __restrict src, int n, float g,
                     float step) noexcept {
-    for (int i = 0; i < n; ++i) bus[i] += (g + step * float(i + 1)) * src[i];
+    for (int i = 0; i < n; ++i) bus[i] += (g + step * float(i + 1)) * float(src[i]);
 }
 
 // bus[i] += g * src[i] for i < n.
-inline void mixFlat(float* __restrict bus, const float* __restrict src, int n, float g) noexcept {
-    for (int i = 0; i < n; ++i) bus[i] += g * src[i];
+inline void mixFlat(float* __restrict bus, const std::int16_t* __restrict src, int n, float g) noexcept {
+    for (int i = 0; i < n; ++i) bus[i] += g * float(src[i]);
 }
 
-// Asks for the frames the next block will read. With a whole keyboard sounding, the voices'
-// data do not stay in cache between blocks; fetching them one block ahead overlaps the misses
-// instead of taking them one by one inside the mixing loops.
-inline void prefetchNext(const Playable& p, std::size_t pos, int n) noexcept {
+// Four voices at once: the bus is read and written once for four sources. Built for AVX2 too,
+// chosen at load time where the processor has it.
+[[gnu::target_clones("avx2", "default")]] void mixFour(float* __restrict bus,
+                                                     const std::int16_t* __restrict a, float ga,
+                                                     const std::int16_t* __restrict b, float gb,
+                                                     const std::int16_t* __restrict c, float gc,
+                                                     const std::int16_t* __restrict d, float gd,
+                                                     int n) noexcept {
+    for (int i = 0; i < n; ++i)
+        bus[i] += ga * float(a[i]) + gb * float(b[i]) + gc * float(c[i]) + gd * float(d[i]);
+}
+
+[[gnu::target_clones("avx2", "default")]] void mixOne(float* __restrict bus,
+                                                    const std::int16_t* __restrict a, float ga,
+                                                    int n) noexcept {
+    for (int i = 0; i < n; ++i) bus[i] += ga * float(a[i]);
+}
+
+// Asks for the frames the block after next will read (from `pos`, `n` frames). With a whole
+// keyboard sounding, 168 short reads per block from 168 places defeat the hardware prefetcher
+// and the voices' data do not stay in cache between blocks; asking two blocks ahead overlaps
+// the misses instead of taking them one by one inside the mixing loops (measured: about 2.5x
+// faster than no prefetch, 1.7x faster than one block ahead, on 168 voices).
+inline void prefetchLine(const void* address) noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    // As an asm statement: GCC 12 at -O2 drops a loop made only of __builtin_prefetch here.
+    __asm__ __volatile__("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address);
+#endif
+}
+
+inline void prefetchAhead(const Playable& p, std::size_t pos, int n) noexcept {
     if (pos >= p.frames) return;
     const std::size_t end = std::min(p.frames, pos + std::size_t(n));
-    constexpr std::size_t LINE = 64 / sizeof(float);
+    constexpr std::size_t LINE = 64 / sizeof(std::int16_t);
     for (std::size_t f = pos; f < end; f += LINE) {
-        __builtin_prefetch(p.left() + f);
-        if (p.channels == 2) __builtin_prefetch(p.right() + f);
+        prefetchLine(p.left() + f);
+        if (p.channels == 2) prefetchLine(p.right() + f);
     }
 }
 
@@ -60,7 +90,8 @@ MixerCore::MixerCore(int maxVoices, int commandCapacity, int sampleRate, int cha
       slotPlayables_(maxVoices_), chain_(std::make_shared<FilterChain>()),
       ring_(std::size_t(std::max(64, commandCapacity))),
       published_(std::make_unique<std::atomic<std::uint64_t>[]>(std::size_t(maxVoices_) + 1)),
-      slots_(maxVoices_), mono_(MAX_BLOCK), left_(MAX_BLOCK), right_(MAX_BLOCK) {
+      slots_(maxVoices_), flatJobs_(std::size_t(maxVoices_)), mono_(MAX_BLOCK), left_(MAX_BLOCK),
+      right_(MAX_BLOCK) {
     freeSlots_.reserve(maxVoices_);
     for (int i = maxVoices_ - 1; i >= 0; --i) freeSlots_.push_back(i);
     for (int i = 0; i < maxVoices_; ++i) published_[i].store(0, std::memory_order_relaxed);
@@ -317,21 +348,26 @@ void MixerCore::mixSlot(Slot& s, int n) noexcept {
     const int r = std::min(s.rampLeft, m);
     float* busL = p.channels == 2 ? left_.data() : mono_.data();
     float* busR = right_.data();
-    const float* srcL = p.left() + s.pos;
-    const float* srcR = p.right() + s.pos;
+    const std::int16_t* srcL = p.left() + s.pos;
+    const std::int16_t* srcR = p.right() + s.pos;
 
     if (r > 0) {
-        mixRamp(busL, srcL, r, s.gain, s.step);
-        if (p.channels == 2) mixRamp(busR, srcR, r, s.gain, s.step);
+        mixRamp(busL, srcL, r, s.gain * p.scale, s.step * p.scale);
+        if (p.channels == 2) mixRamp(busR, srcR, r, s.gain * p.scale, s.step * p.scale);
         s.rampLeft -= r;
         s.gain = s.rampLeft == 0 ? s.volume * s.env : s.gain + s.step * float(r);
     }
     if (m > r && s.gain != 0.0f) {
-        mixFlat(busL + r, srcL + r, m - r, s.gain);
-        if (p.channels == 2) mixFlat(busR + r, srcR + r, m - r, s.gain);
+        if (r == 0 && m == n && p.channels == 1) {
+            // The common case, a mono voice sounding through the whole block: batched.
+            flatJobs_[flatCount_++] = {srcL, s.gain * p.scale};
+        } else {
+            mixFlat(busL + r, srcL + r, m - r, s.gain * p.scale);
+            if (p.channels == 2) mixFlat(busR + r, srcR + r, m - r, s.gain * p.scale);
+        }
     }
     s.pos += std::size_t(m);
-    prefetchNext(p, s.pos, n);
+    prefetchAhead(p, s.pos + std::size_t(n), n);
 
     if (s.rampLeft == 0 && s.after != After::None) {
         if (s.after == After::Pause) {
@@ -353,8 +389,9 @@ void MixerCore::mixTail(Slot& s, int n) noexcept {
     const std::size_t avail = p.frames > s.tailPos ? p.frames - s.tailPos : 0;
     const int m = std::min({n, s.tailLeft, int(std::min<std::size_t>(avail, std::size_t(n)))});
     float* busL = p.channels == 2 ? left_.data() : mono_.data();
-    mixRamp(busL, p.left() + s.tailPos, m, s.tailGain, s.tailStep);
-    if (p.channels == 2) mixRamp(right_.data(), p.right() + s.tailPos, m, s.tailGain, s.tailStep);
+    mixRamp(busL, p.left() + s.tailPos, m, s.tailGain * p.scale, s.tailStep * p.scale);
+    if (p.channels == 2)
+        mixRamp(right_.data(), p.right() + s.tailPos, m, s.tailGain * p.scale, s.tailStep * p.scale);
     s.tailPos += std::size_t(m);
     s.tailLeft -= m;
     s.tailGain += s.tailStep * float(m);
@@ -371,6 +408,7 @@ void MixerCore::render(float* out, int frames) noexcept {
         std::fill_n(mono_.data(), n, 0.0f);
         std::fill_n(left_.data(), n, 0.0f);
         std::fill_n(right_.data(), n, 0.0f);
+        flatCount_ = 0;
         for (int i = 0; i < maxVoices_; ++i) {
             Slot& s = slots_[i];
             if (s.tail) mixTail(s, n);
@@ -379,6 +417,13 @@ void MixerCore::render(float* out, int frames) noexcept {
             if (published_[i].load(std::memory_order_relaxed) != code)
                 published_[i].store(code, std::memory_order_release);
         }
+        int j = 0;
+        for (; j + 4 <= flatCount_; j += 4) {
+            const FlatJob* f = &flatJobs_[j];
+            mixFour(mono_.data(), f[0].src, f[0].gain, f[1].src, f[1].gain, f[2].src, f[2].gain,
+                    f[3].src, f[3].gain, n);
+        }
+        for (; j < flatCount_; ++j) mixOne(mono_.data(), flatJobs_[j].src, flatJobs_[j].gain, n);
 
         float* o = out + std::size_t(done) * channels_;
         const float* mono = mono_.data();

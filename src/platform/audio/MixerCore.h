@@ -152,6 +152,12 @@ private:
 
     // audio thread
     std::vector<Slot> slots_;
+    struct FlatJob {
+        const std::int16_t* src;
+        float gain; // includes the playable's scale
+    };
+    std::vector<FlatJob> flatJobs_; // one per slot at most, sized once
+    int flatCount_ = 0;
     const FilterChain* running_ = nullptr;
     std::uint64_t consumedLocal_ = 0;
     std::vector<float> mono_, left_, right_;

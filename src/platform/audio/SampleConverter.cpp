@@ -4,6 +4,7 @@
 
 #include <soxr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -54,16 +55,28 @@ std::shared_ptr<const Playable> SampleConverter::toPlayable(const Sample& sample
         frames = done;
     }
 
+    // Non-finite values would poison the scale and the whole mix: they become silence.
+    float peakValue = 0.0f;
+    for (float& v : interleaved) {
+        if (!std::isfinite(v)) v = 0.0f;
+        peakValue = std::max(peakValue, std::fabs(v));
+    }
+    playable->scale = peakValue > 0.0f ? peakValue / 32767.0f : 1.0f;
+    const float toInt = 1.0f / playable->scale;
+    auto quantise = [toInt](float v) {
+        return std::int16_t(std::clamp(std::lround(v * toInt), -32767l, 32767l));
+    };
+
     playable->frames = frames;
     playable->planes.resize(frames * channels);
+    std::int16_t* l = playable->planes.data();
     if (channels == 1) {
-        std::copy(interleaved.begin(), interleaved.end(), playable->planes.begin());
+        for (std::size_t f = 0; f < frames; ++f) l[f] = quantise(interleaved[f]);
     } else {
-        float* l = playable->planes.data();
-        float* r = l + frames;
+        std::int16_t* r = l + frames;
         for (std::size_t f = 0; f < frames; ++f) {
-            l[f] = interleaved[2 * f];
-            r[f] = interleaved[2 * f + 1];
+            l[f] = quantise(interleaved[2 * f]);
+            r[f] = quantise(interleaved[2 * f + 1]);
         }
     }
     return playable;
