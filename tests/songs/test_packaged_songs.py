@@ -87,8 +87,9 @@ class PackagedSongs(unittest.TestCase):
                 long_notes = [x for x in song.notes if x[1] >= ROLL_FRACTION * 4 * song.ppq]
                 self.assertTrue(long_notes, "no note long enough to roll")
 
-    def test_chords_fit_one_hand(self):
-        # Notes one hand strikes together stay within an octave and at most four bars.
+    def test_playable_by_two_hands(self):
+        # Notes one hand strikes together stay within an octave and at most four bars, and
+        # neither hand has to strike more than eight times a second.
         for n, song in self.each():
             with self.subTest(song=n):
                 together = collections.defaultdict(list)
@@ -97,6 +98,10 @@ class PackagedSongs(unittest.TestCase):
                 for (start, ch), pitches in together.items():
                     self.assertLessEqual(max(pitches) - min(pitches), 12, f"tick {start} hand {ch}")
                     self.assertLessEqual(len(pitches), 4, f"tick {start} hand {ch}")
+                for ch in (0, 1):
+                    onsets = sorted({song.seconds_at(s) for s, c in together if c == ch})
+                    gaps = [b - a for a, b in zip(onsets, onsets[1:])]
+                    self.assertGreaterEqual(min(gaps), 0.125 - 1e-9, f"hand {ch}")
 
     def test_together_they_span_the_keyboard_and_the_tempo_range(self):
         self.assertEqual(len(self.songs), 9)
