@@ -233,7 +233,7 @@ int WavUtility::WriteFileHeader(MemoryStream& stream, int fileSize) {
 }
 
 int WavUtility::WriteFileFormat(MemoryStream& stream, int channels, int sampleRate,
-                                std::uint16_t bitDepth) {
+                                [[maybe_unused]] std::uint16_t bitDepth) {
     const auto before = stream.size();
     const long long bytesPerSample = bitDepth / 8;
     const long long byteRate = static_cast<long long>(sampleRate) * channels * bytesPerSample;
@@ -250,7 +250,7 @@ int WavUtility::WriteFileFormat(MemoryStream& stream, int channels, int sampleRa
 }
 
 int WavUtility::WriteFileData(MemoryStream& stream, std::span<const float> data,
-                              std::uint16_t bitDepth) {
+                              [[maybe_unused]] std::uint16_t bitDepth) {
     const auto before = stream.size();
     const long long dataSize = static_cast<long long>(data.size()) * BlockSize_16Bit;
     const std::int32_t size = toInt32Checked(dataSize, "data size");
@@ -262,7 +262,7 @@ int WavUtility::WriteFileData(MemoryStream& stream, std::span<const float> data,
 }
 
 int WavUtility::WriteBytesToMemoryStream(MemoryStream& stream, std::span<const std::uint8_t> bytes,
-                                         const std::string& tag) {
+                                         [[maybe_unused]] const std::string& tag) {
     stream.insert(stream.end(), bytes.begin(), bytes.end());
     return static_cast<int>(bytes.size());
 }
@@ -324,7 +324,8 @@ tonvale::audio::SamplePtr WavUtility::ToAudioClip(const std::string& filePath) {
 }
 
 tonvale::audio::SamplePtr WavUtility::ToAudioClip(std::span<const std::uint8_t> fileBytes,
-                                                  int offsetSamples, const std::string& name) {
+                                                  [[maybe_unused]] int offsetSamples,
+                                                  const std::string& name) {
     const std::int32_t subchunk = readInt32(fileBytes, 16, "fmt chunk size");
     const std::uint16_t code = readUInt16(fileBytes, 20, "format code");
     FormatCode(code); // only for its warning; the bit depth selects the decoding
@@ -367,7 +368,7 @@ tonvale::audio::SamplePtr WavUtility::ToAudioClip(std::span<const std::uint8_t> 
 
 std::vector<float>
 WavUtility::Convert8BitByteArrayToAudioClipData(std::span<const std::uint8_t> source,
-                                                int headerOffset, int dataSize) {
+                                                int headerOffset, [[maybe_unused]] int dataSize) {
     std::int32_t size = 0;
     const std::uint8_t* p = dataChunk(source, headerOffset, size);
     std::vector<float> out(static_cast<std::size_t>(size));
@@ -378,7 +379,7 @@ WavUtility::Convert8BitByteArrayToAudioClipData(std::span<const std::uint8_t> so
 
 std::vector<float>
 WavUtility::Convert16BitByteArrayToAudioClipData(std::span<const std::uint8_t> source,
-                                                 int headerOffset, int dataSize) {
+                                                 int headerOffset, [[maybe_unused]] int dataSize) {
     std::int32_t size = 0;
     const std::uint8_t* p = dataChunk(source, headerOffset, size);
     std::vector<float> out(static_cast<std::size_t>(size / 2));
@@ -391,7 +392,7 @@ WavUtility::Convert16BitByteArrayToAudioClipData(std::span<const std::uint8_t> s
 
 std::vector<float>
 WavUtility::Convert24BitByteArrayToAudioClipData(std::span<const std::uint8_t> source,
-                                                 int headerOffset, int dataSize) {
+                                                 int headerOffset, [[maybe_unused]] int dataSize) {
     std::int32_t size = 0;
     const std::uint8_t* p = dataChunk(source, headerOffset, size);
     std::vector<float> out(static_cast<std::size_t>(size / 3));
@@ -405,7 +406,7 @@ WavUtility::Convert24BitByteArrayToAudioClipData(std::span<const std::uint8_t> s
 
 std::vector<float>
 WavUtility::Convert32BitByteArrayToAudioClipData(std::span<const std::uint8_t> source,
-                                                 int headerOffset, int dataSize) {
+                                                 int headerOffset, [[maybe_unused]] int dataSize) {
     std::int32_t size = 0;
     const std::uint8_t* p = dataChunk(source, headerOffset, size);
     std::vector<float> out(static_cast<std::size_t>(size / 4));

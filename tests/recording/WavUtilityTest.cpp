@@ -286,6 +286,17 @@ TEST_F(WavFolders, NullBaseSavesUnderThePrivateDataFolder) {
     EXPECT_TRUE(fs::exists(*path));
 }
 
+TEST_F(WavFolders, NullBaseWithoutADataFolderIsAnError) {
+    // Never fall back to a path relative to "/" or the working folder.
+    tonvale::platform().dataDir.clear();
+    const std::vector<float> values{0.25f};
+    std::optional<std::string> path;
+    EXPECT_THROW(WavUtility::FromMonoAudioClip(values, 44100, path, true, "Records", std::nullopt,
+                                               std::nullopt),
+                 std::runtime_error);
+    EXPECT_FALSE(path.has_value());
+}
+
 TEST_F(WavFolders, NotSavingSetsPathToNullAndWritesNothing) {
     const std::vector<float> values{0.25f};
     std::optional<std::string> path = "stale";
