@@ -105,8 +105,12 @@ double rmsDb(const std::vector<float>& s, std::size_t begin, std::size_t end) {
     return rms > 1e-10 ? 20.0 * std::log10(rms) : -200.0;
 }
 
-double fundamentalHz(const std::vector<float>& s, int sampleRate, double offsetSeconds,
-                     double seconds, double floorDb) {
+namespace {
+
+enum class Refinement { Parabolic, Centroid };
+
+double lowestPartialHz(const std::vector<float>& s, int sampleRate, double offsetSeconds,
+                       double seconds, double floorDb, Refinement refinement) {
     const std::size_t begin = std::min(s.size(), std::size_t(offsetSeconds * sampleRate));
     const std::size_t count = std::min(s.size() - begin, std::size_t(seconds * sampleRate));
     if (count < 512) {
@@ -159,11 +163,34 @@ double fundamentalHz(const std::vector<float>& s, int sampleRate, double offsetS
             best = k;
         }
     }
+    if (refinement == Refinement::Centroid) {
+        const double quarterTone = std::pow(2.0, 0.5 / 12.0);
+        const auto from = std::max(lo, std::size_t(double(best) / quarterTone));
+        const auto to = std::min(hi, std::size_t(double(best) * quarterTone));
+        double power = 0, moment = 0;
+        for (std::size_t k = from; k <= to; ++k) {
+            power += mag[k] * mag[k];
+            moment += double(k) * mag[k] * mag[k];
+        }
+        return moment / power * binHz;
+    }
     const double a = std::log(mag[best - 1] + 1e-30), b = std::log(mag[best] + 1e-30),
                  c = std::log(mag[best + 1] + 1e-30);
     const double denom = a - 2.0 * b + c;
     const double shift = denom < 0 ? 0.5 * (a - c) / denom : 0.0;
     return (double(best) + shift) * binHz;
+}
+
+} // namespace
+
+double fundamentalHz(const std::vector<float>& s, int sampleRate, double offsetSeconds,
+                     double seconds, double floorDb) {
+    return lowestPartialHz(s, sampleRate, offsetSeconds, seconds, floorDb, Refinement::Parabolic);
+}
+
+double rollFundamentalHz(const std::vector<float>& s, int sampleRate, double offsetSeconds,
+                         double seconds, double floorDb) {
+    return lowestPartialHz(s, sampleRate, offsetSeconds, seconds, floorDb, Refinement::Centroid);
 }
 
 double centsBetween(double hz, double referenceHz) {

@@ -30,6 +30,12 @@ double rmsDb(const std::vector<float>& s, std::size_t begin, std::size_t end);
 double fundamentalHz(const std::vector<float>& s, int sampleRate, double offsetSeconds,
                      double seconds, double floorDb = -30.0);
 
+// The same for a roll: its strokes fall at uneven times, so each partial is a hump of lines
+// rather than one line, and the pitch is the hump's centre of power (within a quarter tone
+// of its strongest line). The mallet's noise at every stroke calls for a higher floor.
+double rollFundamentalHz(const std::vector<float>& s, int sampleRate, double offsetSeconds,
+                         double seconds, double floorDb = -20.0);
+
 // Cents from `referenceHz` to `hz`.
 double centsBetween(double hz, double referenceHz);
 

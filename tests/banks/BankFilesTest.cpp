@@ -161,9 +161,9 @@ TEST_F(BankFiles, FundamentalOfEveryBarLiesWithin25CentsOfItsName) {
         if (!s.bank->pitched) {
             continue;
         }
-        // A strike is measured over its ring, past the mallet's noise; a roll over its first
-        // stroke only, before the next stroke starts.
-        const double hz = s.bank->roll ? fundamentalHz(s.wav.samples, RATE, 0.008, 0.066)
+        // A strike is measured over its ring, past the mallet's noise; a roll over most of
+        // its tremolo.
+        const double hz = s.bank->roll ? rollFundamentalHz(s.wav.samples, RATE, 0.03, 2.5)
                                        : fundamentalHz(s.wav.samples, RATE, 0.03, 0.4);
         ASSERT_GT(hz, 0.0) << s.name << ": no fundamental found";
         const double cents = centsBetween(hz, namedHz(s.midi));
