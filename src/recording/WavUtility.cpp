@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -117,6 +118,9 @@ void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> byt
         }
         written += static_cast<std::size_t>(n);
     }
+    // mkstemp makes the file private to its owner; a recording is an ordinary user file.
+    if (::fchmod(fd, 0644) != 0)
+        fail("cannot set the permissions of ");
     if (::fsync(fd) != 0)
         fail("cannot flush ");
     if (::close(fd) != 0) {
