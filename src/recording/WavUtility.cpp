@@ -195,8 +195,11 @@ WavUtility::Bytes WavUtility::FromMonoAudioClip(std::span<const float> datas, in
                                                 const std::optional<std::string>& extendName) {
     MemoryStream stream;
     const long long fileSize = static_cast<long long>(datas.size()) * BlockSize_16Bit + 44;
+    // Sizes are signed 32-bit: more than 1,073,741,801 values cannot be described, so refuse
+    // them before any work rather than write a header that lies.
+    const std::int32_t checkedSize = toInt32Checked(fileSize, "file size");
     stream.reserve(static_cast<std::size_t>(fileSize));
-    WriteFileHeader(stream, toInt32Checked(fileSize, "file size"));
+    WriteFileHeader(stream, checkedSize);
     WriteFileFormat(stream, 1, frequency, 16);
     WriteFileData(stream, datas, 16);
     Bytes image = std::move(stream);
