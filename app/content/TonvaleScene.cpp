@@ -210,7 +210,7 @@ void buildKeyboard(Scene& scene, Main& main, const Templates& t) {
     picture(upper, "art/frame_rail");
 
     SceneObject& slanted = place(content, "MarimbaBody3", {0, 0}, {0.5f, 1.0f}, {0, 118}, {34, 3500});
-    picture(slanted, "art/frame_rail");
+    picture(slanted, "art/frame_rail_v");
 
     for (int i = 0; i < 42; ++i) {
         std::string name = "Bar" + std::string(i < 10 ? "0" : "") + std::to_string(i);
@@ -302,7 +302,16 @@ void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
     Button& world = iconButton(ui, "ButtonWorld", "art/icon_world", {0, 0}, {72, -40}, 72);
     (void)world; // opens the catalogue once it arrives
 
-    // 14: the instrument chooser under its toggle.
+    // 14, 15: label mode and zoom, the controls used most while playing freely.
+    Button& labelButton = iconButton(ui, "ButtonLabel", "art/icon_label", RIGHT, {-554, 8});
+    labelButton.onClick.connect(&main, &Main::_on_ToggleLabel_press);
+    SceneObject& zoom = place(ui, "ZoomControls", {1, 0}, {1, 1}, {-20, -10}, {180, 80});
+    iconButton(zoom, "ButtonZoomOut", "art/icon_zoom_out", LEFT, {40, 0}, 72)
+        .onClick.connect(&main, &Main::_on_ButtonZoomOut_pressed);
+    iconButton(zoom, "ButtonZoomIn", "art/icon_zoom_in", RIGHT, {-40, 0}, 72)
+        .onClick.connect(&main, &Main::_on_ButtonZoomIn_pressed);
+
+    // 16: the instrument chooser under its toggle, over everything else of the toolbar.
     SceneObject& chooser = place(ui, "PanelMarimbaType", {1, 0}, {0.5f, 1}, {-262, -10}, {320, 470});
     chooser.addComponent<tonvale::scene::Image>("art/panel");
     for (int type = 0; type < 5; ++type) {
@@ -312,15 +321,6 @@ void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
         b.onClick.connect([&main, type] { main._on_ButtonMarimbaType_pressed(type); });
     }
     openWith(*bar.marimbaType, chooser);
-
-    // 15, 16: label mode and zoom, the controls used most while playing freely.
-    Button& labelButton = iconButton(ui, "ButtonLabel", "art/icon_label", RIGHT, {-554, 8});
-    labelButton.onClick.connect(&main, &Main::_on_ToggleLabel_press);
-    SceneObject& zoom = place(ui, "ZoomControls", {1, 0}, {1, 1}, {-20, -10}, {180, 80});
-    iconButton(zoom, "ButtonZoomOut", "art/icon_zoom_out", LEFT, {40, 0}, 72)
-        .onClick.connect(&main, &Main::_on_ButtonZoomOut_pressed);
-    iconButton(zoom, "ButtonZoomIn", "art/icon_zoom_in", RIGHT, {-40, 0}, 72)
-        .onClick.connect(&main, &Main::_on_ButtonZoomIn_pressed);
 
     main.toggleMenu = &bar.menu->gameObject();
     main.buttonPlay = &play.gameObject();

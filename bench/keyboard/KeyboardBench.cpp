@@ -1,0 +1,158 @@
+// bench_keyboard: what a strike allocates, how long each sample-loading frame takes and how
+// long it takes from an empty process to the first playable bar, on the real scene content.
+//
+//   build/bench/keyboard/bench_keyboard
+//
+// BM_LoadingFrame/48000 and /44100: the device rate (the first converts every sample).
+// Counters: allocs_per_strike (mallet off: must be 0), allocs_per_strike_with_mallet (the
+// mallet routine's frame only), max_loading_frame_ms (aim: < 8), launch_to_first_bar_ms (aim:
+// < 1.5 s).
+#include "content/TonvaleScene.h"
+#include "keyboard/Marimba.h"
+#include "keyboard/MarimbaBar.h"
+#include "keyboard/VoiceComponent.h"
+#include "platform/MemorySettings.h"
+#include "platform/Platform.h"
+#include "platform/audio/AudioEngine.h"
+#include "platform/audio/ManualDevice.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/ManualClock.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Signal.h"
+#include "shell/Main.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The app as the desktop runs it, on a pumped audio device at `rate` Hz: at 48000 (most
+// devices) every sample is converted from the banks' 44100 Hz when a voice is given it.
+struct App {
+    tonvale::MemorySettings settings;
+    std::unique_ptr<tonvale::audio::AudioEngine> engine;
+    tonvale::audio::ManualDevice* device = nullptr;
+    tonvale::scene::ManualClock clock;
+    std::unique_ptr<tonvale::scene::Scene> scene;
+    tonvale::scene::Signal<tonvale::scene::Vec2> resized;
+    Main* main = nullptr;
+
+    explicit App(int rate = 48000) {
+        tonvale::resetPlatform();
+        Marimba::resetToLaunchValues();
+        MarimbaBar::resetToLaunchValues();
+        Main::resetToLaunchValues();
+        auto dev = std::make_unique<tonvale::audio::ManualDevice>(rate, 256);
+        device = dev.get();
+        engine = std::make_unique<tonvale::audio::AudioEngine>(std::move(dev));
+        tonvale::platform().audio = engine.get();
+        tonvale::platform().settings = &settings;
+        tonvale::platform().debugLog = [](std::string_view) {};
+        scene = std::make_unique<tonvale::scene::Scene>(clock);
+        buildTonvaleScene(*scene, TonvaleSceneServices{tonvale::platform(), resized});
+        main = &scene->find("Main Camera").requireComponent<Main>();
+    }
+    ~App() {
+        scene.reset();
+        tonvale::resetPlatform();
+    }
+    void frame() {
+        clock.step();
+        scene->update();
+        engine->update();
+        device->pumpSeconds(1.0 / 60.0);
+    }
+    void finishLoading() {
+        for (int i = 0; i < 60 && (main->isLoadingSounds() || i < 4); ++i) frame();
+    }
+};
+
+void BM_StrikeAllocations(benchmark::State& state) {
+    App app;
+    app.finishLoading();
+    MarimbaBar& bar = *Main::MarimbaBars[60 - 48];
+    long withoutMallet = 0, withMallet = 0, strikes = 0;
+    for (auto _ : state) {
+        MarimbaBar::isEnableMallet = false;
+        long before = allocations.load();
+        bar.playYarn();
+        withoutMallet += allocations.load() - before;
+        MarimbaBar::isEnableMallet = true;
+        before = allocations.load();
+        bar.playYarn();
+        withMallet += allocations.load() - before;
+        ++strikes;
+        app.engine->update();
+        app.device->pump(256);
+    }
+    state.counters["allocs_per_strike"] = double(withoutMallet) / double(strikes);
+    state.counters["allocs_per_strike_with_mallet"] = double(withMallet) / double(strikes);
+}
+BENCHMARK(BM_StrikeAllocations)->Iterations(2000);
+
+// Each loading frame loads one bar's samples (strike, roll, piano) and converts them to the
+// device rate; the largest frame over every instrument is what a user may see stutter.
+void BM_LoadingFrame(benchmark::State& state) {
+    double worst = 0.0, total = 0.0;
+    int frames = 0;
+    for (auto _ : state) {
+        App app(int(state.range(0)));
+        app.finishLoading();
+        for (int type : {1, 2, 3, 4, 0}) {
+            app.main->_on_ButtonMarimbaType_pressed(type);
+            while (app.main->isLoadingSounds()) {
+                const auto t0 = Clock::now();
+                app.frame();
+                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                worst = std::max(worst, ms);
+                total += ms;
+                ++frames;
+            }
+        }
+    }
+    state.counters["max_loading_frame_ms"] = worst;
+    state.counters["mean_loading_frame_ms"] = total / std::max(frames, 1);
+}
+BENCHMARK(BM_LoadingFrame)->Arg(48000)->Arg(44100)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// From nothing (no engine, no scene) to the first bar that sounds when struck.
+void BM_LaunchToFirstPlayableBar(benchmark::State& state) {
+    double worst = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        App app;
+        app.frame(); // start-up
+        while (!Main::MarimbaBars[0]->Sounds[0]->sample()) app.frame();
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        worst = std::max(worst, ms);
+    }
+    state.counters["launch_to_first_bar_ms"] = worst;
+}
+BENCHMARK(BM_LaunchToFirstPlayableBar)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
