@@ -4,6 +4,7 @@
 #include "SceneFixture.h"
 
 #include "platform/scene/Button.h"
+#include "platform/scene/Camera.h"
 #include "platform/scene/Dropdown.h"
 #include "platform/scene/InputField.h"
 #include "platform/scene/Scrollbar.h"
@@ -32,6 +33,31 @@ struct WidgetTest : SceneTest {
         tap((c[0] + c[2]) * 0.5f);
     }
 };
+
+// ---- pressed and disabled look ----
+
+TEST_F(WidgetTest, PressedAndDisabledWidgetsDrawTintedWithoutTouchingTheirColour) {
+    SceneObject& o = box(*canvas, "ButtonPlay", {0, 0}, {100, 100});
+    o.getComponent<Image>()->setColor({1, 0.5f, 1, 1});
+    Button& button = o.addComponent<Button>();
+    DrawList list;
+    auto drawn = [&] {
+        scene.buildDrawList(list);
+        return list.at(0).color;
+    };
+    EXPECT_EQ(drawn(), (Color{1, 0.5f, 1, 1}));
+    scene.pointerDown(1, {0, 0});
+    scene.processInput();
+    EXPECT_NEAR(drawn().r, 0.784f, 1e-4f);
+    EXPECT_NEAR(drawn().g, 0.392f, 1e-4f);
+    scene.pointerMove(1, {500, 500}); // still pressed while the finger is elsewhere
+    scene.pointerUp(1, {500, 500});
+    scene.processInput();
+    EXPECT_EQ(drawn(), (Color{1, 0.5f, 1, 1}));
+    button.setInteractable(false);
+    EXPECT_NEAR(drawn().a, 0.5f, 1e-4f);
+    EXPECT_EQ(o.getComponent<Image>()->color(), (Color{1, 0.5f, 1, 1}));
+}
 
 // ---- toggles ----
 
@@ -326,6 +352,15 @@ TEST_F(WidgetTest, DropdownOpensAListAndReportsAChangedChoiceOnce) {
     dropdown.setValue(2);
     dropdown.setValue(99); // clamped to the last entry
     EXPECT_EQ(events, (std::vector<int>{2, 3}));
+    frame();
+
+    // at the bottom of the camera's view the list opens upwards
+    SceneObject& cam = scene.createRoot("Main Camera");
+    cam.addComponent<Camera>(400.0f, 1.0f); // shows -400..400
+    dd.setAnchoredPosition({0, -370});
+    tap(dd);
+    SceneObject& items = scene.find("Dropdown List/Items");
+    EXPECT_NEAR(items.worldCorners()[0].y, dd.worldCorners()[1].y, 1e-3f);
     frame();
 }
 

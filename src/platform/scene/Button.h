@@ -15,7 +15,10 @@ public:
     void click() { onClick.emit(); }
 
     void onPointerUp(const PointerEvent& e, bool over) override;
-    void onCloned(const CloneMap& map) override { onClick.remap(map); }
+    void onCloned(const CloneMap& map) override {
+        Selectable::onCloned(map);
+        onClick.remap(map);
+    }
 };
 
 } // namespace tonvale::scene

@@ -1,6 +1,7 @@
 #include "platform/scene/Dropdown.h"
 
 #include "platform/scene/Button.h"
+#include "platform/scene/Camera.h"
 #include "platform/scene/CloneMap.h"
 #include "platform/scene/DropdownList.h"
 #include "platform/scene/Image.h"
@@ -97,11 +98,22 @@ void Dropdown::show() {
     auto corners = gameObject().worldCorners();
     float width = corners[3].x - corners[0].x;
     int shown = std::clamp(static_cast<int>(options_.size()), 1, std::max(1, maxVisibleItems));
+    float height = shown * itemHeight;
     SceneObject& items = root.addChild("Items");
     RectTransform& rt = items.rectTransform();
     rt.pivot = {0, 1};
     rt.anchoredPosition = corners[0];
-    rt.sizeDelta = {width, shown * itemHeight};
+    rt.sizeDelta = {width, height};
+    // Near the bottom of the screen the list opens upwards instead, if there is more room.
+    if (Camera* cam = s.mainCamera()) {
+        Rect view = cam->viewRect();
+        float below = corners[0].y - view.yMin();
+        float above = view.yMax() - corners[1].y;
+        if (below < height && above > below) {
+            rt.pivot = {0, 0};
+            rt.anchoredPosition = corners[1];
+        }
+    }
     items.addComponent<Image>(std::string(), listColor);
 
     SceneObject& tmpl = items.addChild("Item Template");
@@ -148,6 +160,7 @@ void Dropdown::onDisable() {
 }
 
 void Dropdown::onCloned(const CloneMap& map) {
+    Selectable::onCloned(map);
     onValueChanged.remap(map);
     caption_ = map.map(caption_);
 }

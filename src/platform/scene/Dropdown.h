@@ -1,7 +1,8 @@
 #pragma once
 // Dropdown: a choice among text options. A click opens the list of options as a new root
 // "Dropdown List" drawn over everything: child 0 "Blocker" covers the screen, child 1 "Items"
-// is a scrolling list under the drop-down whose entries "Item 0", "Item 1", ... (in
+// is a scrolling list under the drop-down (over it when the camera's view has more room
+// there) whose entries "Item 0", "Item 1", ... (in
 // "Dropdown List/Items/Content") are buttons with a Text child. Choosing an entry sets the value
 // and closes the list; a tap on the blocker closes it unchanged. The caption (optional) shows
 // the chosen option's text.

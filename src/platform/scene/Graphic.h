@@ -13,6 +13,15 @@ class Graphic : public Component {
 public:
     const Color& color() const { return color_; }
     void setColor(const Color& c) { color_ = c; }
+    // A multiplier on the colour when drawn, owned by the widget that shows its pressed or
+    // disabled state through this graphic (code keeps reading and setting color()).
+    const Color& tint() const { return tint_; }
+    void setTint(const Color& t) { tint_ = t; }
+    // color() times tint(), times a group alpha.
+    Color drawColor(float alpha) const {
+        return {color_.r * tint_.r, color_.g * tint_.g, color_.b * tint_.b,
+                color_.a * tint_.a * alpha};
+    }
     bool raycastTarget() const { return raycastTarget_; }
     void setRaycastTarget(bool on) { raycastTarget_ = on; }
 
@@ -27,6 +36,7 @@ protected:
 
 private:
     Color color_ = Color::white();
+    Color tint_ = Color::white();
     bool raycastTarget_ = true;
 };
 

@@ -7,8 +7,7 @@ void Image::appendDraw(DrawList& out, const Affine2& world, const Rect& rect, fl
     item.kind = DrawItem::Kind::Quad;
     item.transform = world;
     item.rect = rect;
-    item.color = color();
-    item.color.a *= alpha;
+    item.color = drawColor(alpha);
     item.imageKey = &key_;
     item.preserveAspect = preserveAspect_;
     out.push_back(item);

@@ -119,6 +119,7 @@ void InputField::onDisable() {
 }
 
 void InputField::onCloned(const CloneMap& map) {
+    Selectable::onCloned(map);
     onValueChanged.remap(map);
     onEndEdit.remap(map);
     textObj_ = map.map(textObj_);

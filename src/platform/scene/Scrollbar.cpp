@@ -77,6 +77,7 @@ void Scrollbar::onDrag(const PointerEvent& e) {
 }
 
 void Scrollbar::onCloned(const CloneMap& map) {
+    Selectable::onCloned(map);
     onValueChanged.remap(map);
     handle_ = map.map(handle_);
 }

@@ -150,6 +150,7 @@ void Slider::onDrag(const PointerEvent& e) {
 }
 
 void Slider::onCloned(const CloneMap& map) {
+    Selectable::onCloned(map);
     onValueChanged.remap(map);
     fill_ = map.map(fill_);
     handle_ = map.map(handle_);

@@ -8,8 +8,7 @@ void Text::appendDraw(DrawList& out, const Affine2& world, const Rect& rect, flo
     item.kind = DrawItem::Kind::Text;
     item.transform = world;
     item.rect = rect;
-    item.color = color();
-    item.color.a *= alpha;
+    item.color = drawColor(alpha);
     item.text = &text_;
     item.fontSize = fontSize_;
     item.alignment = static_cast<int>(alignment_);

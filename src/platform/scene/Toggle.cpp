@@ -74,6 +74,7 @@ void Toggle::onPointerUp(const PointerEvent& e, bool over) {
 }
 
 void Toggle::onCloned(const CloneMap& map) {
+    Selectable::onCloned(map);
     onValueChanged.remap(map);
     graphic_ = map.map(graphic_);
     ToggleGroup* g = map.map(pendingGroup_);
