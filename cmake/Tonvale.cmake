@@ -7,7 +7,9 @@ function(tonvale_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main tonvale_platform)
-  set(props ENVIRONMENT "TONVALE_ASSETS_DIR=${TONVALE_ASSETS_DIR};SDL_AUDIODRIVER=dummy")
+  # One value per property: a ';' inside a value would split the property list.
+  set(props ENVIRONMENT "TONVALE_ASSETS_DIR=${TONVALE_ASSETS_DIR}"
+            ENVIRONMENT_MODIFICATION "SDL_AUDIODRIVER=set:dummy")
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
