@@ -40,6 +40,8 @@ TEST_F(TreeTest, FailedLookupNamesPathAndElement) {
         {"UICanvas/Panel/#7", "#7", "no child #7 under 'UICanvas/Panel' (it has 3 children)"},
         {"UICanvas/Panel/#x", "#x", "bad child index '#x'"},
         {"UICanvas//Panel", "", "empty element"},
+        {"UICanvas/Panel/", "", "empty element"},
+        {"UICanvas/", "", "empty element"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -126,6 +126,9 @@ SceneObject& Scene::find(std::string_view path) const {
                          std::string(path), std::string(first));
     }
     if (slash == std::string_view::npos) return *root;
+    if (slash + 1 == path.size()) {
+        throw SceneError("empty element in path '" + std::string(path) + "'", std::string(path), {});
+    }
     try {
         return root->find(path.substr(slash + 1));
     } catch (const SceneError& e) {
@@ -143,6 +146,7 @@ SceneObject* Scene::tryFind(std::string_view path) const {
     std::size_t slash = path.find('/');
     SceneObject* root = findRoot(path.substr(0, slash));
     if (!root || slash == std::string_view::npos) return root;
+    if (slash + 1 == path.size()) return nullptr;
     return root->tryFind(path.substr(slash + 1));
 }
 

@@ -72,9 +72,9 @@ public:
     // Shows or hides the object; the components of the subtree whose activity in the
     // hierarchy changes get onEnable()/onDisable(); deactivation stops their routines.
     void setActive(bool active);
-    // Removes the object and its subtree at the end of the frame (at once outside a frame is
-    // not needed: the scene's next update or its destruction frees it). Its components are
-    // disabled at once and its routines stop at once.
+    // Removes the object and its subtree: at once it is hidden (onDisable), its routines stop
+    // and lookups no longer find it; the memory is freed at the end of the current or next
+    // Scene::update(), so pointers to it stay valid until then.
     void destroy();
     bool isDestroyed() const { return destroyed_; }
 
