@@ -13,6 +13,7 @@ packages=(
   xvfb xauth
   python3 python3-mido python3-numpy sox
   libopenal-dev
+  openttd-openmsx planetblupi-music-midi   # real-world MIDI files written elsewhere, for the reader's tests
 )
 
 missing=()
