@@ -74,7 +74,7 @@ void BM_Tonvale(benchmark::State& state) {
     }
     state.counters["voices"] = VOICES;
 }
-BENCHMARK(BM_Tonvale)->Name("tonvale/168_voices_reverb_256_frames")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Tonvale)->Name("tonvale/168_voices_reverb_256_frames")->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The two halves of the workload above, to see where the time goes.
 void BM_TonvaleMixOnly(benchmark::State& state) {
@@ -100,7 +100,7 @@ void BM_TonvaleMixOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(BM_TonvaleMixOnly)->Name("tonvale/168_voices_no_reverb_256_frames")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TonvaleMixOnly)->Name("tonvale/168_voices_no_reverb_256_frames")->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_ReverbOnly(benchmark::State& state) {
     ReverbFilter reverb;
@@ -115,7 +115,7 @@ void BM_ReverbOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(block.data());
     }
 }
-BENCHMARK(BM_ReverbOnly)->Name("tonvale/reverb_only_256_frames")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReverbOnly)->Name("tonvale/reverb_only_256_frames")->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 #ifdef TONVALE_BENCH_OPENAL
 template <typename F> F proc(const char* name) { return reinterpret_cast<F>(alGetProcAddress(name)); }
@@ -192,7 +192,7 @@ void BM_OpenAl(benchmark::State& state) {
     alcDestroyContext(context);
     alcCloseDevice(device);
 }
-BENCHMARK(BM_OpenAl)->Name("openal_soft/168_voices_reverb_256_frames")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenAl)->Name("openal_soft/168_voices_reverb_256_frames")->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 #endif
 
 // Frames from a play command to the first non-zero output frame, through the manual pump.
@@ -216,8 +216,11 @@ int playLatencyFrames() {
 class Capture : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // The median of the repetitions: this machine may be shared, and one slow repetition
+        // should not decide the ratio.
         for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) microseconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred)
+                microseconds[r.run_name.function_name] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> microseconds;

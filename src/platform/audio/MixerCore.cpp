@@ -90,8 +90,8 @@ MixerCore::MixerCore(int maxVoices, int commandCapacity, int sampleRate, int cha
       slotPlayables_(maxVoices_), chain_(std::make_shared<FilterChain>()),
       ring_(std::size_t(std::max(64, commandCapacity))),
       published_(std::make_unique<std::atomic<std::uint64_t>[]>(std::size_t(maxVoices_) + 1)),
-      slots_(maxVoices_), flatJobs_(std::size_t(maxVoices_)), mono_(MAX_BLOCK), left_(MAX_BLOCK),
-      right_(MAX_BLOCK) {
+      slots_(maxVoices_), active_(std::size_t(maxVoices_)), isActive_(std::size_t(maxVoices_), 0),
+      flatJobs_(std::size_t(maxVoices_)), mono_(MAX_BLOCK), left_(MAX_BLOCK), right_(MAX_BLOCK) {
     freeSlots_.reserve(maxVoices_);
     for (int i = maxVoices_ - 1; i >= 0; --i) freeSlots_.push_back(i);
     for (int i = 0; i < maxVoices_; ++i) published_[i].store(0, std::memory_order_relaxed);
@@ -257,6 +257,7 @@ void MixerCore::apply(const Command& c, int blockFrames) noexcept {
     if (c.slot < 0 || c.slot >= maxVoices_) return;
     Slot& s = slots_[c.slot];
     s.ack = c.seq;
+    markActive(c.slot);
     switch (c.type) {
     case T::SetPlayable:
     case T::Release:
@@ -330,6 +331,12 @@ void MixerCore::apply(const Command& c, int blockFrames) noexcept {
     case T::SetChain:
         break;
     }
+}
+
+void MixerCore::markActive(int slot) noexcept {
+    if (isActive_[slot]) return;
+    isActive_[slot] = 1;
+    active_[activeCount_++] = slot;
 }
 
 std::uint64_t MixerCore::codeOf(const Slot& s) const noexcept {
@@ -408,14 +415,22 @@ void MixerCore::render(float* out, int frames) noexcept {
         std::fill_n(mono_.data(), n, 0.0f);
         std::fill_n(left_.data(), n, 0.0f);
         std::fill_n(right_.data(), n, 0.0f);
+        // Only the slots that sound or changed: a keyboard has 168 voices, mostly silent.
         flatCount_ = 0;
-        for (int i = 0; i < maxVoices_; ++i) {
+        for (int a = 0; a < activeCount_;) {
+            const int i = active_[a];
             Slot& s = slots_[i];
             if (s.tail) mixTail(s, n);
             if (s.mode == Mode::Playing && s.playable) mixSlot(s, n);
             const std::uint64_t code = codeOf(s);
             if (published_[i].load(std::memory_order_relaxed) != code)
                 published_[i].store(code, std::memory_order_release);
+            if (s.mode != Mode::Playing && !s.tail) {
+                isActive_[i] = 0; // swap-remove; the moved slot is visited next
+                active_[a] = active_[--activeCount_];
+            } else {
+                ++a;
+            }
         }
         int j = 0;
         for (; j + 4 <= flatCount_; j += 4) {

@@ -112,6 +112,7 @@ private:
     void mixSlot(Slot& s, int n) noexcept;
     void mixTail(Slot& s, int n) noexcept;
     std::uint64_t codeOf(const Slot& s) const noexcept;
+    void markActive(int slot) noexcept;
 
     const int maxVoices_;
     int rate_;
@@ -152,6 +153,9 @@ private:
 
     // audio thread
     std::vector<Slot> slots_;
+    std::vector<int> active_;            // slots sounding or with a state to publish
+    std::vector<std::uint8_t> isActive_;
+    int activeCount_ = 0;
     struct FlatJob {
         const std::int16_t* src;
         float gain; // includes the playable's scale

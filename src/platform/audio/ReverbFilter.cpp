@@ -28,6 +28,7 @@ namespace {
 constexpr int LINES = 8;
 constexpr int TAPS = 6;
 constexpr int DIFFUSERS = 3;
+constexpr int MAX_CHUNK = 64;
 constexpr double PI = 3.14159265358979323846;
 
 // Line lengths at density 100 %, seconds; scaled down to a quarter at density 0.
@@ -90,14 +91,23 @@ public:
     // Main thread.
     void prepare(int sampleRate) {
         fs_ = sampleRate;
-        pre_.assign(powerOfTwoAbove(std::size_t(std::ceil(std::max(MAX_EARLY_SECONDS, MAX_LATE_SECONDS) * fs_)) + 2), 0.0f);
+        // Each ring holds its longest delay plus one chunk, so a chunk's writes never land on
+        // samples the same chunk still reads.
+        pre_.assign(powerOfTwoAbove(std::size_t(std::ceil(std::max(MAX_EARLY_SECONDS, MAX_LATE_SECONDS) * fs_)) +
+                                    MAX_CHUNK + 2),
+                    0.0f);
         preMask_ = pre_.size() - 1;
-        lineSize_ = powerOfTwoAbove(std::size_t(std::ceil(LINE_SECONDS[LINES - 1] * fs_)) + 2);
+        lineSize_ = powerOfTwoAbove(std::size_t(std::ceil(LINE_SECONDS[LINES - 1] * fs_)) + MAX_CHUNK + 2);
         lines_.assign(lineSize_ * LINES, 0.0f);
         for (int d = 0; d < DIFFUSERS; ++d) {
             diffLen_[d] = std::max(1, int(std::lround(DIFFUSER_SECONDS[d] * fs_)));
-            diff_[d].assign(powerOfTwoAbove(std::size_t(diffLen_[d]) + 1), 0.0f);
+            diff_[d].assign(powerOfTwoAbove(std::size_t(diffLen_[d]) + MAX_CHUNK + 1), 0.0f);
         }
+        // No chunk may be longer than a delay inside a loop: the diffusers and the shortest
+        // delay line (density 0).
+        chunk_ = MAX_CHUNK;
+        for (int d = 0; d < DIFFUSERS; ++d) chunk_ = std::min(chunk_, diffLen_[d]);
+        chunk_ = std::max(1, std::min(chunk_, int(std::floor(LINE_SECONDS[0] * 0.25 * fs_))));
         resetState();
     }
 
@@ -198,74 +208,144 @@ public:
             late_ = c.late;
             primed_ = true;
         }
+        // The output gains glide across the whole block.
         const float inv = frames > 0 ? 1.0f / float(frames) : 0.0f;
-        const float dDry = (c.dry - dry_) * inv, dEarly = (c.early - early_) * inv,
-                    dLate = (c.late - late_) * inv;
-        float dry = dry_, early = early_, late = late_;
-
-        float* pre = pre_.data();
-        float* lines = lines_.data();
-        const std::size_t lineMask = lineSize_ - 1;
-        for (int n = 0; n < frames; ++n) {
-            float* io = data + std::size_t(n) * channels;
-            const float inL = io[0];
-            const float inR = channels == 2 ? io[1] : io[0];
-            const float x = 0.5f * (inL + inR);
-
-            lpHigh_ += c.hfA * (x - lpHigh_);
-            float shaped = lpHigh_ + c.hfGain * (x - lpHigh_);
-            lpLow_ += c.lfA * (shaped - lpLow_);
-            shaped = c.lfGain * lpLow_ + (shaped - lpLow_);
-            pre[write_ & preMask_] = shaped;
-
-            float eL = 0.0f, eR = 0.0f;
-            for (int t = 0; t < TAPS; t += 2) {
-                eL += c.earlyGain[t] * pre[(write_ - std::size_t(c.earlyDelay[t])) & preMask_];
-                eR += c.earlyGain[t + 1] * pre[(write_ - std::size_t(c.earlyDelay[t + 1])) & preMask_];
-            }
-
-            float in = pre[(write_ - std::size_t(c.lateDelay)) & preMask_];
-            for (int d = 0; d < DIFFUSERS; ++d) {
-                std::vector<float>& buf = diff_[d];
-                const std::size_t mask = buf.size() - 1;
-                const float delayed = buf[(diffWrite_ - std::size_t(diffLen_[d])) & mask];
-                const float v = in + c.diffusion * delayed;
-                buf[diffWrite_ & mask] = v;
-                in = delayed - c.diffusion * v;
-            }
-
-            float sum = 0.0f;
-            for (int i = 0; i < LINES; ++i) {
-                const float y = lines[i * lineSize_ + ((write_ - std::size_t(c.lineLength[i])) & lineMask)];
-                damp_[i] = c.lineGain[i] * y + c.linePole[i] * damp_[i];
-                sum += damp_[i];
-            }
-            const float feedback = sum * (2.0f / LINES);
-            float lL = 0.0f, lR = 0.0f;
-            for (int i = 0; i < LINES; ++i) {
-                const float v = damp_[i] - feedback + in;
-                lines[i * lineSize_ + (write_ & lineMask)] = v;
-                lL += OUT_LEFT[i] * v;
-                lR += OUT_RIGHT[i] * v;
-            }
-
-            dry += dDry;
-            early += dEarly;
-            late += dLate;
-            if (channels == 2) {
-                io[0] = dry * inL + early * eL + late * lL;
-                io[1] = dry * inR + early * eR + late * lR;
-            } else {
-                io[0] = dry * x + early * 0.5f * (eL + eR) + late * 0.5f * (lL + lR);
-            }
-            ++write_;
-            ++diffWrite_;
+        Glide g{dry_, early_, late_, (c.dry - dry_) * inv, (c.early - early_) * inv,
+                (c.late - late_) * inv};
+        for (int done = 0; done < frames;) {
+            const int n = std::min(chunk_, frames - done);
+            processChunk(c, data + std::size_t(done) * channels, n, channels, g);
+            done += n;
         }
         dry_ = c.dry;
         early_ = c.early;
         late_ = c.late;
     }
 
+    int chunk() const { return chunk_; }
+
+private:
+    struct Glide {
+        float dry, early, late, dDry, dEarly, dLate;
+    };
+
+    // out[k] = ring[(start + k) & mask], k < n, as at most two contiguous runs.
+    static void readRing(const float* ring, std::size_t mask, std::size_t start, int n, float* out) noexcept {
+        const std::size_t s = start & mask;
+        const std::size_t first = std::min<std::size_t>(std::size_t(n), mask + 1 - s);
+        std::copy_n(ring + s, first, out);
+        std::copy_n(ring, std::size_t(n) - first, out + first);
+    }
+    static void writeRing(float* ring, std::size_t mask, std::size_t start, int n, const float* in) noexcept {
+        const std::size_t s = start & mask;
+        const std::size_t first = std::min<std::size_t>(std::size_t(n), mask + 1 - s);
+        std::copy_n(in, first, ring + s);
+        std::copy_n(in + first, std::size_t(n) - first, ring);
+    }
+    // acc[k] += gain * ring[(start + k) & mask].
+    static void addRing(const float* ring, std::size_t mask, std::size_t start, int n, float gain,
+                        float* __restrict acc) noexcept {
+        const std::size_t s = start & mask;
+        const std::size_t first = std::min<std::size_t>(std::size_t(n), mask + 1 - s);
+        const float* a = ring + s;
+        for (std::size_t k = 0; k < first; ++k) acc[k] += gain * a[k];
+        for (std::size_t k = first; k < std::size_t(n); ++k) acc[k] += gain * ring[k - first];
+    }
+
+    // One chunk no longer than the shortest delay in any loop, so that every delayed read of
+    // the chunk comes from samples written before it, and each stage runs over the whole chunk.
+    void processChunk(const ReverbCoefficients& c, float* io, int n, int channels, Glide& g) noexcept {
+        alignas(32) float x[MAX_CHUNK], shaped[MAX_CHUNK], eL[MAX_CHUNK] = {}, eR[MAX_CHUNK] = {},
+            in[MAX_CHUNK], del[MAX_CHUNK], v[MAX_CHUNK], lL[MAX_CHUNK], lR[MAX_CHUNK];
+        alignas(32) float y[LINES][MAX_CHUNK];
+
+        if (channels == 2) {
+            for (int k = 0; k < n; ++k) x[k] = 0.5f * (io[2 * k] + io[2 * k + 1]);
+        } else {
+            std::copy_n(io, n, x);
+        }
+        // Room HF and Room LF shelves (one-pole splits), then into the pre-delay line.
+        float hi = lpHigh_, lo = lpLow_;
+        const float hfB = 1.0f - c.hfA, lfB = 1.0f - c.lfA;
+        for (int k = 0; k < n; ++k) {
+            hi = hfB * hi + c.hfA * x[k]; // one multiply-add on each recursion
+            const float s = c.hfGain * x[k] + (1.0f - c.hfGain) * hi;
+            lo = lfB * lo + c.lfA * s;
+            shaped[k] = s + (c.lfGain - 1.0f) * lo;
+        }
+        lpHigh_ = hi;
+        lpLow_ = lo;
+        float* pre = pre_.data();
+        writeRing(pre, preMask_, write_, n, shaped);
+
+        for (int t = 0; t < TAPS; ++t)
+            addRing(pre, preMask_, write_ - std::size_t(c.earlyDelay[t]), n, c.earlyGain[t], (t & 1) ? eR : eL);
+
+        readRing(pre, preMask_, write_ - std::size_t(c.lateDelay), n, in);
+        for (int d = 0; d < DIFFUSERS; ++d) {
+            float* ring = diff_[d].data();
+            const std::size_t mask = diff_[d].size() - 1;
+            readRing(ring, mask, write_ - std::size_t(diffLen_[d]), n, del);
+            for (int k = 0; k < n; ++k) {
+                v[k] = in[k] + c.diffusion * del[k];
+                in[k] = del[k] - c.diffusion * v[k];
+            }
+            writeRing(ring, mask, write_, n, v);
+        }
+
+        // The delay network, stage by stage over the chunk: line outputs, damping (the only
+        // recursion, eight lines interleaved), Householder feedback, output mixes, line inputs.
+        const std::size_t lineMask = lineSize_ - 1;
+        float* lines = lines_.data();
+        for (int i = 0; i < LINES; ++i)
+            readRing(lines + std::size_t(i) * lineSize_, lineMask, write_ - std::size_t(c.lineLength[i]), n, y[i]);
+        float damp[LINES];
+        std::copy_n(damp_, LINES, damp);
+        for (int k = 0; k < n; ++k) {
+            for (int i = 0; i < LINES; ++i) {
+                damp[i] = c.lineGain[i] * y[i][k] + c.linePole[i] * damp[i];
+                y[i][k] = damp[i];
+            }
+        }
+        std::copy_n(damp, LINES, damp_);
+        alignas(32) float feedback[MAX_CHUNK];
+        std::copy_n(y[0], n, feedback);
+        for (int i = 1; i < LINES; ++i)
+            for (int k = 0; k < n; ++k) feedback[k] += y[i][k];
+        for (int k = 0; k < n; ++k) feedback[k] = feedback[k] * (2.0f / LINES) - in[k];
+        std::fill_n(lL, n, 0.0f);
+        std::fill_n(lR, n, 0.0f);
+        for (int i = 0; i < LINES; ++i) {
+            float* line = y[i];
+            const float cl = OUT_LEFT[i], cr = OUT_RIGHT[i];
+            for (int k = 0; k < n; ++k) {
+                line[k] -= feedback[k];
+                lL[k] += cl * line[k];
+                lR[k] += cr * line[k];
+            }
+            writeRing(lines + std::size_t(i) * lineSize_, lineMask, write_, n, line);
+        }
+
+        if (channels == 2) {
+            for (int k = 0; k < n; ++k) {
+                g.dry += g.dDry;
+                g.early += g.dEarly;
+                g.late += g.dLate;
+                io[2 * k] = g.dry * io[2 * k] + g.early * eL[k] + g.late * lL[k];
+                io[2 * k + 1] = g.dry * io[2 * k + 1] + g.early * eR[k] + g.late * lR[k];
+            }
+        } else {
+            for (int k = 0; k < n; ++k) {
+                g.dry += g.dDry;
+                g.early += g.dEarly;
+                g.late += g.dLate;
+                io[k] = g.dry * x[k] + g.early * 0.5f * (eL[k] + eR[k]) + g.late * 0.5f * (lL[k] + lR[k]);
+            }
+        }
+        write_ += std::size_t(n);
+    }
+
+public:
     int sampleRate() const { return fs_; }
 
 private:
@@ -281,7 +361,8 @@ private:
     int diffLen_[DIFFUSERS] = {};
     float damp_[LINES] = {};
     float lpHigh_ = 0.0f, lpLow_ = 0.0f;
-    std::size_t write_ = 0, diffWrite_ = 0;
+    std::size_t write_ = 0;
+    int chunk_ = 1;
     float dry_ = 1.0f, early_ = 0.0f, late_ = 0.0f;
     bool primed_ = false;
 
