@@ -15,6 +15,7 @@
 #include "platform/scene/RecyclingListView.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Scrollbar.h"
+#include "platform/scene/Signal.h"
 #include "platform/scene/ToggleGroup.h"
 #include "shell/Main.h"
 
@@ -284,17 +285,17 @@ void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
     label(recording, "Recording", 24, TextAlignment::MiddleCenter, RECORD_RED);
 
     // 8..11: the right group.
-    SceneObject& typeObject = place(ui, "ToggleMarimbaType", RIGHT, CENTER, {-262, 8}, {250, 90});
-    SceneObject& typeLabel = place(typeObject, "Label", LEFT, LEFT, {78, 0}, {166, 80});
-    label(typeLabel, "Marimba", 28, TextAlignment::MiddleLeft);
+    SceneObject& typeObject = place(ui, "ToggleMarimbaType", RIGHT, CENTER, {-277, 8}, {290, 90});
+    SceneObject& typeLabel = place(typeObject, "Label", LEFT, LEFT, {80, 0}, {204, 80});
+    label(typeLabel, "Marimba", 27, TextAlignment::MiddleLeft);
     typeObject.addComponent<tonvale::scene::Image>("art/button");
     SceneObject& typeIcon = place(typeObject, "Icon", LEFT, CENTER, {42, 0}, {56, 56});
     picture(typeIcon, "art/icon_instrument", ACCENT);
     bar.marimbaType = &typeObject.addComponent<Toggle>(false);
     bar.setting = &iconToggle(ui, "ToggleSetting", "art/icon_settings", RIGHT, {-72, 8}, false);
-    SceneObject& exportText = place(ui, "TextExport", RIGHT, CENTER, {-446, -58}, {160, 34});
+    SceneObject& exportText = place(ui, "TextExport", RIGHT, CENTER, {-482, -58}, {160, 34});
     label(exportText, "Export", 24, TextAlignment::MiddleCenter, TEXT_DIM);
-    Button& exportButton = iconButton(ui, "ButtonExport", "art/icon_export", RIGHT, {-446, 8});
+    Button& exportButton = iconButton(ui, "ButtonExport", "art/icon_export", RIGHT, {-482, 8});
 
     // 12, 13: the song's name under the toolbar, and the catalogue.
     SceneObject& songName = place(ui, "TextSong", {0, 0}, {0, 1}, {130, -10}, {900, 56});
@@ -303,7 +304,7 @@ void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
     (void)world; // opens the catalogue once it arrives
 
     // 14, 15: label mode and zoom, the controls used most while playing freely.
-    Button& labelButton = iconButton(ui, "ButtonLabel", "art/icon_label", RIGHT, {-554, 8});
+    Button& labelButton = iconButton(ui, "ButtonLabel", "art/icon_label", RIGHT, {-590, 8});
     labelButton.onClick.connect(&main, &Main::_on_ToggleLabel_press);
     SceneObject& zoom = place(ui, "ZoomControls", {1, 0}, {1, 1}, {-20, -10}, {180, 80});
     iconButton(zoom, "ButtonZoomOut", "art/icon_zoom_out", LEFT, {40, 0}, 72)
@@ -312,7 +313,7 @@ void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
         .onClick.connect(&main, &Main::_on_ButtonZoomIn_pressed);
 
     // 16: the instrument chooser under its toggle, over everything else of the toolbar.
-    SceneObject& chooser = place(ui, "PanelMarimbaType", {1, 0}, {0.5f, 1}, {-262, -10}, {320, 470});
+    SceneObject& chooser = place(ui, "PanelMarimbaType", {1, 0}, {0.5f, 1}, {-277, -10}, {320, 470});
     chooser.addComponent<tonvale::scene::Image>("art/panel");
     for (int type = 0; type < 5; ++type) {
         Button& b = textButton(chooser, "ButtonMarimbaType" + std::to_string(type),
@@ -634,9 +635,12 @@ void buildExportScreen(Scene& scene, Main& main) {
     canvas.rectTransform().sizeDelta = {2276.0f, 2.0f * HALF_HEIGHT};
     SceneObject& backdrop = stretched(canvas, "Backdrop");
     backdrop.addComponent<tonvale::scene::Image>("art/progress_backdrop"); // blocks every touch
+    SceneObject& card = placeCentered(backdrop, "Card", {0, -20}, {1300, 760});
+    picture(card, "art/panel");
     auto& progress = slider(canvas, "Progress", CENTER, {-70, -20}, {900, 60}, 0, 100, 0, true);
     progress.setInteractable(false);
-    progress.gameObject().child(2).setActive(false);
+    progress.gameObject().child(2).setActive(false); // the percentage needs no label
+    progress.gameObject().child(3).setActive(false); // nor a handle: it is not dragged
     SceneObject& title = placeCentered(canvas, "Title", {0, 110}, {1400, 80});
     label(title, "", 48, TextAlignment::MiddleCenter, TEXT_LIGHT);
     SceneObject& detail = placeCentered(canvas, "Detail", {0, -170}, {1200, 200});
@@ -659,5 +663,6 @@ void buildTonvaleScene(tonvale::scene::Scene& scene, const TonvaleSceneServices&
     buildSettings(scene, main, *bar.setting);
     buildWorld(scene, main, t);
     buildExportScreen(scene, main);
-    (void)services;
+    // A window that changes size keeps the keyboard fitted to the screen.
+    services.screenResized.connect([&main](Vec2) { main.fitToScreen(); });
 }

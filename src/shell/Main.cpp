@@ -58,16 +58,12 @@ void Main::start() {
     SceneObject& self = gameObject();
     tonvale::scene::Scene& sc = scene();
 
-    const auto& camera = self.requireComponent<tonvale::scene::Camera>();
-    ScreenHeight = 2.0f * camera.orthographicSize();
-    ScreenWidth = ScreenHeight * camera.aspect();
+    readScreenSize();
 
     Marimba::MainObj = this;
     // Marimba::SongNoteBuilderObj is set by the song engine on this object when it arrives.
 
-    SceneObject& uiCanvas = sc.find("UICanvas");
     SceneObject& marimbaCanvas = sc.find("MarimbaCanvas");
-    SceneObject& settingCanvas = sc.find("SettingCanvas");
     // The record and export lists (menu panel children 5 and 9) arrive with the recordings
     // library.
 
@@ -75,25 +71,12 @@ void Main::start() {
         tonvale::platform().settings ? tonvale::platform().settings->getInt("TrainValue", 0) : 0;
     show(panelTrain, trainValue < 5);
 
-    uiCanvas.setSize({ScreenWidth, 152.0f});
-    if (ScreenWidth / ScreenHeight < 1.4f && positionScrollBar)
-        positionScrollBar->gameObject().setAnchoredPosition({-20.0f, 0.0f});
-
+    sizeToolbar(true);
     MarimbaBars.assign(MARIMBA_BAR_MIDI_0.size(), nullptr);
     MiniMarimbaBars.assign(MARIMBA_BAR_MIDI_0.size(), nullptr);
-
-    marimbaCanvas.setSize({ScreenWidth, ScreenHeight + 200.0f});
-    settingCanvas.setSize({ScreenWidth, ScreenHeight});
-    settingCanvas.setActive(false);
-    if (worldCanvas) {
-        worldCanvas->setSize({ScreenWidth, ScreenHeight + 200.0f});
-        // The catalogue's WorldCanvas.init arrives with the online catalogue.
-        worldCanvas->setActive(false);
-    }
-    if (exportCanvas) {
-        exportCanvas->setSize({ScreenWidth, ScreenHeight});
-        exportCanvas->setActive(false);
-    }
+    // The canvases sized from the screen; the settings, the catalogue (whose WorldCanvas.init
+    // arrives with the online catalogue) and the progress screen hidden.
+    sizeScreens(true);
 
     gameState = TUTORIAL;
     updateViewForGameState();
@@ -104,6 +87,47 @@ void Main::start() {
 
     MalletPooler = marimbaCanvas.child(4).getComponent<ObjectPooler>();
     startRoutine(lateStart());
+}
+
+void Main::readScreenSize() {
+    const auto& camera = gameObject().requireComponent<tonvale::scene::Camera>();
+    ScreenHeight = 2.0f * camera.orthographicSize();
+    ScreenWidth = ScreenHeight * camera.aspect();
+}
+
+void Main::sizeToolbar(bool atStart) {
+    scene().find("UICanvas").setSize({ScreenWidth, 152.0f});
+    if (!positionScrollBar) return;
+    if (ScreenWidth / ScreenHeight < 1.4f) {
+        positionScrollBar->gameObject().setAnchoredPosition({-20.0f, 0.0f});
+    } else if (!atStart) {
+        // Back on a wide screen after a narrow one: the scene's own place.
+        positionScrollBar->gameObject().setAnchoredPosition({0.0f, 0.0f});
+    }
+}
+
+void Main::sizeScreens(bool hide) {
+    tonvale::scene::Scene& sc = scene();
+    sc.find("MarimbaCanvas").setSize({ScreenWidth, ScreenHeight + 200.0f});
+    SceneObject& settingCanvas = sc.find("SettingCanvas");
+    settingCanvas.setSize({ScreenWidth, ScreenHeight});
+    if (hide) settingCanvas.setActive(false);
+    if (worldCanvas) {
+        worldCanvas->setSize({ScreenWidth, ScreenHeight + 200.0f});
+        if (hide) worldCanvas->setActive(false);
+    }
+    if (exportCanvas) {
+        exportCanvas->setSize({ScreenWidth, ScreenHeight});
+        if (hide) exportCanvas->setActive(false);
+    }
+}
+
+void Main::fitToScreen() {
+    if (!started() || MarimbaBars.empty()) return;
+    readScreenSize();
+    sizeToolbar(false);
+    sizeScreens(false);
+    updateView();
 }
 
 tonvale::scene::Routine Main::lateStart() {

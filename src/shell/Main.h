@@ -117,6 +117,10 @@ public:
     void _on_ToggleAudioLatency_toggled(bool isOn);
     void _on_ToggleAudioPerformance_toggled(bool isOn);
 
+    // After the window changed size: takes the screen size from the camera again, resizes the
+    // canvases as start-up does and fits the keyboard. Does nothing before start-up.
+    void fitToScreen();
+
     // True while the sample-loading routine runs (the progress screen is up).
     bool isLoadingSounds() const { return isRoutineRunning(loadingRoutine_); }
 
@@ -124,6 +128,9 @@ private:
     tonvale::scene::Routine lateStart();
     tonvale::scene::Routine loadMarimbaSoundProcess(int type);
     void resizeContent(float widthChange);
+    void readScreenSize();
+    void sizeToolbar(bool atStart);
+    void sizeScreens(bool hide);
     void setAudioBufferFrames(int frames);
 
     tonvale::scene::RoutineHandle loadingRoutine_;

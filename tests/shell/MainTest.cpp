@@ -77,6 +77,61 @@ TEST_F(MainTest, NarrowScreensMoveTheScrollBar) {
     EXPECT_EQ(main->positionScrollBar->gameObject().anchoredPosition(), (Vec2{-20, 0}));
 }
 
+TEST_F(MainTest, AResizedWindowRefitsTheScreens) {
+    startApp();
+    auto& camera = rig.scene->find("Main Camera").requireComponent<tonvale::scene::Camera>();
+    camera.setAspect(4.0f / 3.0f);
+    resized.emit(Vec2{1280.0f * 4.0f / 3.0f, 1280.0f});
+    EXPECT_NEAR(main->ScreenWidth, 1706.67f, 0.01f);
+    EXPECT_NEAR(rig.scene->find("UICanvas").size().x, 1706.67f, 0.01f);
+    EXPECT_EQ(main->positionScrollBar->gameObject().anchoredPosition(), (Vec2{-20, 0}));
+    EXPECT_NEAR(main->positionScrollBar->size(), main->ScreenWidth / content().size().x, 1e-6f);
+    camera.setAspect(16.0f / 9.0f);
+    resized.emit(Vec2{1280.0f * 16.0f / 9.0f, 1280.0f});
+    EXPECT_EQ(main->positionScrollBar->gameObject().anchoredPosition(), (Vec2{0, 0}));
+    EXPECT_FALSE(rig.scene->find("SettingCanvas").activeSelf()); // a resize opens nothing
+}
+
+TEST_F(MainTest, OverviewStripHighlights) {
+    using tonvale::scene::Color;
+    startApp();
+    struct Note {
+        int midi;
+        bool isRightHand;
+    };
+    auto highlight = [](int midi) { return Main::MiniMarimbaBars[std::size_t(midi - 48)]->SongRectImage; };
+    auto support = [](int midi) { return Main::MarimbaBars[std::size_t(midi - 48)]->SupportRect; };
+    Marimba::enableSongRectMiniMarimba(Note{60, false});
+    Marimba::enableSongRectMiniMarimba(Note{61, true});
+    Marimba::enableSongRectMiniMarimba(Note{62, true});
+    EXPECT_EQ(highlight(60)->color(), (Color{1, 1, 1, 1}));
+    EXPECT_EQ(highlight(61)->color(), Marimba::COLOR_PINK);
+    EXPECT_EQ(highlight(62)->color(), (Color{0, 1, 0, 1}));
+    for (int m : {60, 61, 62}) EXPECT_TRUE(highlight(m)->gameObject().activeSelf());
+    const std::vector<Note> chord = {{64, false}, {67, true}};
+    Marimba::DisableSongRectMiniMarimba(std::vector<Note>{{60, false}, {61, true}, {62, true}});
+    for (int m : {60, 61, 62}) EXPECT_FALSE(highlight(m)->gameObject().activeSelf());
+
+    // Circle view: the strip only. Other views: support rectangles too, for the right hand
+    // only in play modes 1..3, for both hands in 0, 4 and 5.
+    struct Case {
+        int view, play;
+        bool leftSupport, rightSupport;
+    };
+    for (const Case c : {Case{0, 1, false, false}, Case{1, 1, false, true}, Case{2, 3, false, true},
+                         Case{1, 0, true, true}, Case{2, 4, true, true}, Case{1, 5, true, true}}) {
+        Marimba::EnableSongRectMiniMarimba(chord, c.view, c.play);
+        EXPECT_TRUE(highlight(64)->gameObject().activeSelf());
+        EXPECT_TRUE(highlight(67)->gameObject().activeSelf());
+        EXPECT_EQ(support(64)->activeSelf(), c.leftSupport) << c.view << " " << c.play;
+        EXPECT_EQ(support(67)->activeSelf(), c.rightSupport) << c.view << " " << c.play;
+        Marimba::DisableSongRectMiniMarimba(chord);
+        EXPECT_FALSE(support(64)->activeSelf());
+        EXPECT_FALSE(support(67)->activeSelf());
+        EXPECT_FALSE(highlight(67)->gameObject().activeSelf());
+    }
+}
+
 TEST_F(MainTest, TrainingOverlayUntilTrainValueReachesFive) {
     struct Case {
         int stored; // -1: never stored
