@@ -212,46 +212,25 @@ void Scene::update() {
     freeDestroyed();
 }
 
+void Scene::collectFrom(SceneObject& o) {
+    for (auto& c : o.components_) {
+        if (!c->enabled_ || c->destroyed_) continue;
+        if (c->traits_ & Component::BEHAVIOUR) {
+            behaviours_.push_back(static_cast<Behaviour*>(c.get()));
+        } else if (c->wantsTick_) {
+            tickers_.push_back(c.get());
+        }
+    }
+    for (auto& ch : o.children_) {
+        if (ch->activeInHierarchy_) collectFrom(*ch);
+    }
+}
+
 void Scene::collect() {
     reuse(behaviours_);
     reuse(tickers_);
-    // Iterative walk over active objects; an explicit stack of child positions would need
-    // memory, so walk by parent links.
     for (auto& r : roots_) {
-        SceneObject* o = r.get();
-        if (!o->activeInHierarchy_) continue;
-        SceneObject* top = o;
-        while (o) {
-            for (auto& c : o->components_) {
-                if (!c->enabled_ || c->destroyed_) continue;
-                if (c->traits_ & Component::BEHAVIOUR) {
-                    behaviours_.push_back(static_cast<Behaviour*>(c.get()));
-                } else if (c->wantsTick_) {
-                    tickers_.push_back(c.get());
-                }
-            }
-            // next active object in pre-order
-            SceneObject* next = nullptr;
-            for (auto& ch : o->children_) {
-                if (ch->activeInHierarchy_) {
-                    next = ch.get();
-                    break;
-                }
-            }
-            while (!next && o != top) {
-                SceneObject* p = o->parent_;
-                bool after = false;
-                for (auto& ch : p->children_) {
-                    if (after && ch->activeInHierarchy_) {
-                        next = ch.get();
-                        break;
-                    }
-                    if (ch.get() == o) after = true;
-                }
-                if (!next) o = p;
-            }
-            o = next;
-        }
+        if (r->activeInHierarchy_) collectFrom(*r);
     }
 }
 

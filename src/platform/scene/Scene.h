@@ -132,6 +132,7 @@ private:
     void handleUp(int id, Vec2 p);
     void sortRoots();
     void collect();
+    void collectFrom(SceneObject& o);
     void freeDestroyed();
     PointerState* pointer(int id);
 

@@ -23,6 +23,18 @@ template <class... Args> class Signal {
 public:
     using Id = std::uint32_t;
 
+    Signal() = default;
+    // A copy has the same listeners (a cloned widget's bindings); it is not emitting.
+    Signal(const Signal& o) : nextId_(o.nextId_) { copyFrom(o); }
+    Signal& operator=(const Signal& o) {
+        if (this != &o) {
+            listeners_.clear();
+            nextId_ = o.nextId_;
+            copyFrom(o);
+        }
+        return *this;
+    }
+
     // A plain callable; returns an id for disconnect().
     Id connect(std::function<void(Args...)> fn) {
         listeners_.push_back({nextId_, nullptr, {}, std::move(fn), {}});
@@ -116,6 +128,11 @@ private:
         std::function<void(Args...)> fn;
         std::function<void(Component*, Args...)> member;
     };
+    void copyFrom(const Signal& o) {
+        for (auto& l : o.listeners_) {
+            if (l.id != 0) listeners_.push_back(l);
+        }
+    }
     void compact() {
         std::erase_if(listeners_, [](const Listener& l) { return l.id == 0; });
     }
