@@ -73,6 +73,28 @@ std::vector<int> onsets(const std::vector<float>& levels, float floor = 0.005f) 
     return out;
 }
 
+// The picture shows the marimba: a wood-brown C4 bar where the layout puts it, and the
+// overview strip's wood-brown miniature bars at the top centre.
+void expectMarimbaOnScreen(const std::string& png, int width, int height, float stripShift) {
+    PngPixels shot(png);
+    ASSERT_TRUE(shot.ok()) << png;
+    ASSERT_EQ(shot.width(), width);
+    ASSERT_EQ(shot.height(), height);
+    const float scale = float(height) / 1280.0f;
+    const Layout l{float(width) / float(height)};
+    auto px = [&](float x) { return int(float(width) / 2 + x * scale); };
+    auto py = [&](float y) { return int(float(height) / 2 - y * scale); };
+    const Rgb c4 = shot.at(px(l.naturalX(14)), py(-300));
+    EXPECT_GT(c4.r, c4.b + 40) << "C4 bar at " << px(l.naturalX(14)) << "," << py(-300);
+    int wood = 0;
+    for (int y = py(630); y < py(500); ++y)
+        for (int x = px(stripShift - 224); x < px(stripShift + 224); ++x) {
+            const Rgb p = shot.at(x, y);
+            wood += p.r > p.b + 40 && p.r > 90;
+        }
+    EXPECT_GT(wood, int(448 * 130 * scale * scale * 0.2f)) << "overview strip";
+}
+
 class KeyboardScript : public ::testing::Test {
 protected:
     RunResult run(const std::string& script, std::vector<std::string> args,
@@ -185,9 +207,7 @@ TEST_F(KeyboardScript, HeadlessWalkThroughTheInstrument) {
                       {"--headless", "--size", "1280x720"});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
     expectSoundWhereStruck(file("silent.wav"), file("played.wav"), true);
-    PngPixels shot(file("shot169.png"));
-    ASSERT_TRUE(shot.ok());
-    EXPECT_EQ(shot.width(), 1280);
+    expectMarimbaOnScreen(file("shot169.png"), 1280, 720, 0.0f);
 }
 
 TEST_F(KeyboardScript, NarrowScreenShowsTheWholeToolbarAndStrip) {
@@ -200,10 +220,7 @@ TEST_F(KeyboardScript, NarrowScreenShowsTheWholeToolbarAndStrip) {
       << "screenshot " << file("shot43.png") << "\nquit\n";
     RunResult r = run(s.str(), {"--headless", "--size", "1024x768"});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-    PngPixels shot(file("shot43.png"));
-    ASSERT_TRUE(shot.ok());
-    EXPECT_EQ(shot.width(), 1024);
-    EXPECT_EQ(shot.height(), 768);
+    expectMarimbaOnScreen(file("shot43.png"), 1024, 768, -20.0f);
 }
 
 TEST_F(KeyboardScript, WindowedWalkThroughTheInstrument) {
@@ -214,9 +231,7 @@ TEST_F(KeyboardScript, WindowedWalkThroughTheInstrument) {
                       {"--size", "1280x720"}, {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
     expectSoundWhereStruck(file("silent.wav"), file("played.wav"), false);
-    PngPixels shot(file("window.png"));
-    ASSERT_TRUE(shot.ok());
-    EXPECT_EQ(shot.width(), 1280);
+    expectMarimbaOnScreen(file("window.png"), 1280, 720, 0.0f);
 }
 
 } // namespace
