@@ -19,6 +19,7 @@
 #include <AL/efx.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -106,11 +107,17 @@ void BM_ReverbOnly(benchmark::State& state) {
     ReverbFilter reverb;
     reverb.prepare(OUTPUT_RATE, 2, BLOCK);
     reverb.setPreset(1);
-    std::vector<float> block(BLOCK * 2);
+    // Input: the tone interleaved once, fed block after block (a copy, so the reverb's own
+    // output never feeds back in).
     const auto t = tone(3);
+    std::vector<float> source(t.size() * 2);
+    for (std::size_t i = 0; i < t.size(); ++i) source[2 * i] = source[2 * i + 1] = t[i];
+    std::vector<float> block(BLOCK * 2);
     std::size_t pos = 0;
     for (auto _ : state) {
-        for (int i = 0; i < BLOCK; ++i, pos = (pos + 1) % t.size()) block[2 * i] = block[2 * i + 1] = t[pos];
+        if (pos + block.size() > source.size()) pos = 0;
+        std::copy_n(source.data() + pos, block.size(), block.data());
+        pos += block.size();
         reverb.process(block.data(), BLOCK, 2);
         benchmark::DoNotOptimize(block.data());
     }

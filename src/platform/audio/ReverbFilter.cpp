@@ -37,9 +37,9 @@ constexpr double LINE_SECONDS[LINES] = {0.0431, 0.0487, 0.0533, 0.0599,
 constexpr double EARLY_OFFSETS[TAPS] = {0.0, 0.0043, 0.0097, 0.0151, 0.0213, 0.0279};
 constexpr float EARLY_WEIGHTS[TAPS] = {1.0f, 0.84f, 0.71f, 0.59f, 0.5f, 0.42f};
 constexpr double DIFFUSER_SECONDS[DIFFUSERS] = {0.0047, 0.0031, 0.0019};
-// Output patterns: each correlates with the all-ones input, not with each other.
-constexpr float OUT_LEFT[LINES] = {1, 1, 1, 1, 1, -1, 1, -1};
-constexpr float OUT_RIGHT[LINES] = {1, -1, 1, 1, -1, 1, 1, 1};
+// Output patterns (written out in processChunk): left {+ + + + + - + -}, right
+// {+ - + + - + + +}. Each correlates with the all-ones input, so the late part starts at once,
+// and they are orthogonal to each other, so left and right decorrelate.
 // Late output scale: 8 lines summed with weights +-1.
 constexpr float LATE_SCALE = 0.25f;
 constexpr double MAX_EARLY_SECONDS = 0.3 + 0.03;
@@ -254,7 +254,8 @@ private:
 
     // One chunk no longer than the shortest delay in any loop, so that every delayed read of
     // the chunk comes from samples written before it, and each stage runs over the whole chunk.
-    void processChunk(const ReverbCoefficients& c, float* io, int n, int channels, Glide& g) noexcept {
+    [[gnu::target_clones("avx2", "default")]] void processChunk(const ReverbCoefficients& c, float* io, int n,
+                                                               int channels, Glide& g) noexcept {
         alignas(32) float x[MAX_CHUNK], shaped[MAX_CHUNK], eL[MAX_CHUNK] = {}, eR[MAX_CHUNK] = {},
             in[MAX_CHUNK], del[MAX_CHUNK], v[MAX_CHUNK], lL[MAX_CHUNK], lR[MAX_CHUNK];
         alignas(32) float y[LINES][MAX_CHUNK];
@@ -313,17 +314,15 @@ private:
         for (int i = 1; i < LINES; ++i)
             for (int k = 0; k < n; ++k) feedback[k] += y[i][k];
         for (int k = 0; k < n; ++k) feedback[k] = feedback[k] * (2.0f / LINES) - in[k];
-        std::fill_n(lL, n, 0.0f);
-        std::fill_n(lR, n, 0.0f);
         for (int i = 0; i < LINES; ++i) {
             float* line = y[i];
-            const float cl = OUT_LEFT[i], cr = OUT_RIGHT[i];
-            for (int k = 0; k < n; ++k) {
-                line[k] -= feedback[k];
-                lL[k] += cl * line[k];
-                lR[k] += cr * line[k];
-            }
+            for (int k = 0; k < n; ++k) line[k] -= feedback[k];
             writeRing(lines + std::size_t(i) * lineSize_, lineMask, write_, n, line);
+        }
+        // The two output patterns (OUT_LEFT, OUT_RIGHT) written out, one pass each.
+        for (int k = 0; k < n; ++k) {
+            lL[k] = (y[0][k] + y[1][k]) + (y[2][k] + y[3][k]) + (y[4][k] - y[5][k]) + (y[6][k] - y[7][k]);
+            lR[k] = (y[0][k] - y[1][k]) + (y[2][k] + y[3][k]) + (y[5][k] - y[4][k]) + (y[6][k] + y[7][k]);
         }
 
         if (channels == 2) {
