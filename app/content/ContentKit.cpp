@@ -70,7 +70,8 @@ scene::Toggle& iconToggle(SceneObject& parent, std::string name, const std::stri
 
 scene::Toggle& switchRow(SceneObject& parent, std::string name, const std::string& caption,
                          Vec2 position, float width, bool isOn) {
-    SceneObject& o = place(parent, std::move(name), {0.5f, 1.0f}, {0.5f, 1.0f}, position, {width, 80});
+    SceneObject& o =
+        place(parent, std::move(name), {0.5f, 1.0f}, {0.5f, 1.0f}, position, {width, 80});
     o.addComponent<scene::Image>("art/button", Color{1, 1, 1, 0.0f}); // catches the whole row
     SceneObject& text = place(o, "Label", {0, 0.5f}, {0, 0.5f}, {24, 0}, {width - 200, 70});
     label(text, caption, 30, scene::TextAlignment::MiddleLeft);

@@ -47,7 +47,8 @@ void TapGlowFollower::tick(float dt) {
     SceneObject* pictureObject = glow.parent();
     Animator* animator = pictureObject ? pictureObject->getComponent<Animator>() : nullptr;
     const bool tapping = animator && animator->currentState() == "TapState";
-    if (tapping && (!wasTapping_ || animator->normalizedTime() < 0.01f)) age_ = 0.0f;
+    if (tapping && (!wasTapping_ || animator->normalizedTime() < 0.01f))
+        age_ = 0.0f;
     wasTapping_ = tapping;
     if (!tapping) {
         glow.setAlpha(0.0f);
@@ -70,7 +71,8 @@ SceneObject& addMarimbaBar(SceneObject& parent, std::string name) {
     SceneObject& bar = place(parent, std::move(name), {0, 0}, {0, 0}, {0, 0}, {120, 600});
     bar.addComponent<RaycastTarget>();
     bar.addComponent<MarimbaBar>();
-    for (int i = 0; i < 4; ++i) bar.addComponent<VoiceComponent>();
+    for (int i = 0; i < 4; ++i)
+        bar.addComponent<VoiceComponent>();
 
     // 0: the picture, four bar widths wide at a quarter scale, centred on the bar.
     SceneObject& pic = place(bar, "Picture", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {480, 600});
@@ -88,7 +90,8 @@ SceneObject& addMarimbaBar(SceneObject& parent, std::string name) {
         picture(song, "art/song_rect");
         song.setActive(false);
         // The roll marker near the bar's top, drawn back at full width.
-        SceneObject& roll = place(song, "RollMarker", {0.5f, 1.0f}, {0.5f, 1.0f}, {0, -16}, {320, 80});
+        SceneObject& roll =
+            place(song, "RollMarker", {0.5f, 1.0f}, {0.5f, 1.0f}, {0, -16}, {320, 80});
         picture(roll, "art/roll_marker");
         roll.setActive(false);
         SceneObject& glow = stretched(pic, "TapGlow");

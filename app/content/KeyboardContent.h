@@ -23,12 +23,12 @@ scene::SceneObject& addMalletTemplate(scene::SceneObject& parent);
 // Makes the glow over a bar follow its picture's strike animation: fades in on "TapState",
 // settles at 45 % and is gone in "NormalState".
 class TapGlowFollower : public scene::Component {
-public:
+  public:
     TapGlowFollower() { setWantsTick(true); }
     TapGlowFollower(const TapGlowFollower& o) : Component(o) { setWantsTick(true); }
     void tick(float dt) override;
 
-private:
+  private:
     float age_ = 0.0f;
     bool wasTapping_ = false;
 };

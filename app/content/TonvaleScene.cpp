@@ -136,9 +136,11 @@ Templates buildTemplates(Scene& scene) {
     SceneObject& world = place(root, "WorldSong", TOP, TOP, {0, 0}, {900, 96});
     world.addComponent<tonvale::scene::Image>("art/button", Color{1, 1, 1, 0.7f});
     world.addComponent<Button>();
-    SceneObject& worldName = place(world, "TextSongName", {0, 0.5f}, {0, 0.5f}, {30, 16}, {820, 44});
+    SceneObject& worldName =
+        place(world, "TextSongName", {0, 0.5f}, {0, 0.5f}, {30, 16}, {820, 44});
     label(worldName, "", 32, TextAlignment::MiddleLeft);
-    SceneObject& worldAuthor = place(world, "TextAuthor", {0, 0.5f}, {0, 0.5f}, {30, -24}, {820, 34});
+    SceneObject& worldAuthor =
+        place(world, "TextAuthor", {0, 0.5f}, {0, 0.5f}, {30, -24}, {820, 34});
     label(worldAuthor, "", 24, TextAlignment::MiddleLeft, TEXT_DIM);
     t.worldSong = &world;
 
@@ -170,7 +172,8 @@ Main& buildCamera(Scene& scene, const Templates& t) {
     return main;
 }
 
-// ---- "MarimbaCanvas": the keyboard ----------------------------------------------------------------
+// ---- "MarimbaCanvas": the keyboard
+// ----------------------------------------------------------------
 
 void buildKeyboard(Scene& scene, Main& main, const Templates& t) {
     SceneObject& canvas = scene.createRoot("MarimbaCanvas", 0);
@@ -189,8 +192,8 @@ void buildKeyboard(Scene& scene, Main& main, const Templates& t) {
     view.rectTransform().anchoredPosition = {0.0f, 200.0f};
     view.rectTransform().sizeDelta = {0.0f, 2.0f * HALF_HEIGHT - TOOLBAR_HEIGHT};
 
-    SceneObject& content = place(view, "Content", {0, 0}, {0, 0}, {0, KEYBOARD_FOOT},
-                                 {CONTENT_WIDTH, CONTENT_HEIGHT});
+    SceneObject& content =
+        place(view, "Content", {0, 0}, {0, 0}, {0, KEYBOARD_FOOT}, {CONTENT_WIDTH, CONTENT_HEIGHT});
 
     // Frame pieces: 0 the front beam under the bar feet, 1 the rail under the accidentals,
     // 2 the rail that follows the line of the natural bars' feet (turned by the controller).
@@ -210,7 +213,8 @@ void buildKeyboard(Scene& scene, Main& main, const Templates& t) {
     upper.rectTransform().sizeDelta = {40.0f, 34.0f};
     picture(upper, "art/frame_rail");
 
-    SceneObject& slanted = place(content, "MarimbaBody3", {0, 0}, {0.5f, 1.0f}, {0, 118}, {34, 3500});
+    SceneObject& slanted =
+        place(content, "MarimbaBody3", {0, 0}, {0.5f, 1.0f}, {0, 118}, {34, 3500});
     picture(slanted, "art/frame_rail_v");
 
     for (int i = 0; i < 42; ++i) {
@@ -229,7 +233,8 @@ void buildKeyboard(Scene& scene, Main& main, const Templates& t) {
     main.marimbaBody3 = &slanted;
 }
 
-// ---- "UICanvas": toolbar and panels ---------------------------------------------------------------
+// ---- "UICanvas": toolbar and panels
+// ---------------------------------------------------------------
 
 struct Toolbar {
     Toggle* menu;
@@ -246,7 +251,8 @@ void buildDialogPanel(SceneObject& panelObject) {
     label(message, "", 34);
     const std::array<const char*, 3> names = {"ButtonLeft", "ButtonCenter", "ButtonRight"};
     for (int i = 0; i < 3; ++i)
-        textButton(panelObject, names[std::size_t(i)], "", CENTER, {-300.0f + 300.0f * i, -170}, {260, 90}, 32);
+        textButton(panelObject, names[std::size_t(i)], "", CENTER, {-300.0f + 300.0f * i, -170},
+                   {260, 90}, 32);
 }
 
 void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
@@ -313,7 +319,8 @@ void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
         .onClick.connect(&main, &Main::_on_ButtonZoomIn_pressed);
 
     // 16: the instrument chooser under its toggle, over everything else of the toolbar.
-    SceneObject& chooser = place(ui, "PanelMarimbaType", {1, 0}, {0.5f, 1}, {-277, -10}, {320, 470});
+    SceneObject& chooser =
+        place(ui, "PanelMarimbaType", {1, 0}, {0.5f, 1}, {-277, -10}, {320, 470});
     chooser.addComponent<tonvale::scene::Image>("art/panel");
     for (int type = 0; type < 5; ++type) {
         Button& b = textButton(chooser, "ButtonMarimbaType" + std::to_string(type),
@@ -350,7 +357,8 @@ void buildMenuPanel(SceneObject& ui, Toggle& menuToggle, const Templates& t) {
     (void)songList; // filled with the song menu's entries from t.buttonSong
     SceneObject& recordsTitle = place(menu, "TitleRecords", {0, 1}, {0, 1}, {600, -20}, {300, 60});
     label(recordsTitle, "Recordings", 34, TextAlignment::MiddleLeft, ACCENT);
-    SceneObject& recordsBack = place(menu, "RecordsBackground", {0, 1}, {0, 1}, {600, -90}, {300, 430});
+    SceneObject& recordsBack =
+        place(menu, "RecordsBackground", {0, 1}, {0, 1}, {600, -90}, {300, 430});
     picture(recordsBack, "", Color{0, 0, 0, 0.25f});
     // 4: more apps; 5: the recordings list.
     textButton(menu, "ButtonMoreApps", "More apps", {1, 0}, {-150, 60}, {240, 76}, 28);
@@ -359,7 +367,8 @@ void buildMenuPanel(SceneObject& ui, Toggle& menuToggle, const Templates& t) {
     records.addComponent<tonvale::scene::RecyclingListView>();
     SceneObject& exportsTitle = place(menu, "TitleExports", {0, 1}, {0, 1}, {600, -540}, {300, 60});
     label(exportsTitle, "Exports", 34, TextAlignment::MiddleLeft, ACCENT);
-    SceneObject& exportsBack = place(menu, "ExportsBackground", {0, 1}, {0, 1}, {600, -610}, {300, 340});
+    SceneObject& exportsBack =
+        place(menu, "ExportsBackground", {0, 1}, {0, 1}, {600, -610}, {300, 340});
     picture(exportsBack, "", Color{0, 0, 0, 0.25f});
     textButton(menu, "ButtonRate", "Rate", {1, 1}, {-150, -60}, {240, 76}, 28);
     // 9: the exports list.
@@ -380,22 +389,26 @@ void buildPlayModePanel(SceneObject& ui, Main& main, Toggle& playModeToggle) {
     SceneObject& title = place(p, "Title", TOP, TOP, {0, -20}, {700, 56});
     label(title, "Play mode", 36, TextAlignment::MiddleLeft, ACCENT);
     auto& playGroup = p.addComponent<tonvale::scene::ToggleGroup>(false);
-    const std::array<const char*, 6> playModes = {
-        "Both hands", "Right hand, left on marimba", "Right hand, left on piano", "Right hand only",
-        "Real time", "Automatic"};
+    const std::array<const char*, 6> playModes = {"Both hands",
+                                                  "Right hand, left on marimba",
+                                                  "Right hand, left on piano",
+                                                  "Right hand only",
+                                                  "Real time",
+                                                  "Automatic"};
     for (int i = 0; i < 6; ++i) {
-        Toggle& tg = switchRow(p, "TogglePlayMode" + std::to_string(i + 1), playModes[std::size_t(i)],
-                               {0, -86.0f - 76.0f * i}, 700, i == 1);
+        Toggle& tg = switchRow(p, "TogglePlayMode" + std::to_string(i + 1),
+                               playModes[std::size_t(i)], {0, -86.0f - 76.0f * i}, 700, i == 1);
         tg.setGroup(&playGroup);
     }
     SceneObject& viewTitle = place(p, "TitleView", TOP, TOP, {0, -560}, {700, 50});
     label(viewTitle, "Notes", 32, TextAlignment::MiddleLeft, ACCENT);
     SceneObject& viewRows = place(p, "ViewModes", TOP, TOP, {0, -610}, {700, 240});
     auto& viewGroup = viewRows.addComponent<tonvale::scene::ToggleGroup>(false);
-    const std::array<const char*, 3> viewModes = {"Circles", "Falling notes", "Falling notes and bars"};
+    const std::array<const char*, 3> viewModes = {"Circles", "Falling notes",
+                                                  "Falling notes and bars"};
     for (int i = 0; i < 3; ++i) {
-        Toggle& tg = switchRow(viewRows, "ToggleViewMode" + std::to_string(i + 1), viewModes[std::size_t(i)],
-                               {0, -76.0f * i}, 700, i == 0);
+        Toggle& tg = switchRow(viewRows, "ToggleViewMode" + std::to_string(i + 1),
+                               viewModes[std::size_t(i)], {0, -76.0f * i}, 700, i == 0);
         tg.setGroup(&viewGroup);
     }
     Button& speed2 = textButton(p, "ButtonSpeed2", "x1", {0, 0}, {110, 70}, {140, 76}, 30);
@@ -459,8 +472,8 @@ void buildTrainingOverlay(SceneObject& ui, Main& main) {
           32);
     Button& gotIt = textButton(card, "ButtonOk", "Got it", {0.5f, 0}, {-200, 80}, {340, 90}, 32);
     hideOnClick(gotIt, overlay);
-    Button& never = textButton(card, "ButtonDontShowTrain", "Don't show again", {0.5f, 0}, {200, 80},
-                               {340, 90}, 30);
+    Button& never = textButton(card, "ButtonDontShowTrain", "Don't show again", {0.5f, 0},
+                               {200, 80}, {340, 90}, 30);
     never.onClick.connect(&main, &Main::_on_ButtonDontShowTrain_pressed);
     hideOnClick(never, overlay);
     main.panelTrain = &overlay;
@@ -480,7 +493,8 @@ void buildUiPanels(Scene& scene, Main& main, const Templates& t, const Toolbar& 
     buildTrainingOverlay(ui, main);
 }
 
-// ---- "SettingCanvas" ----------------------------------------------------------------------------------
+// ---- "SettingCanvas"
+// ----------------------------------------------------------------------------------
 
 void buildReverbPanel(SceneObject& parent) {
     SceneObject& p = panel(parent, "PanelReverb", CENTER, {0, 0}, {1500, 1180});
@@ -496,14 +510,16 @@ void buildReverbPanel(SceneObject& parent) {
     auto& dropdown = presetObject.addComponent<tonvale::scene::Dropdown>();
     dropdown.setCaptionText(&caption);
     const std::array<const char*, 14> names = {
-        "Dry Level", "Room", "Room HF", "Room LF", "Decay Time", "Decay HF Ratio", "Reflections Level",
-        "Reflections Delay", "Reverb Level", "Reverb Delay", "HF Reference", "LF Reference",
-        "Diffusion", "Density"};
+        "Dry Level",    "Room",           "Room HF",           "Room LF",
+        "Decay Time",   "Decay HF Ratio", "Reflections Level", "Reflections Delay",
+        "Reverb Level", "Reverb Delay",   "HF Reference",      "LF Reference",
+        "Diffusion",    "Density"};
     const std::array<float, 14> lo = {-10000, -10000, -10000, -10000, 0.1f, 0.1f, -10000,
                                       0,      -10000, 0,      1000,   20,   0,    0};
-    const std::array<float, 14> hi = {0, 0, 0, 0, 20, 2, 1000, 0.3f, 2000, 0.1f, 20000, 1000, 100, 100};
-    const std::array<bool, 14> whole = {true, true, true, true, false, false, true,
-                                        false, true, false, true, true, false, false};
+    const std::array<float, 14> hi = {0,    0,    0,    0,     20,   2,   1000,
+                                      0.3f, 2000, 0.1f, 20000, 1000, 100, 100};
+    const std::array<bool, 14> whole = {true,  true, true,  true, false, false, true,
+                                        false, true, false, true, true,  false, false};
     SceneObject& rows = place(p, "Settings", TOP, TOP, {0, -200}, {1400, 960});
     for (int i = 0; i < 14; ++i) {
         const float x = i < 7 ? -350.0f : 350.0f;
@@ -532,8 +548,8 @@ void buildSettings(Scene& scene, Main& main, Toggle& settingToggle) {
     closeOnClick(close, settingToggle);
 
     auto stepRow = [&](const std::string& name, const std::string& caption, float y,
-                       const std::string& lessIcon, const std::string& moreIcon, void (Main::*less)(),
-                       void (Main::*more)()) {
+                       const std::string& lessIcon, const std::string& moreIcon,
+                       void (Main::*less)(), void (Main::*more)()) {
         SceneObject& row = place(window, name, TOP, TOP, {0, y}, {1000, 90});
         SceneObject& text = place(row, "Label", LEFT, LEFT, {24, 0}, {600, 70});
         label(text, caption, 32, TextAlignment::MiddleLeft);
@@ -557,22 +573,25 @@ void buildSettings(Scene& scene, Main& main, Toggle& settingToggle) {
         .onValueChanged.connect(&main, &Main::_on_ToggleMallet_toggled);
     SceneObject& audioRows = place(window, "AudioBuffer", TOP, TOP, {0, -600}, {1000, 180});
     auto& audioGroup = audioRows.addComponent<tonvale::scene::ToggleGroup>(true);
-    Toggle& latency = switchRow(audioRows, "ToggleAudioLatency", "Low latency audio", {0, 0}, 1000, false);
+    Toggle& latency =
+        switchRow(audioRows, "ToggleAudioLatency", "Low latency audio", {0, 0}, 1000, false);
     latency.setGroup(&audioGroup);
     latency.onValueChanged.connect(&main, &Main::_on_ToggleAudioLatency_toggled);
-    Toggle& performance =
-        switchRow(audioRows, "ToggleAudioPerformance", "Smooth audio on slow devices", {0, -90}, 1000, false);
+    Toggle& performance = switchRow(audioRows, "ToggleAudioPerformance",
+                                    "Smooth audio on slow devices", {0, -90}, 1000, false);
     performance.setGroup(&audioGroup);
     performance.onValueChanged.connect(&main, &Main::_on_ToggleAudioPerformance_toggled);
 
     buildReverbPanel(canvas);
     SceneObject& reverbPanel = *canvas.findChild("PanelReverb");
-    Button& reverb = textButton(window, "ButtonReverb", "Reverb...", {0.5f, 0}, {0, 90}, {360, 90}, 32);
+    Button& reverb =
+        textButton(window, "ButtonReverb", "Reverb...", {0.5f, 0}, {0, 90}, {360, 90}, 32);
     reverb.onClick.connect([&reverbPanel] { reverbPanel.setActive(true); });
     openWith(settingToggle, canvas);
 }
 
-// ---- "WorldCanvas" --------------------------------------------------------------------------------------
+// ---- "WorldCanvas"
+// --------------------------------------------------------------------------------------
 
 void buildWorld(Scene& scene, Main& main, const Templates& t) {
     SceneObject& canvas = scene.createRoot("WorldCanvas", 30);
@@ -598,7 +617,8 @@ void buildWorld(Scene& scene, Main& main, const Templates& t) {
     auto& field = search.addComponent<tonvale::scene::InputField>();
     field.setTextComponent(&searchText);
     field.setPlaceholder(&placeholder);
-    Button& cancel = iconButton(search, "ButtonSearchCancel", "art/icon_close", RIGHT, {-40, 0}, 60);
+    Button& cancel =
+        iconButton(search, "ButtonSearchCancel", "art/icon_close", RIGHT, {-40, 0}, 60);
     cancel.gameObject().setActive(false);
     iconButton(top, "ButtonRefresh", "art/icon_world", RIGHT, {-80, 0});
     SceneObject& sortObject = place(top, "ButtonSort", RIGHT, CENTER, {-340, 0}, {300, 90});
@@ -628,7 +648,8 @@ void buildWorld(Scene& scene, Main& main, const Templates& t) {
     (void)t;
 }
 
-// ---- "ExportCanvas" -------------------------------------------------------------------------------------
+// ---- "ExportCanvas"
+// -------------------------------------------------------------------------------------
 
 void buildExportScreen(Scene& scene, Main& main) {
     SceneObject& canvas = scene.createRoot("ExportCanvas", 50);

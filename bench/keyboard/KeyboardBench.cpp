@@ -36,14 +36,25 @@ std::atomic<long> allocations{0};
 
 void* operator new(std::size_t n) {
     allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t n) {
+    return operator new(n);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -86,7 +97,8 @@ struct App {
         device->pumpSeconds(1.0 / 60.0);
     }
     void finishLoading() {
-        for (int i = 0; i < 60 && (main->isLoadingSounds() || i < 4); ++i) frame();
+        for (int i = 0; i < 60 && (main->isLoadingSounds() || i < 4); ++i)
+            frame();
     }
 };
 
@@ -126,7 +138,8 @@ void BM_LoadingFrame(benchmark::State& state) {
             while (app.main->isLoadingSounds()) {
                 const auto t0 = Clock::now();
                 app.frame();
-                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                const double ms =
+                    std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
                 worst = std::max(worst, ms);
                 total += ms;
                 ++frames;
@@ -145,7 +158,8 @@ void BM_LaunchToFirstPlayableBar(benchmark::State& state) {
         const auto t0 = Clock::now();
         App app;
         app.frame(); // start-up
-        while (!Main::MarimbaBars[0]->Sounds[0]->sample()) app.frame();
+        while (!Main::MarimbaBars[0]->Sounds[0]->sample())
+            app.frame();
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         worst = std::max(worst, ms);
     }

@@ -8,10 +8,10 @@ using Color = Marimba::Color;
 
 const Color Marimba::COLOR_PINK{1.0f, 0.0f, 1.0f, 1.0f};
 
-const std::array<std::string, 12> Marimba::NOTE_NAME_BASE_STRING = {
-    "C", "C", "D", "D", "E", "F", "F", "G", "G", "A", "A", "B"};
-const std::array<std::string, 12> Marimba::NOTE_NAME_SHARP_STRING = {
-    "", "#", "", "#", "", "", "#", "", "#", "", "#", ""};
+const std::array<std::string, 12> Marimba::NOTE_NAME_BASE_STRING = {"C", "C", "D", "D", "E", "F",
+                                                                    "F", "G", "G", "A", "A", "B"};
+const std::array<std::string, 12> Marimba::NOTE_NAME_SHARP_STRING = {"",  "#", "",  "#", "",  "",
+                                                                     "#", "",  "#", "",  "#", ""};
 const std::array<std::string, 12> Marimba::NOTE_NAME_BASE_READABLE_STRING = {
     "Do", "Do", "Re", "Re", "Mi", "Fa", "Fa", "Sol", "Sol", "La", "La", "Si"};
 
@@ -40,10 +40,14 @@ void Marimba::resetToLaunchValues() {
 
 int Marimba::pitchOffset(int type) {
     switch (type) {
-    case 1: return MIDI_G4 - 48; // 19
-    case 3: return MIDI_C4 - 48; // 12
-    case 4: return MIDI_C5 - 48; // 24
-    default: return 0;
+    case 1:
+        return MIDI_G4 - 48; // 19
+    case 3:
+        return MIDI_C4 - 48; // 12
+    case 4:
+        return MIDI_C5 - 48; // 24
+    default:
+        return 0;
     }
 }
 
@@ -54,11 +58,17 @@ bool Marimba::isBlackNote(int midi) {
 }
 
 namespace {
-int pitchClass(int p) { return (p % 12 + 12) % 12; }
-int octaveOf(int p) { return (p >= 0 ? p / 12 : (p - 11) / 12) - 1; }
+int pitchClass(int p) {
+    return (p % 12 + 12) % 12;
+}
+int octaveOf(int p) {
+    return (p >= 0 ? p / 12 : (p - 11) / 12) - 1;
+}
 } // namespace
 
-std::string Marimba::GetMidiFullName(int midi) { return fullNameFor(midi, Type); }
+std::string Marimba::GetMidiFullName(int midi) {
+    return fullNameFor(midi, Type);
+}
 
 std::string Marimba::fullNameFor(int midi, int type) {
     const int p = midi + pitchOffset(type);
@@ -70,13 +80,17 @@ std::string Marimba::GetTextNote(int midi) {
     const int p = midi + pitchOffset(Type);
     const int c = pitchClass(p);
     switch (TextNoteMode) {
-    case 1: return NOTE_NAME_BASE_STRING[c] + std::to_string(octaveOf(p)) + NOTE_NAME_SHARP_STRING[c];
-    case 2: return NOTE_NAME_BASE_STRING[c] + NOTE_NAME_SHARP_STRING[c];
+    case 1:
+        return NOTE_NAME_BASE_STRING[c] + std::to_string(octaveOf(p)) + NOTE_NAME_SHARP_STRING[c];
+    case 2:
+        return NOTE_NAME_BASE_STRING[c] + NOTE_NAME_SHARP_STRING[c];
     case 3:
         return NOTE_NAME_BASE_READABLE_STRING[c] + std::to_string(octaveOf(p)) +
                NOTE_NAME_SHARP_STRING[c];
-    case 4: return NOTE_NAME_BASE_READABLE_STRING[c] + NOTE_NAME_SHARP_STRING[c];
-    default: return {};
+    case 4:
+        return NOTE_NAME_BASE_READABLE_STRING[c] + NOTE_NAME_SHARP_STRING[c];
+    default:
+        return {};
     }
 }
 
@@ -94,7 +108,8 @@ template <class Bars> auto* barAt(Bars& bars, int midi) {
 
 void Marimba::enableSongRectMiniMarimba(int midi, bool isRightHand) {
     MiniMarimbaBar* mini = barAt(Main::MiniMarimbaBars, midi);
-    if (!mini) return;
+    if (!mini)
+        return;
     if (!isRightHand) {
         mini->enableSongRect(Color{1.0f, 1.0f, 1.0f, 1.0f});
     } else if (isBlackNote(midi)) {
@@ -105,10 +120,13 @@ void Marimba::enableSongRectMiniMarimba(int midi, bool isRightHand) {
 }
 
 void Marimba::DisableSongRectMiniMarimba(int midi) {
-    if (MiniMarimbaBar* mini = barAt(Main::MiniMarimbaBars, midi)) mini->disableSongRect();
-    if (MarimbaBar* bar = barAt(Main::MarimbaBars, midi)) bar->disableSupportRect();
+    if (MiniMarimbaBar* mini = barAt(Main::MiniMarimbaBars, midi))
+        mini->disableSongRect();
+    if (MarimbaBar* bar = barAt(Main::MarimbaBars, midi))
+        bar->disableSupportRect();
 }
 
 void Marimba::enableSupportRectOf(int midi) {
-    if (MarimbaBar* bar = barAt(Main::MarimbaBars, midi)) bar->enableSupportRect();
+    if (MarimbaBar* bar = barAt(Main::MarimbaBars, midi))
+        bar->enableSupportRect();
 }

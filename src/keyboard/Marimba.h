@@ -19,7 +19,7 @@ class Main;
 class SongNoteBuilder;
 
 class Marimba {
-public:
+  public:
     using Color = tonvale::scene::Color;
 
     // Sounding pitches of MIDI 48 for the xylophone, the glockenspiel and the tubular bell.
@@ -38,8 +38,8 @@ public:
     static const std::array<Color, 5> MARIMBA_TYPE_SUBCOLOR;
     static const std::array<Color, 5> MARIMBA_BODY_TYPE_SUBCOLOR;
 
-    static inline int TextNoteMode = 1;   // label mode 0..4
-    static inline int Type = 0;           // selected instrument 0..4
+    static inline int TextNoteMode = 1; // label mode 0..4
+    static inline int Type = 0;         // selected instrument 0..4
     static inline bool IsEnableRoll = true;
     static inline Main* MainObj = nullptr;
     static inline SongNoteBuilder* SongNoteBuilderObj = nullptr;
@@ -70,18 +70,16 @@ public:
     static void EnableSongRectMiniMarimba(const Chord& notes, int gameViewMode, int gamePlayMode);
 
     template <class Note>
-        requires(!std::ranges::range<Note>)
-    static void enableSongRectMiniMarimba(const Note& note) {
+    requires(!std::ranges::range<Note>) static void enableSongRectMiniMarimba(const Note& note) {
         enableSongRectMiniMarimba(noteOf(note).midi, noteOf(note).isRightHand);
     }
     template <class Note>
-        requires(!std::ranges::range<Note>)
-    static void DisableSongRectMiniMarimba(const Note& note) {
+    requires(!std::ranges::range<Note>) static void DisableSongRectMiniMarimba(const Note& note) {
         DisableSongRectMiniMarimba(int(noteOf(note).midi));
     }
-    template <std::ranges::range Chord>
-    static void DisableSongRectMiniMarimba(const Chord& notes) {
-        for (const auto& n : notes) DisableSongRectMiniMarimba(noteOf(n).midi);
+    template <std::ranges::range Chord> static void DisableSongRectMiniMarimba(const Chord& notes) {
+        for (const auto& n : notes)
+            DisableSongRectMiniMarimba(noteOf(n).midi);
     }
     // The chord form reads the modes from the song engine's static fields.
     template <std::ranges::range Chord, class Builder = SongNoteBuilder>
@@ -89,7 +87,7 @@ public:
         EnableSongRectMiniMarimba(notes, int(Builder::gameViewMode), int(Builder::gamePlayMode));
     }
 
-private:
+  private:
     static void enableSupportRectOf(int midi);
 
     template <class T> static const auto& noteOf(const T& n) {
@@ -105,7 +103,8 @@ template <class Chord>
 void Marimba::EnableSongRectMiniMarimba(const Chord& notes, int gameViewMode, int gamePlayMode) {
     constexpr int VIEW_MODE_CIRCLE = 0;
     if (gameViewMode == VIEW_MODE_CIRCLE) {
-        for (const auto& n : notes) enableSongRectMiniMarimba(noteOf(n).midi, noteOf(n).isRightHand);
+        for (const auto& n : notes)
+            enableSongRectMiniMarimba(noteOf(n).midi, noteOf(n).isRightHand);
         return;
     }
     // Play modes 1, 2 and 3 leave the left hand to the app, so only the right hand gets the
@@ -114,6 +113,7 @@ void Marimba::EnableSongRectMiniMarimba(const Chord& notes, int gameViewMode, in
     for (const auto& n : notes) {
         const auto& note = noteOf(n);
         enableSongRectMiniMarimba(note.midi, note.isRightHand);
-        if (!rightHandOnly || note.isRightHand) enableSupportRectOf(note.midi);
+        if (!rightHandOnly || note.isRightHand)
+            enableSupportRectOf(note.midi);
     }
 }

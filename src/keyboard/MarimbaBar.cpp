@@ -16,8 +16,10 @@
 using tonvale::scene::SceneObject;
 using tonvale::scene::Vec2;
 
-const std::array<int, 12> MarimbaBar::MIDI_BASE_POS_X_STEP_0 = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12};
-const std::array<int, 12> MarimbaBar::MIDI_BASE_POS_X_STEP_1 = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 12, 13};
+const std::array<int, 12> MarimbaBar::MIDI_BASE_POS_X_STEP_0 = {0, 1, 2, 3,  4,  6,
+                                                                7, 8, 9, 10, 11, 12};
+const std::array<int, 12> MarimbaBar::MIDI_BASE_POS_X_STEP_1 = {0, 1, 2, 3,  4,  6,
+                                                                7, 8, 9, 10, 12, 13};
 
 void MarimbaBar::resetToLaunchValues() {
     BarWidth = 120;
@@ -72,20 +74,28 @@ MarimbaBar::Volumes MarimbaBar::volumesFor(int midi, int type) {
 std::string MarimbaBar::strikeSamplePath(int midi, int type) {
     const std::string name = Marimba::fullNameFor(midi, type);
     switch (type) {
-    case 0: return "MarimbaTone/Yarn/" + name;
-    case 1: return "XylophoneTone/Rosewood/" + name;
-    case 2: return "VibraphoneTone/" + std::to_string(midi);
-    case 3: return "GlockenspielTone/" + name;
-    default: return "BellTone/" + name;
+    case 0:
+        return "MarimbaTone/Yarn/" + name;
+    case 1:
+        return "XylophoneTone/Rosewood/" + name;
+    case 2:
+        return "VibraphoneTone/" + std::to_string(midi);
+    case 3:
+        return "GlockenspielTone/" + name;
+    default:
+        return "BellTone/" + name;
     }
 }
 
 std::string MarimbaBar::rollSamplePath(int midi, int type) {
     const std::string name = Marimba::fullNameFor(midi, type);
     switch (type) {
-    case 0: return "MarimbaTone/Roll/" + name;
-    case 1: return "XylophoneTone/Roll/" + name;
-    default: return {};
+    case 0:
+        return "MarimbaTone/Roll/" + name;
+    case 1:
+        return "XylophoneTone/Roll/" + name;
+    default:
+        return {};
     }
 }
 
@@ -98,7 +108,9 @@ std::string MarimbaBar::pianoSamplePath(int midi, int type) {
 // A copy is a fresh bar: its references into the scene are bound again by init().
 MarimbaBar::MarimbaBar(const MarimbaBar& other) : Behaviour(other), Midi(other.Midi) {}
 
-std::string MarimbaBar::MidiName() const { return Marimba::GetMidiFullName(Midi); }
+std::string MarimbaBar::MidiName() const {
+    return Marimba::GetMidiFullName(Midi);
+}
 
 VoiceComponent* MarimbaBar::slot(int i) const {
     return i >= 0 && std::size_t(i) < Sounds.size() ? Sounds[std::size_t(i)] : nullptr;
@@ -109,7 +121,8 @@ void MarimbaBar::init(int marimbaType) {
     SceneObject& picture = bar.child(0);
     animator = picture.getComponent<tonvale::scene::Animator>();
     isAnimation = false;
-    if (animator) animator->play("NormalState", 0.0f);
+    if (animator)
+        animator->play("NormalState", 0.0f);
 
     textNote = &bar.child(3);
     if (auto* text = textNote->getComponent<tonvale::scene::Text>())
@@ -135,11 +148,13 @@ void MarimbaBar::updateView(int marimbaType) {
     float height;
     if (Marimba::isBlackNote(Midi)) {
         bar.setAnchoredPosition({x, float(MIDI_BLACK_NOTE_BASE_POS_Y)});
-        if (textNote) textNote->setAnchoredPosition({0.0f, marimbaType == 4 ? labelY : -335.0f});
+        if (textNote)
+            textNote->setAnchoredPosition({0.0f, marimbaType == 4 ? labelY : -335.0f});
         height = 450.0f;
     } else {
         bar.setAnchoredPosition({x, float(MIDI_DIFF_HEIGHT * Midi - 192)});
-        if (textNote) textNote->setAnchoredPosition({0.0f, marimbaType == 4 ? labelY : -120.0f});
+        if (textNote)
+            textNote->setAnchoredPosition({0.0f, marimbaType == 4 ? labelY : -120.0f});
         height = float(BaseBarHeight - MIDI_DIFF_HEIGHT * Midi + 192);
     }
     bar.rectTransform().sizeDelta = {float(BarWidth), height};
@@ -147,7 +162,8 @@ void MarimbaBar::updateView(int marimbaType) {
 }
 
 void MarimbaBar::updateTextNodeMode() {
-    if (!textNote) return;
+    if (!textNote)
+        return;
     textNote->setActive(Marimba::TextNoteMode > 0);
     if (auto* text = textNote->getComponent<tonvale::scene::Text>())
         text->setText(Marimba::GetTextNote(Midi));
@@ -159,8 +175,8 @@ tonvale::audio::SamplePtr loadOrLog(const std::string& path) {
     try {
         return tonvale::Resources::loadSample(path);
     } catch (const std::exception& e) {
-        const std::string line =
-            "Tonvale: sample \"" + path + ".wav\" could not be loaded (" + e.what() + "); its bar stays silent";
+        const std::string line = "Tonvale: sample \"" + path + ".wav\" could not be loaded (" +
+                                 e.what() + "); its bar stays silent";
         if (tonvale::platform().debugLog) {
             tonvale::platform().debugLog(line);
         } else {
@@ -174,9 +190,12 @@ tonvale::audio::SamplePtr loadOrLog(const std::string& path) {
 void MarimbaBar::loadSounds(int marimbaType) {
     const tonvale::audio::SamplePtr strikeSample = loadOrLog(strikeSamplePath(Midi, marimbaType));
     tonvale::audio::SamplePtr rollSample = strikeSample;
-    if (marimbaType <= 1) rollSample = loadOrLog(rollSamplePath(Midi, marimbaType));
-    if (VoiceComponent* v = slot(0)) v->setSample(strikeSample);
-    if (VoiceComponent* v = slot(1)) v->setSample(rollSample);
+    if (marimbaType <= 1)
+        rollSample = loadOrLog(rollSamplePath(Midi, marimbaType));
+    if (VoiceComponent* v = slot(0))
+        v->setSample(strikeSample);
+    if (VoiceComponent* v = slot(1))
+        v->setSample(rollSample);
 
     const Volumes vol = volumesFor(Midi, marimbaType);
     VolYarnRightHand = vol.yarnRight;
@@ -188,7 +207,8 @@ void MarimbaBar::loadSounds(int marimbaType) {
         v->setSample(loadOrLog(pianoSamplePath(Midi, marimbaType)));
         v->setVolume(vol.piano);
     }
-    if (VoiceComponent* v = slot(3)) v->setSample(strikeSample);
+    if (VoiceComponent* v = slot(3))
+        v->setSample(strikeSample);
 
     if (auto* image = gameObject().child(0).getComponent<tonvale::scene::Image>()) {
         if (Marimba::MainObj)
@@ -204,7 +224,8 @@ void MarimbaBar::loadSounds(int marimbaType) {
 void MarimbaBar::strike(float volume) {
     // The previous strike is silenced, not stopped: stopping would rewind it, while volume 0
     // lets the mixer fade it within the block.
-    if (VoiceComponent* v = slot(soundIndex)) v->setVolume(0.0f);
+    if (VoiceComponent* v = slot(soundIndex))
+        v->setVolume(0.0f);
     soundIndex = 3 - soundIndex;
     if (VoiceComponent* v = slot(soundIndex)) {
         v->setVolume(volume);
@@ -247,19 +268,23 @@ void MarimbaBar::playRollLeftHand() {
 }
 
 void MarimbaBar::playPiano() {
-    if (VoiceComponent* v = slot(2)) v->play();
+    if (VoiceComponent* v = slot(2))
+        v->play();
 }
 
 void MarimbaBar::playUI() {
     if (!isAnimation) {
         isAnimation = true;
-        if (animator) animator->play("TapState", 0.0f);
+        if (animator)
+            animator->play("TapState", 0.0f);
     }
-    if (isEnableMallet) tapMallet();
+    if (isEnableMallet)
+        tapMallet();
 }
 
 void MarimbaBar::tapMallet() {
-    if (malletRoutine.valid()) stopRoutine(malletRoutine);
+    if (malletRoutine.valid())
+        stopRoutine(malletRoutine);
     malletRoutine = startRoutine(malletProcess());
 }
 
@@ -274,26 +299,32 @@ tonvale::scene::Routine MarimbaBar::malletProcess() {
     co_await tonvale::scene::WaitForSeconds{0.4f};
     malletRoutine = {};
     if (mallet) {
-        if (Main::MalletPooler) Main::MalletPooler->Delete(*mallet);
+        if (Main::MalletPooler)
+            Main::MalletPooler->Delete(*mallet);
         mallet = nullptr;
     }
 }
 
 void MarimbaBar::update() {
-    if (!isAnimation) return;
+    if (!isAnimation)
+        return;
     for (int i : {0, 1, 3}) {
-        if (VoiceComponent* v = slot(i); v && v->isPlaying()) return;
+        if (VoiceComponent* v = slot(i); v && v->isPlaying())
+            return;
     }
     // The piano voice does not hold the animation.
     isAnimation = false;
-    if (animator) animator->play("NormalState", 0.0f);
+    if (animator)
+        animator->play("NormalState", 0.0f);
 }
 
 void MarimbaBar::onPointerEnter(const tonvale::scene::PointerEvent&) {
     CurrentMidi = Midi;
     playYarn();
-    if (Marimba::MainObj) Marimba::MainObj->_on_tapMarimbaBar(Midi);
-    if (Marimba::Type > 1 || !Marimba::IsEnableRoll) return;
+    if (Marimba::MainObj)
+        Marimba::MainObj->_on_tapMarimbaBar(Midi);
+    if (Marimba::Type > 1 || !Marimba::IsEnableRoll)
+        return;
 
     const float t = float(time());
     if (t - lastTouchTime < 0.3f) {
@@ -301,7 +332,8 @@ void MarimbaBar::onPointerEnter(const tonvale::scene::PointerEvent&) {
         touchCount += 1;
         if (touchCount == 3) {
             VoiceComponent* roll = slot(1);
-            if (!roll || !roll->isPlaying()) playRoll();
+            if (!roll || !roll->isPlaying())
+                playRoll();
         }
     } else {
         touchCount = 1;
@@ -310,7 +342,8 @@ void MarimbaBar::onPointerEnter(const tonvale::scene::PointerEvent&) {
 }
 
 void MarimbaBar::onPointerExit(const tonvale::scene::PointerEvent&) {
-    if (!TriggerScrollMarimbaAfterPointerExit) return;
+    if (!TriggerScrollMarimbaAfterPointerExit)
+        return;
     // The song engine scrolls the keyboard once the finger has left the bar, not under it.
     // Its scrollMarimba arrives with the song tutorial; until then only the flag is cleared.
     TriggerScrollMarimbaAfterPointerExit = false;
@@ -319,25 +352,30 @@ void MarimbaBar::onPointerExit(const tonvale::scene::PointerEvent&) {
 // ---- song highlights --------------------------------------------------------------------------
 
 void MarimbaBar::enableSupportRect() {
-    if (SupportRect) SupportRect->setActive(true);
+    if (SupportRect)
+        SupportRect->setActive(true);
 }
 void MarimbaBar::disableSupportRect() {
-    if (SupportRect) SupportRect->setActive(false);
+    if (SupportRect)
+        SupportRect->setActive(false);
 }
 
 void MarimbaBar::enableSongRect(bool isRightHand, bool isRoll) {
-    if (!SongRect) return;
+    if (!SongRect)
+        return;
     using tonvale::scene::Color;
-    const Color color = !isRightHand ? Color{1.0f, 1.0f, 1.0f, 1.0f}
+    const Color color = !isRightHand                 ? Color{1.0f, 1.0f, 1.0f, 1.0f}
                         : Marimba::isBlackNote(Midi) ? Marimba::COLOR_PINK
                                                      : Color{0.0f, 1.0f, 0.0f, 1.0f};
-    if (auto* image = SongRect->getComponent<tonvale::scene::Image>()) image->setColor(color);
+    if (auto* image = SongRect->getComponent<tonvale::scene::Image>())
+        image->setColor(color);
     SongRect->setActive(true);
     if (SongRect->childCount() > 0) {
         SceneObject& marker = SongRect->child(0);
         if (isRoll) {
             if (auto* image = marker.getComponent<tonvale::scene::Image>())
-                image->setColor(isRightHand ? Color{1.0f, 1.0f, 1.0f, 1.0f} : Color{0.0f, 0.0f, 0.0f, 1.0f});
+                image->setColor(isRightHand ? Color{1.0f, 1.0f, 1.0f, 1.0f}
+                                            : Color{0.0f, 0.0f, 0.0f, 1.0f});
             marker.setActive(true);
         } else {
             marker.setActive(false);
@@ -345,17 +383,22 @@ void MarimbaBar::enableSongRect(bool isRightHand, bool isRoll) {
     }
 }
 void MarimbaBar::disableSongRect() {
-    if (SongRect) SongRect->setActive(false);
+    if (SongRect)
+        SongRect->setActive(false);
 }
 void MarimbaBar::enableSongCircle() {
-    if (SongCircle) SongCircle->setActive(true);
+    if (SongCircle)
+        SongCircle->setActive(true);
 }
 void MarimbaBar::disableSongCircle() {
-    if (SongCircle) SongCircle->setActive(false);
+    if (SongCircle)
+        SongCircle->setActive(false);
 }
 void MarimbaBar::enableSongSubRect() {
-    if (SongSubRect) SongSubRect->setActive(true);
+    if (SongSubRect)
+        SongSubRect->setActive(true);
 }
 void MarimbaBar::disableSongSubRect() {
-    if (SongSubRect) SongSubRect->setActive(false);
+    if (SongSubRect)
+        SongSubRect->setActive(false);
 }

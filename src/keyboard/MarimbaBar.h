@@ -25,7 +25,7 @@ class SceneObject;
 class VoiceComponent;
 
 class MarimbaBar : public tonvale::scene::Behaviour {
-public:
+  public:
     static constexpr int MIDI_C3 = 48;
     static constexpr int MIDI_F6 = 89;
     static constexpr int MIDI_BLACK_NOTE_BASE_POS_Y = 550;
@@ -38,11 +38,11 @@ public:
     static const std::array<int, 12> MIDI_BASE_POS_X_STEP_0;
     static const std::array<int, 12> MIDI_BASE_POS_X_STEP_1;
 
-    static inline int BarWidth = 120;     // layout units, 100..300 in steps of 20
-    static inline int BarDistance = 10;   // layout units, 10..30 in steps of 5
+    static inline int BarWidth = 120;      // layout units, 100..300 in steps of 20
+    static inline int BarDistance = 10;    // layout units, 10..30 in steps of 5
     static inline int BaseBarHeight = 600; // height of the lowest natural bar
     static inline bool isEnableMallet = true;
-    static inline int CurrentMidi = 48;   // the bar a finger entered last
+    static inline int CurrentMidi = 48; // the bar a finger entered last
     static inline bool TriggerScrollMarimbaAfterPointerExit = false;
 
     // Puts the shared fields back to their launch values (tests).
@@ -119,7 +119,7 @@ public:
     void onPointerEnter(const tonvale::scene::PointerEvent& e) override;
     void onPointerExit(const tonvale::scene::PointerEvent& e) override;
 
-private:
+  private:
     void strike(float volume);
     VoiceComponent* slot(int i) const;
     tonvale::scene::Routine malletProcess();

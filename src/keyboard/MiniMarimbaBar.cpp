@@ -28,11 +28,13 @@ void MiniMarimbaBar::init(int marimbaType, int midi) {
 }
 
 void MiniMarimbaBar::enableSongRect(const tonvale::scene::Color& color) {
-    if (!SongRectImage) return;
+    if (!SongRectImage)
+        return;
     SongRectImage->setColor(color);
     SongRectImage->gameObject().setActive(true);
 }
 
 void MiniMarimbaBar::disableSongRect() {
-    if (SongRectImage) SongRectImage->gameObject().setActive(false);
+    if (SongRectImage)
+        SongRectImage->gameObject().setActive(false);
 }

@@ -10,7 +10,7 @@ class Image;
 }
 
 class MiniMarimbaBar : public tonvale::scene::Behaviour {
-public:
+  public:
     static constexpr int BarWidth = 16;
     static constexpr int BarDistance = 2;
     static constexpr int BaseBarHeight = 80;

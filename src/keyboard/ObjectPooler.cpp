@@ -17,7 +17,8 @@ SceneObject& makeClone(SceneObject* templateObject, SceneObject& pool) {
 } // namespace
 
 void ObjectPooler::Init() {
-    for (int i = 0; i < InitCount; ++i) makeClone(pooledObject, gameObject());
+    for (int i = 0; i < InitCount; ++i)
+        makeClone(pooledObject, gameObject());
 }
 
 SceneObject& ObjectPooler::GetPooledObject(SceneObject* parent) {

@@ -10,7 +10,7 @@ class SceneObject;
 }
 
 class ObjectPooler : public tonvale::scene::Behaviour {
-public:
+  public:
     // template: the object to clone (set in the scene, usually kept hidden elsewhere).
     explicit ObjectPooler(tonvale::scene::SceneObject* templateObject = nullptr, int initCount = 0)
         : pooledObject(templateObject), InitCount(initCount) {}

@@ -6,7 +6,7 @@
 #include "platform/scene/Graphic.h"
 
 class RaycastTarget : public tonvale::scene::Graphic {
-public:
+  public:
     RaycastTarget() = default;
     RaycastTarget(const RaycastTarget&) = default;
     // Nothing to draw: the mesh is empty and is never marked for redrawing.

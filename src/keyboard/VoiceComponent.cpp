@@ -25,7 +25,8 @@ VoiceComponent::VoiceComponent(const VoiceComponent& other)
 }
 
 VoiceComponent::~VoiceComponent() {
-    if (voice_) voice_->stop();
+    if (voice_)
+        voice_->stop();
 }
 
 std::unique_ptr<tonvale::scene::Component> VoiceComponent::clone() const {
@@ -33,7 +34,8 @@ std::unique_ptr<tonvale::scene::Component> VoiceComponent::clone() const {
 }
 
 void VoiceComponent::setSample(tonvale::audio::SamplePtr sample) {
-    if (voice_) voice_->setSample(std::move(sample));
+    if (voice_)
+        voice_->setSample(std::move(sample));
 }
 
 const tonvale::audio::SamplePtr& VoiceComponent::sample() const {
@@ -41,21 +43,29 @@ const tonvale::audio::SamplePtr& VoiceComponent::sample() const {
 }
 
 void VoiceComponent::setVolume(float volume) {
-    if (voice_) voice_->setVolume(volume);
+    if (voice_)
+        voice_->setVolume(volume);
 }
 
-float VoiceComponent::volume() const { return voice_ ? voice_->volume() : 0.0f; }
+float VoiceComponent::volume() const {
+    return voice_ ? voice_->volume() : 0.0f;
+}
 
 void VoiceComponent::play() {
-    if (voice_) voice_->play();
+    if (voice_)
+        voice_->play();
 }
 
 void VoiceComponent::pause() {
-    if (voice_) voice_->pause();
+    if (voice_)
+        voice_->pause();
 }
 
 void VoiceComponent::stop() {
-    if (voice_) voice_->stop();
+    if (voice_)
+        voice_->stop();
 }
 
-bool VoiceComponent::isPlaying() const { return voice_ && voice_->isPlaying(); }
+bool VoiceComponent::isPlaying() const {
+    return voice_ && voice_->isPlaying();
+}

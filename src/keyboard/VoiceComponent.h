@@ -9,7 +9,7 @@
 #include <memory>
 
 class VoiceComponent : public tonvale::scene::Component {
-public:
+  public:
     // A voice of the platform's audio engine; none when the platform has no engine (then every
     // operation does nothing and isPlaying() is false).
     VoiceComponent();
@@ -33,6 +33,6 @@ public:
     void stop();
     bool isPlaying() const;
 
-private:
+  private:
     std::shared_ptr<tonvale::audio::Voice> voice_;
 };

@@ -21,11 +21,11 @@
 using tonvale::scene::SceneObject;
 
 const std::array<int, 42> Main::MARIMBA_BAR_MIDI_0 = {
-    48, 50, 52, 53, 55, 57, 59, 60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77, 79, 81, 83, 84, 86, 88, 89,
-    49, 51, 54, 56, 58, 61, 63, 66, 68, 70, 73, 75, 78, 80, 82, 85, 87};
+    48, 50, 52, 53, 55, 57, 59, 60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77, 79, 81, 83,
+    84, 86, 88, 89, 49, 51, 54, 56, 58, 61, 63, 66, 68, 70, 73, 75, 78, 80, 82, 85, 87};
 const std::array<int, 42> Main::MARIMBA_BAR_MIDI_1 = {
-    48, 50, 52, 53, 55, 57, 58, 60, 62, 64, 65, 67, 69, 70, 72, 74, 76, 77, 79, 81, 82, 84, 86, 88, 89,
-    49, 51, 54, 56, 59, 61, 63, 66, 68, 71, 73, 75, 78, 80, 83, 85, 87};
+    48, 50, 52, 53, 55, 57, 58, 60, 62, 64, 65, 67, 69, 70, 72, 74, 76, 77, 79, 81, 82,
+    84, 86, 88, 89, 49, 51, 54, 56, 59, 61, 63, 66, 68, 71, 73, 75, 78, 80, 83, 85, 87};
 const std::array<std::string, 5> Main::SONG_SPEED_MODIFILE_NAME = {"x0.5", "x0.75", "x1", "x1.25",
                                                                    "x1.5"};
 const std::array<float, 5> Main::SONG_SPEED_MODIFILE = {0.5f, 0.75f, 1.0f, 1.25f, 1.5f};
@@ -39,15 +39,19 @@ void Main::resetToLaunchValues() {
 namespace {
 // Shows or hides a control; "closed" also switches its toggle off, which closes what it opens.
 void show(SceneObject* o, bool shown) {
-    if (o) o->setActive(shown);
+    if (o)
+        o->setActive(shown);
 }
 void close(SceneObject* o) {
-    if (!o) return;
+    if (!o)
+        return;
     o->setActive(false);
-    if (auto* toggle = o->getComponent<tonvale::scene::Toggle>()) toggle->setIsOn(false);
+    if (auto* toggle = o->getComponent<tonvale::scene::Toggle>())
+        toggle->setIsOn(false);
 }
 void setText(SceneObject& o, const std::string& text) {
-    if (auto* t = o.getComponent<tonvale::scene::Text>()) t->setText(text);
+    if (auto* t = o.getComponent<tonvale::scene::Text>())
+        t->setText(text);
 }
 } // namespace
 
@@ -97,7 +101,8 @@ void Main::readScreenSize() {
 
 void Main::sizeToolbar(bool atStart) {
     scene().find("UICanvas").setSize({ScreenWidth, 152.0f});
-    if (!positionScrollBar) return;
+    if (!positionScrollBar)
+        return;
     if (ScreenWidth / ScreenHeight < 1.4f) {
         positionScrollBar->gameObject().setAnchoredPosition({-20.0f, 0.0f});
     } else if (!atStart) {
@@ -111,19 +116,23 @@ void Main::sizeScreens(bool hide) {
     sc.find("MarimbaCanvas").setSize({ScreenWidth, ScreenHeight + 200.0f});
     SceneObject& settingCanvas = sc.find("SettingCanvas");
     settingCanvas.setSize({ScreenWidth, ScreenHeight});
-    if (hide) settingCanvas.setActive(false);
+    if (hide)
+        settingCanvas.setActive(false);
     if (worldCanvas) {
         worldCanvas->setSize({ScreenWidth, ScreenHeight + 200.0f});
-        if (hide) worldCanvas->setActive(false);
+        if (hide)
+            worldCanvas->setActive(false);
     }
     if (exportCanvas) {
         exportCanvas->setSize({ScreenWidth, ScreenHeight});
-        if (hide) exportCanvas->setActive(false);
+        if (hide)
+            exportCanvas->setActive(false);
     }
 }
 
 void Main::fitToScreen() {
-    if (!started() || MarimbaBars.empty()) return;
+    if (!started() || MarimbaBars.empty())
+        return;
     readScreenSize();
     sizeToolbar(false);
     sizeScreens(false);
@@ -132,7 +141,8 @@ void Main::fitToScreen() {
 
 tonvale::scene::Routine Main::lateStart() {
     co_await tonvale::scene::nextFrame();
-    if (MalletPooler) MalletPooler->Init();
+    if (MalletPooler)
+        MalletPooler->Init();
     co_await tonvale::scene::nextFrame();
     // SongNoteBuilder.Init, then preparing packaged song 1 and SliderTranspose.init with its
     // range, arrive with the song tutorial.
@@ -177,7 +187,8 @@ void Main::updateViewForGameState() {
         show(buttonExport, false);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -219,7 +230,8 @@ void Main::chooseMarimbaType(int type) {
 
 void Main::loadMarimbaSound(int type) {
     // A second loader would interleave two instruments' samples bar by bar; the newest wins.
-    if (loadingRoutine_.valid()) stopRoutine(loadingRoutine_);
+    if (loadingRoutine_.valid())
+        stopRoutine(loadingRoutine_);
     loadingRoutine_ = startRoutine(loadMarimbaSoundProcess(type));
 }
 
@@ -228,8 +240,10 @@ tonvale::scene::Routine Main::loadMarimbaSoundProcess(int type) {
     if (exportCanvas) {
         exportCanvas->setActive(true);
         slider = exportCanvas->child(1).getComponent<tonvale::scene::Slider>();
-        if (slider) slider->setValue(0.0f);
-        setText(exportCanvas->child(2), "Loading " + Marimba::GetMarimbaTypeName(type) + " Audio...");
+        if (slider)
+            slider->setValue(0.0f);
+        setText(exportCanvas->child(2),
+                "Loading " + Marimba::GetMarimbaTypeName(type) + " Audio...");
         setText(exportCanvas->child(3), "");
         exportCanvas->child(4).setActive(false);
     }
@@ -237,19 +251,23 @@ tonvale::scene::Routine Main::loadMarimbaSoundProcess(int type) {
 
     const int count = int(MarimbaBars.size());
     for (int i = 0; i < count; ++i) {
-        if (MarimbaBars[std::size_t(i)]) MarimbaBars[std::size_t(i)]->loadSounds(type);
-        if (slider) slider->setValue(float(((i + 1) * 100) / count));
+        if (MarimbaBars[std::size_t(i)])
+            MarimbaBars[std::size_t(i)]->loadSounds(type);
+        if (slider)
+            slider->setValue(float(((i + 1) * 100) / count));
         co_await tonvale::scene::nextFrame();
     }
 
-    if (exportCanvas) exportCanvas->setActive(false);
+    if (exportCanvas)
+        exportCanvas->setActive(false);
     loadingRoutine_ = {};
 }
 
 void Main::_on_ButtonMarimbaType_pressed(int type) {
     if (type != Marimba::Type) {
         Marimba::Type = type;
-        if (toggleMarimbaType) setText(toggleMarimbaType->child(0), Marimba::TypeName());
+        if (toggleMarimbaType)
+            setText(toggleMarimbaType->child(0), Marimba::TypeName());
         chooseMarimbaType(type);
     }
     if (toggleMarimbaType) {
@@ -265,14 +283,16 @@ void Main::_on_tapMarimbaBar(int midi) {
 }
 
 void Main::_on_ButtonDontShowTrain_pressed() {
-    if (tonvale::platform().settings) tonvale::platform().settings->setInt("TrainValue", 5);
+    if (tonvale::platform().settings)
+        tonvale::platform().settings->setInt("TrainValue", 5);
 }
 
 // ---- view fitting -------------------------------------------------------------------------------
 
 void Main::updateView() {
     for (MarimbaBar* bar : MarimbaBars) {
-        if (bar) bar->updateView(Marimba::Type);
+        if (bar)
+            bar->updateView(Marimba::Type);
     }
     SceneObject& content = *marimbaScrollViewContentRectTransform;
     const tonvale::scene::Vec2 top = MarimbaBars.back()
@@ -290,7 +310,8 @@ void Main::updateView() {
 }
 
 void Main::_on_PositionScrollBar_changed(float) {
-    if (!positionHandleRectTransform || !marimbaScrollViewContentRectTransform) return;
+    if (!positionHandleRectTransform || !marimbaScrollViewContentRectTransform)
+        return;
     SceneObject& content = *marimbaScrollViewContentRectTransform;
     const float a = positionHandleRectTransform->rectTransform().anchorMin.x;
     content.setAnchoredPosition({-a * content.size().x, content.anchoredPosition().y});
@@ -303,25 +324,29 @@ void Main::resizeContent(float widthChange) {
 }
 
 void Main::_on_ButtonZoomIn_pressed() {
-    if (MarimbaBar::BarWidth + 20 > MarimbaBar::BAR_MAX_WIDTH) return;
+    if (MarimbaBar::BarWidth + 20 > MarimbaBar::BAR_MAX_WIDTH)
+        return;
     MarimbaBar::BarWidth += 20;
     resizeContent(500.0f);
 }
 
 void Main::_on_ButtonZoomOut_pressed() {
-    if (MarimbaBar::BarWidth - 20 < MarimbaBar::BAR_MIN_WIDTH) return;
+    if (MarimbaBar::BarWidth - 20 < MarimbaBar::BAR_MIN_WIDTH)
+        return;
     MarimbaBar::BarWidth -= 20;
     resizeContent(-500.0f);
 }
 
 void Main::_on_ButtonIncDistance_pressed() {
-    if (MarimbaBar::BarDistance + 5 > MarimbaBar::BAR_MAX_DISTANCE) return;
+    if (MarimbaBar::BarDistance + 5 > MarimbaBar::BAR_MAX_DISTANCE)
+        return;
     MarimbaBar::BarDistance += 5;
     resizeContent(125.0f);
 }
 
 void Main::_on_ButtonDecDistance_pressed() {
-    if (MarimbaBar::BarDistance - 5 < MarimbaBar::BAR_MIN_DISTANCE) return;
+    if (MarimbaBar::BarDistance - 5 < MarimbaBar::BAR_MIN_DISTANCE)
+        return;
     MarimbaBar::BarDistance -= 5;
     resizeContent(-125.0f);
 }
@@ -329,25 +354,33 @@ void Main::_on_ButtonDecDistance_pressed() {
 void Main::_on_ToggleLabel_press() {
     Marimba::TextNoteMode = (Marimba::TextNoteMode + 1) % Marimba::TOTAL_TEXTNODE_MODE;
     for (MarimbaBar* bar : MarimbaBars) {
-        if (bar) bar->updateTextNodeMode();
+        if (bar)
+            bar->updateTextNodeMode();
     }
 }
 
-void Main::_on_ToggleRoll_toggled(bool isOn) { Marimba::IsEnableRoll = isOn; }
+void Main::_on_ToggleRoll_toggled(bool isOn) {
+    Marimba::IsEnableRoll = isOn;
+}
 
-void Main::_on_ToggleMallet_toggled(bool isOn) { MarimbaBar::isEnableMallet = !isOn; }
+void Main::_on_ToggleMallet_toggled(bool isOn) {
+    MarimbaBar::isEnableMallet = !isOn;
+}
 
 void Main::_on_ToggleAudioLatency_toggled(bool isOn) {
-    if (isOn) setAudioBufferFrames(256);
+    if (isOn)
+        setAudioBufferFrames(256);
 }
 
 void Main::_on_ToggleAudioPerformance_toggled(bool isOn) {
-    if (isOn) setAudioBufferFrames(1024);
+    if (isOn)
+        setAudioBufferFrames(1024);
 }
 
 void Main::setAudioBufferFrames(int frames) {
     tonvale::audio::AudioEngine* engine = tonvale::platform().audio;
-    if (!engine) return;
+    if (!engine)
+        return;
     // Read the configuration asked for, change only the block size, and restart output with
     // it; the voices keep their samples.
     tonvale::audio::AudioConfiguration config = engine->requestedConfiguration();
@@ -357,6 +390,7 @@ void Main::setAudioBufferFrames(int frames) {
     } catch (const std::exception& e) {
         // The engine has reopened the previous configuration: output goes on as it was.
         const std::string line = std::string("Tonvale: audio buffer change refused: ") + e.what();
-        if (tonvale::platform().debugLog) tonvale::platform().debugLog(line);
+        if (tonvale::platform().debugLog)
+            tonvale::platform().debugLog(line);
     }
 }

@@ -26,7 +26,7 @@ class MiniMarimbaBar;
 class ObjectPooler;
 
 class Main : public tonvale::scene::Behaviour {
-public:
+  public:
     enum GameState {
         FREEPLAY = 0,
         TUTORIAL = 1,
@@ -83,7 +83,6 @@ public:
     int admobCount = 3;
     int speedIndex = 2;
 
-
     // The start-up sequence.
     void start() override;
 
@@ -124,7 +123,7 @@ public:
     // True while the sample-loading routine runs (the progress screen is up).
     bool isLoadingSounds() const { return isRoutineRunning(loadingRoutine_); }
 
-private:
+  private:
     tonvale::scene::Routine lateStart();
     tonvale::scene::Routine loadMarimbaSoundProcess(int type);
     void resizeContent(float widthChange);

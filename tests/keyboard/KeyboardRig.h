@@ -64,13 +64,15 @@ struct KeyboardRig {
         engine->update();
     }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
+        for (int i = 0; i < n; ++i)
+            frame();
     }
     // Renders `frames` output frames; returns the left channel.
     std::vector<float> renderLeft(int frames) {
         auto block = device->pump(frames);
         std::vector<float> left(static_cast<std::size_t>(frames), 0.0f);
-        for (int i = 0; i < frames; ++i) left[std::size_t(i)] = block[std::size_t(i) * 2];
+        for (int i = 0; i < frames; ++i)
+            left[std::size_t(i)] = block[std::size_t(i) * 2];
         return left;
     }
 };

@@ -21,7 +21,7 @@ using tonvale::scene::SceneObject;
 using tonvale::scene::Vec2;
 
 class MarimbaBarTest : public ::testing::Test {
-protected:
+  protected:
     tonvale::test::KeyboardRig rig;
     SceneObject* content = nullptr;
     SceneObject* malletPool = nullptr;
@@ -43,7 +43,8 @@ protected:
         auto& bar = o.requireComponent<MarimbaBar>();
         bar.Midi = midi;
         bar.init(type);
-        if (load) bar.loadSounds(type);
+        if (load)
+            bar.loadSounds(type);
         return bar;
     }
 
@@ -67,9 +68,9 @@ TEST_F(MarimbaBarTest, LayoutNumbers) {
         {0, 48, 120, 10, {0, 0}, {120, 600}, {0, -120}},
         {0, 49, 120, 10, {65, 550}, {120, 450}, {0, -335}},
         {0, 89, 300, 30, {7920, 164}, {300, 436}, {0, -120}},
-        {0, 49, 100, 15, {57, 550}, {100, 450}, {0, -335}}, // 115 / 2 truncated
+        {0, 49, 100, 15, {57, 550}, {100, 450}, {0, -335}},  // 115 / 2 truncated
         {1, 58, 120, 10, {780, 40}, {120, 560}, {0, -120}},  // half-slot 12
-        {1, 59, 120, 10, {845, 550}, {120, 450}, {0, -335}},  // half-slot 13
+        {1, 59, 120, 10, {845, 550}, {120, 450}, {0, -335}}, // half-slot 13
         {4, 60, 120, 10, {910, 48}, {120, 552}, {0, -70}},
         {4, 61, 120, 10, {975, 550}, {120, 450}, {0, -70}},
     };
@@ -78,7 +79,8 @@ TEST_F(MarimbaBarTest, LayoutNumbers) {
         MarimbaBar::BarDistance = c.gap;
         MarimbaBar& bar = makeBar(c.midi, c.type);
         SceneObject& o = bar.gameObject();
-        const std::string what = "type " + std::to_string(c.type) + " midi " + std::to_string(c.midi);
+        const std::string what =
+            "type " + std::to_string(c.type) + " midi " + std::to_string(c.midi);
         EXPECT_EQ(o.anchoredPosition(), c.position) << what;
         EXPECT_EQ(o.rectTransform().sizeDelta, c.size) << what;
         EXPECT_EQ(o.child(0).rectTransform().sizeDelta, (Vec2{4.0f * c.width, c.size.y})) << what;
@@ -94,8 +96,10 @@ TEST_F(MarimbaBarTest, VolumesFallOverTheKeyboard) {
         float yarnRight, rollRight, yarnLeft, rollLeft;
     };
     // Bottom bar (MIDI 48) of each instrument.
-    const Case bottom[] = {{0, 0.6f, 0.4f, 0.3f, 0.2f}, {1, 1.0f, 2.0f / 3.0f, 0.5f, 1.0f / 3.0f},
-                           {2, 0.6f, 0.6f, 0.3f, 0.3f}, {3, 0.8f, 0.8f, 0.2f, 0.2f},
+    const Case bottom[] = {{0, 0.6f, 0.4f, 0.3f, 0.2f},
+                           {1, 1.0f, 2.0f / 3.0f, 0.5f, 1.0f / 3.0f},
+                           {2, 0.6f, 0.6f, 0.3f, 0.3f},
+                           {3, 0.8f, 0.8f, 0.2f, 0.2f},
                            {4, 0.8f, 0.8f, 0.2f, 0.2f}};
     for (const Case& c : bottom) {
         const auto v = MarimbaBar::volumesFor(48, c.type);
@@ -165,7 +169,7 @@ TEST_F(MarimbaBarTest, TheThirdQuickEntryAddsOneRoll) {
         bool rollsOn;
         bool rollExpected;
     };
-    const Case cases[] = {{0, true, true}, {1, true, true}, {2, true, false},
+    const Case cases[] = {{0, true, true},  {1, true, true},  {2, true, false},
                           {3, true, false}, {4, true, false}, {0, false, false}};
     for (const Case& c : cases) {
         Marimba::IsEnableRoll = c.rollsOn;
@@ -179,7 +183,8 @@ TEST_F(MarimbaBarTest, TheThirdQuickEntryAddsOneRoll) {
             EXPECT_EQ(rollNow, c.rollExpected && entry == 3) << what << " entry " << entry;
             EXPECT_TRUE(bar.Sounds[bar.soundIndex]->isPlaying()) << what << " entry " << entry;
             // Stopped here, the roll would be back after the fourth entry if it restarted it.
-            if (rollNow) bar.Sounds[1]->stop();
+            if (rollNow)
+                bar.Sounds[1]->stop();
             rig.frame(0.1f);
         }
         bar.gameObject().destroy();
@@ -284,7 +289,8 @@ TEST_F(MarimbaBarTest, SongRectangleColoursByHandAndRow) {
         EXPECT_EQ(bar.SongRect->requireComponent<Image>().color(), c.rect) << c.midi;
         SceneObject& marker = bar.SongRect->child(0);
         EXPECT_EQ(marker.activeSelf(), c.markerShown);
-        if (c.markerShown) EXPECT_EQ(marker.requireComponent<Image>().color(), c.marker);
+        if (c.markerShown)
+            EXPECT_EQ(marker.requireComponent<Image>().color(), c.marker);
         bar.disableSongRect();
         EXPECT_FALSE(bar.SongRect->activeSelf());
     }
@@ -342,14 +348,16 @@ TEST_F(MarimbaBarTest, AMissingSampleLeavesOnlyThatBarSilentAndSaysWhich) {
     bad.Midi = 130; // MarimbaTone/Yarn/A9#
     bad.loadSounds(0);
     ASSERT_FALSE(rig.log.empty());
-    EXPECT_NE(rig.log.front().find("MarimbaTone/Yarn/A9#.wav"), std::string::npos) << rig.log.front();
+    EXPECT_NE(rig.log.front().find("MarimbaTone/Yarn/A9#.wav"), std::string::npos)
+        << rig.log.front();
     EXPECT_EQ(bad.Sounds[0]->sample(), nullptr);
     bad.playYarn();
     good.playYarn();
     rig.engine->update();
     std::vector<float> out = rig.renderLeft(4096);
     float peak = 0;
-    for (float v : out) peak = std::max(peak, std::fabs(v));
+    for (float v : out)
+        peak = std::max(peak, std::fabs(v));
     EXPECT_GT(peak, 0.01f); // the good bar still sounds
     good.Sounds[3]->stop();
     rig.engine->update();
@@ -358,7 +366,8 @@ TEST_F(MarimbaBarTest, AMissingSampleLeavesOnlyThatBarSilentAndSaysWhich) {
     rig.engine->update();
     out = rig.renderLeft(4096);
     peak = 0;
-    for (float v : out) peak = std::max(peak, std::fabs(v));
+    for (float v : out)
+        peak = std::max(peak, std::fabs(v));
     EXPECT_EQ(peak, 0.0f);
 }
 

@@ -11,7 +11,7 @@
 namespace {
 
 class MarimbaTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Marimba::resetToLaunchValues(); }
     void TearDown() override { Marimba::resetToLaunchValues(); }
 };
@@ -23,13 +23,14 @@ TEST_F(MarimbaTest, FullNamesPutTheSharpAfterTheOctaveAndFollowTheInstrument) {
         const char* name;
     };
     const Case cases[] = {
-        {0, 48, "C3"}, {0, 51, "D3#"}, {0, 60, "C4"}, {0, 89, "F6"}, {2, 48, "C3"},
-        {2, 63, "D4#"}, {1, 48, "G4"}, {1, 58, "F5"}, {1, 59, "F5#"}, {1, 89, "C8"},
-        {3, 48, "C4"}, {3, 89, "F7"}, {4, 48, "C5"}, {4, 89, "F8"},
+        {0, 48, "C3"},  {0, 51, "D3#"}, {0, 60, "C4"}, {0, 89, "F6"},  {2, 48, "C3"},
+        {2, 63, "D4#"}, {1, 48, "G4"},  {1, 58, "F5"}, {1, 59, "F5#"}, {1, 89, "C8"},
+        {3, 48, "C4"},  {3, 89, "F7"},  {4, 48, "C5"}, {4, 89, "F8"},
     };
     for (const Case& c : cases) {
         Marimba::Type = c.type;
-        EXPECT_EQ(Marimba::GetMidiFullName(c.midi), c.name) << "type " << c.type << " midi " << c.midi;
+        EXPECT_EQ(Marimba::GetMidiFullName(c.midi), c.name)
+            << "type " << c.type << " midi " << c.midi;
     }
 }
 
@@ -42,7 +43,8 @@ TEST_F(MarimbaTest, LabelModesOnTheMarimba) {
         EXPECT_EQ(Marimba::GetTextNote(63), expected63[mode]) << "mode " << mode;
     }
     Marimba::TextNoteMode = 0;
-    for (int m = 48; m <= 89; ++m) EXPECT_EQ(Marimba::GetTextNote(m), "");
+    for (int m = 48; m <= 89; ++m)
+        EXPECT_EQ(Marimba::GetTextNote(m), "");
 }
 
 TEST_F(MarimbaTest, LabelsUseTheSoundingPitch) {
@@ -63,7 +65,8 @@ TEST_F(MarimbaTest, UpperRowFollowsTheXylophoneOffsetOnly) {
     for (int type : {0, 2, 3, 4}) {
         Marimba::Type = type;
         int black = 0;
-        for (int m = 48; m <= 89; ++m) black += Marimba::isBlackNote(m);
+        for (int m = 48; m <= 89; ++m)
+            black += Marimba::isBlackNote(m);
         EXPECT_EQ(black, 17) << "type " << type;
     }
 }
@@ -84,7 +87,8 @@ TEST_F(MarimbaTest, BindingTablesPutEveryNoteInItsRow) {
         const std::array<int, 42>* midi;
         std::vector<int> types;
     };
-    const Table tables[] = {{&Main::MARIMBA_BAR_MIDI_0, {0, 2, 3, 4}}, {&Main::MARIMBA_BAR_MIDI_1, {1}}};
+    const Table tables[] = {{&Main::MARIMBA_BAR_MIDI_0, {0, 2, 3, 4}},
+                            {&Main::MARIMBA_BAR_MIDI_1, {1}}};
     for (const Table& t : tables) {
         std::set<int> all(t.midi->begin(), t.midi->end());
         EXPECT_EQ(all.size(), 42u);
@@ -103,7 +107,8 @@ TEST_F(MarimbaTest, BindingTablesPutEveryNoteInItsRow) {
     // The two tables differ in exactly the three pairs the xylophone moves between rows.
     std::vector<int> differing;
     for (int i = 0; i < 42; ++i)
-        if (Main::MARIMBA_BAR_MIDI_0[i] != Main::MARIMBA_BAR_MIDI_1[i]) differing.push_back(i);
+        if (Main::MARIMBA_BAR_MIDI_0[i] != Main::MARIMBA_BAR_MIDI_1[i])
+            differing.push_back(i);
     EXPECT_EQ(differing, (std::vector<int>{6, 13, 20, 29, 34, 39}));
     EXPECT_EQ(Main::MARIMBA_BAR_MIDI_1[6], 58);
     EXPECT_EQ(Main::MARIMBA_BAR_MIDI_1[13], 70);

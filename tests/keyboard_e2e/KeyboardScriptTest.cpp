@@ -36,8 +36,11 @@ Wav readWav(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Wav w;
-    if (b.size() < 44 || b.substr(0, 4) != "RIFF") return w;
-    auto u16 = [&](std::size_t at) { return unsigned((unsigned char)b[at]) | unsigned((unsigned char)b[at + 1]) << 8; };
+    if (b.size() < 44 || b.substr(0, 4) != "RIFF")
+        return w;
+    auto u16 = [&](std::size_t at) {
+        return unsigned((unsigned char)b[at]) | unsigned((unsigned char)b[at + 1]) << 8;
+    };
     w.channels = int(u16(22));
     w.rate = int(u16(24) | u16(26) << 16);
     const std::size_t frames = (b.size() - 44) / (2 * std::size_t(w.channels));
@@ -54,7 +57,8 @@ std::vector<float> frameLevels(const Wav& w) {
     const std::size_t n = std::size_t(w.rate / 60);
     for (std::size_t i = 0; i + n <= w.left.size(); i += n) {
         double e = 0;
-        for (std::size_t k = 0; k < n; ++k) e += double(w.left[i + k]) * w.left[i + k];
+        for (std::size_t k = 0; k < n; ++k)
+            e += double(w.left[i + k]) * w.left[i + k];
         out.push_back(float(std::sqrt(e / double(n))));
     }
     return out;
@@ -67,7 +71,8 @@ std::vector<int> onsets(const std::vector<float>& levels, float floor = 0.005f) 
     for (std::size_t i = 0; i < levels.size(); ++i) {
         const float before = i > 0 ? levels[i - 1] : 0.0f;
         // An attack spread over two frames is one strike.
-        if (levels[i] > floor && levels[i] > 2.0f * before + 1e-4f && (out.empty() || int(i) - out.back() > 3))
+        if (levels[i] > floor && levels[i] > 2.0f * before + 1e-4f &&
+            (out.empty() || int(i) - out.back() > 3))
             out.push_back(int(i));
     }
     return out;
@@ -96,7 +101,7 @@ void expectMarimbaOnScreen(const std::string& png, int width, int height, float 
 }
 
 class KeyboardScript : public ::testing::Test {
-protected:
+  protected:
     RunResult run(const std::string& script, std::vector<std::string> args,
                   std::map<std::string, std::string> env = {}) {
         const std::string path = dir / "script.txt";
@@ -122,7 +127,7 @@ const char* BARS = "MarimbaCanvas/MarimbaScrollView/Content/";
 std::string walkScript(const Layout& l, const std::string& silent, const std::string& played,
                        const std::string& shot) {
     std::ostringstream s;
-    s << "frames 45\n"                            // the marimba loads, one bar per frame
+    s << "frames 45\n" // the marimba loads, one bar per frame
       << "expect ExportCanvas active false\n"
       << "tap UICanvas/PanelTrain/Card/ButtonOk\n" // the welcome card
       << "expect UICanvas/PanelTrain active false\n"
@@ -133,7 +138,8 @@ std::string walkScript(const Layout& l, const std::string& silent, const std::st
       << "expect " << BARS << "Bar07/Picture state TapState\n"
       << "frames 20\n"
       // 2. E3 by its coordinates.
-      << "press " << at(l.naturalX(4), -300) << "\nframes 2\nrelease\nframes 18\n"
+      << "press " << at(l.naturalX(4), -300)
+      << "\nframes 2\nrelease\nframes 18\n"
       // 3..6. A finger down on C3 sliding across D3, E3 and F3: each sounds once as entered.
       << "press " << at(l.naturalX(0), -300) << "\nframes 20\n"
       << "move " << at(l.naturalX(0) + 40, -300) << "\nframes 20\n" // still on C3
@@ -162,7 +168,8 @@ std::string walkScript(const Layout& l, const std::string& silent, const std::st
       << "expect " << BARS << "Bar24 width 140\n"
       << "tap UICanvas/ZoomControls/ButtonZoomOut\n"
       << "expect " << BARS << "Bar24 width 120\n";
-    if (!shot.empty()) s << "frames 2\nscreenshot " << shot << "\n";
+    if (!shot.empty())
+        s << "frames 2\nscreenshot " << shot << "\n";
     s << "quit\n";
     return s.str();
 }
@@ -174,7 +181,8 @@ void expectSoundWhereStruck(const std::string& silentPath, const std::string& pl
     const Wav silent = readWav(silentPath);
     ASSERT_GT(silent.left.size(), 0u) << silentPath;
     float peak = 0;
-    for (float v : silent.left) peak = std::max(peak, std::fabs(v));
+    for (float v : silent.left)
+        peak = std::max(peak, std::fabs(v));
     EXPECT_EQ(peak, 0.0f) << "nothing was struck, nothing may sound";
 
     const Wav played = readWav(playedPath);
@@ -184,7 +192,8 @@ void expectSoundWhereStruck(const std::string& silentPath, const std::string& pl
     // C4 by path, E3 by coordinates, C3, D3, E3, F3 by sliding (C3 once only), then one strike
     // per instrument: 11 strikes in all.
     std::ostringstream where;
-    for (int h : hits) where << h << ' ';
+    for (int h : hits)
+        where << h << ' ';
     if (!exactTiming) {
         EXPECT_GE(hits.size(), 1u);
         return;
@@ -195,10 +204,12 @@ void expectSoundWhereStruck(const std::string& silentPath, const std::string& pl
     // start; input and output each take up to a frame).
     for (int frame : {0, 20, 40, 80, 100, 120}) {
         bool found = false;
-        for (int h : hits) found = found || (h >= frame && h <= frame + 3);
+        for (int h : hits)
+            found = found || (h >= frame && h <= frame + 3);
         EXPECT_TRUE(found) << "no strike near frame " << frame << "; strikes at " << where.str();
     }
-    for (int h : hits) EXPECT_FALSE(h >= 60 && h <= 63) << "moving within a bar struck it again";
+    for (int h : hits)
+        EXPECT_FALSE(h >= 60 && h <= 63) << "moving within a bar struck it again";
 }
 
 TEST_F(KeyboardScript, HeadlessWalkThroughTheInstrument) {
@@ -225,10 +236,12 @@ TEST_F(KeyboardScript, NarrowScreenShowsTheWholeToolbarAndStrip) {
 
 TEST_F(KeyboardScript, WindowedWalkThroughTheInstrument) {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no display (run under Xvfb)";
+    if (!display || !*display)
+        GTEST_SKIP() << "no display (run under Xvfb)";
     const Layout l{16.0f / 9.0f};
-    RunResult r = run(walkScript(l, file("silent.wav"), file("played.wav"), file("window.png")),
-                      {"--size", "1280x720"}, {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}});
+    RunResult r =
+        run(walkScript(l, file("silent.wav"), file("played.wav"), file("window.png")),
+            {"--size", "1280x720"}, {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
     expectSoundWhereStruck(file("silent.wav"), file("played.wav"), false);
     expectMarimbaOnScreen(file("window.png"), 1280, 720, 0.0f);

@@ -31,7 +31,7 @@ using tonvale::scene::SceneObject;
 using tonvale::scene::Vec2;
 
 class MainTest : public ::testing::Test {
-protected:
+  protected:
     tonvale::test::KeyboardRig rig;
     tonvale::scene::Signal<Vec2> resized;
     Main* main = nullptr;
@@ -45,7 +45,8 @@ protected:
         rig.frame();
     }
     void finishLoading() {
-        for (int i = 0; i < 50 && main->isLoadingSounds(); ++i) rig.frame();
+        for (int i = 0; i < 50 && main->isLoadingSounds(); ++i)
+            rig.frame();
         ASSERT_FALSE(main->isLoadingSounds());
     }
     SceneObject& content() { return *main->marimbaScrollViewContentRectTransform; }
@@ -99,7 +100,9 @@ TEST_F(MainTest, OverviewStripHighlights) {
         int midi;
         bool isRightHand;
     };
-    auto highlight = [](int midi) { return Main::MiniMarimbaBars[std::size_t(midi - 48)]->SongRectImage; };
+    auto highlight = [](int midi) {
+        return Main::MiniMarimbaBars[std::size_t(midi - 48)]->SongRectImage;
+    };
     auto support = [](int midi) { return Main::MarimbaBars[std::size_t(midi - 48)]->SupportRect; };
     Marimba::enableSongRectMiniMarimba(Note{60, false});
     Marimba::enableSongRectMiniMarimba(Note{61, true});
@@ -107,10 +110,12 @@ TEST_F(MainTest, OverviewStripHighlights) {
     EXPECT_EQ(highlight(60)->color(), (Color{1, 1, 1, 1}));
     EXPECT_EQ(highlight(61)->color(), Marimba::COLOR_PINK);
     EXPECT_EQ(highlight(62)->color(), (Color{0, 1, 0, 1}));
-    for (int m : {60, 61, 62}) EXPECT_TRUE(highlight(m)->gameObject().activeSelf());
+    for (int m : {60, 61, 62})
+        EXPECT_TRUE(highlight(m)->gameObject().activeSelf());
     const std::vector<Note> chord = {{64, false}, {67, true}};
     Marimba::DisableSongRectMiniMarimba(std::vector<Note>{{60, false}, {61, true}, {62, true}});
-    for (int m : {60, 61, 62}) EXPECT_FALSE(highlight(m)->gameObject().activeSelf());
+    for (int m : {60, 61, 62})
+        EXPECT_FALSE(highlight(m)->gameObject().activeSelf());
 
     // Circle view: the strip only. Other views: support rectangles too, for the right hand
     // only in play modes 1..3, for both hands in 0, 4 and 5.
@@ -137,9 +142,11 @@ TEST_F(MainTest, TrainingOverlayUntilTrainValueReachesFive) {
         int stored; // -1: never stored
         bool shown;
     };
-    for (const Case c : {Case{-1, true}, Case{0, true}, Case{4, true}, Case{5, false}, Case{7, false}}) {
+    for (const Case c :
+         {Case{-1, true}, Case{0, true}, Case{4, true}, Case{5, false}, Case{7, false}}) {
         tonvale::test::KeyboardRig local;
-        if (c.stored >= 0) local.settings.setInt("TrainValue", c.stored);
+        if (c.stored >= 0)
+            local.settings.setInt("TrainValue", c.stored);
         tonvale::scene::Signal<Vec2> sig;
         buildTonvaleScene(*local.scene, TonvaleSceneServices{tonvale::platform(), sig});
         local.frame();
@@ -175,12 +182,13 @@ TEST_F(MainTest, ControlsOfEachGameState) {
         typeToggle.setIsOn(true);
         main->gameState = c.state;
         main->updateViewForGameState();
-        const SceneObject* controls[] = {main->toggleMenu,      main->buttonPlay,   main->buttonStop,
-                                         main->buttonRecord,    main->togglePlayMode, main->buttonSpeed,
-                                         main->textRecording,   main->toggleMarimbaType, main->textExport,
-                                         main->buttonExport};
+        const SceneObject* controls[] = {
+            main->toggleMenu,     main->buttonPlay,  main->buttonStop,    main->buttonRecord,
+            main->togglePlayMode, main->buttonSpeed, main->textRecording, main->toggleMarimbaType,
+            main->textExport,     main->buttonExport};
         for (std::size_t i = 0; i < 10; ++i)
-            EXPECT_EQ(controls[i]->activeSelf(), c.shown[i]) << "state " << c.state << " control " << i;
+            EXPECT_EQ(controls[i]->activeSelf(), c.shown[i])
+                << "state " << c.state << " control " << i;
         // Idle states leave the toggles alone; the others close what they open.
         const bool idle = c.state == Main::FREEPLAY || c.state == Main::TUTORIAL;
         EXPECT_EQ(menuToggle.isOn(), idle) << c.state;
@@ -198,17 +206,21 @@ TEST_F(MainTest, TheXylophoneRebindsSixBars) {
     const int children[] = {9, 16, 23, 32, 37, 42};
     const int marimba[] = {59, 71, 83, 58, 70, 82};
     const int xylophone[] = {58, 70, 82, 59, 71, 83};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(midiOfChild(children[i]), marimba[i]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(midiOfChild(children[i]), marimba[i]);
     main->_on_ButtonMarimbaType_pressed(1);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(midiOfChild(children[i]), xylophone[i]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(midiOfChild(children[i]), xylophone[i]);
     for (int m = 48; m <= 89; ++m) {
         EXPECT_EQ(Main::MarimbaBars[std::size_t(m - 48)]->Midi, m);
         EXPECT_EQ(Main::MiniMarimbaBars[std::size_t(m - 48)]->Midi, m);
     }
-    EXPECT_EQ(main->toggleMarimbaType->child(0).requireComponent<tonvale::scene::Text>().text(), "Xylophone");
+    EXPECT_EQ(main->toggleMarimbaType->child(0).requireComponent<tonvale::scene::Text>().text(),
+              "Xylophone");
     finishLoading();
     main->_on_ButtonMarimbaType_pressed(2);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(midiOfChild(children[i]), marimba[i]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(midiOfChild(children[i]), marimba[i]);
 }
 
 TEST_F(MainTest, LoadingTakesOneBarPerFrameBehindTheProgressScreen) {
@@ -227,7 +239,8 @@ TEST_F(MainTest, LoadingTakesOneBarPerFrameBehindTheProgressScreen) {
     for (int i = 0; i < 42; ++i) {
         rig.frame();
         EXPECT_TRUE(loaded(i)) << i;
-        if (i + 1 < 42) EXPECT_FALSE(loaded(i + 1)) << i;
+        if (i + 1 < 42)
+            EXPECT_FALSE(loaded(i + 1)) << i;
         EXPECT_EQ(progress(), float(((i + 1) * 100) / 42)) << i;
     }
     EXPECT_EQ(progress(), 100.0f);
@@ -235,7 +248,8 @@ TEST_F(MainTest, LoadingTakesOneBarPerFrameBehindTheProgressScreen) {
     rig.frame();
     EXPECT_FALSE(main->exportCanvas->activeSelf());
     // The glockenspiel's upper row is dark steel.
-    auto& picture = Main::MarimbaBars[61 - 48]->gameObject().child(0).requireComponent<tonvale::scene::Image>();
+    auto& picture =
+        Main::MarimbaBars[61 - 48]->gameObject().child(0).requireComponent<tonvale::scene::Image>();
     EXPECT_EQ(picture.imageKey(), "art/bar_metal");
     EXPECT_EQ(picture.color(), Marimba::MARIMBA_TYPE_BLACKNOTE_SUBCOLOR_3);
 }
@@ -273,21 +287,25 @@ TEST_F(MainTest, ZoomAndGapStayInTheirLimits) {
     startApp();
     const float width0 = content().size().x;
     EXPECT_NEAR(main->marimbaBody3->rectTransform().rotation, 93.01f, 0.005f);
-    for (int i = 0; i < 9; ++i) main->_on_ButtonZoomIn_pressed();
+    for (int i = 0; i < 9; ++i)
+        main->_on_ButtonZoomIn_pressed();
     EXPECT_EQ(MarimbaBar::BarWidth, 300);
     EXPECT_EQ(content().size().x, width0 + 9 * 500);
     main->_on_ButtonZoomIn_pressed();
     EXPECT_EQ(MarimbaBar::BarWidth, 300);
     EXPECT_EQ(content().size().x, width0 + 9 * 500);
-    for (int i = 0; i < 4; ++i) main->_on_ButtonIncDistance_pressed();
+    for (int i = 0; i < 4; ++i)
+        main->_on_ButtonIncDistance_pressed();
     main->_on_ButtonIncDistance_pressed();
     EXPECT_EQ(MarimbaBar::BarDistance, 30);
     EXPECT_EQ(content().size().x, width0 + 9 * 500 + 4 * 125);
     EXPECT_EQ(Main::MarimbaBars[41]->gameObject().anchoredPosition().x, 7920.0f);
     EXPECT_NEAR(main->marimbaBody3->rectTransform().rotation, 91.19f, 0.005f);
 
-    for (int i = 0; i < 10; ++i) main->_on_ButtonZoomOut_pressed();
-    for (int i = 0; i < 4; ++i) main->_on_ButtonDecDistance_pressed();
+    for (int i = 0; i < 10; ++i)
+        main->_on_ButtonZoomOut_pressed();
+    for (int i = 0; i < 4; ++i)
+        main->_on_ButtonDecDistance_pressed();
     EXPECT_EQ(MarimbaBar::BarWidth, 100);
     EXPECT_EQ(MarimbaBar::BarDistance, 10);
     const float narrowest = content().size().x;
@@ -318,9 +336,11 @@ TEST_F(MainTest, ScrollBarMovesTheContent) {
 TEST_F(MainTest, LabelToggleCyclesThroughFiveModes) {
     startApp();
     MarimbaBar& c3 = *Main::MarimbaBars[0];
-    for (int i = 0; i < 4; ++i) main->_on_ToggleLabel_press();
+    for (int i = 0; i < 4; ++i)
+        main->_on_ToggleLabel_press();
     EXPECT_EQ(Marimba::TextNoteMode, 0);
-    for (MarimbaBar* bar : Main::MarimbaBars) EXPECT_FALSE(bar->textNote->activeSelf());
+    for (MarimbaBar* bar : Main::MarimbaBars)
+        EXPECT_FALSE(bar->textNote->activeSelf());
     main->_on_ToggleLabel_press();
     EXPECT_TRUE(c3.textNote->activeSelf());
     EXPECT_EQ(c3.textNote->requireComponent<tonvale::scene::Text>().text(), "C3");
@@ -362,7 +382,8 @@ TEST_F(MainTest, AudioBufferToggles) {
 TEST_F(MainTest, AMissingSampleLeavesTheRestPlayable) {
     namespace fs = std::filesystem;
     const fs::path source = tonvale::Resources::assetsRoot();
-    const fs::path root = fs::temp_directory_path() / ("tonvale-missing-" + std::to_string(::getpid()));
+    const fs::path root =
+        fs::temp_directory_path() / ("tonvale-missing-" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "MarimbaTone");
     for (const char* bank : {"Yarn", "Roll", "Piano"})
@@ -371,7 +392,8 @@ TEST_F(MainTest, AMissingSampleLeavesTheRestPlayable) {
     fs::remove(root / "MarimbaTone" / "Yarn");
     fs::create_directories(root / "MarimbaTone" / "Yarn");
     for (const auto& e : fs::directory_iterator(source / "MarimbaTone" / "Yarn"))
-        if (e.path().filename() != "C4.wav") fs::create_symlink(e.path(), root / "MarimbaTone" / "Yarn" / e.path().filename());
+        if (e.path().filename() != "C4.wav")
+            fs::create_symlink(e.path(), root / "MarimbaTone" / "Yarn" / e.path().filename());
     ::setenv("TONVALE_ASSETS_DIR", root.c_str(), 1);
     startApp();
     finishLoading();
@@ -380,7 +402,8 @@ TEST_F(MainTest, AMissingSampleLeavesTheRestPlayable) {
 
     std::vector<std::string> missing;
     for (const auto& line : rig.log)
-        if (line.find(".wav") != std::string::npos) missing.push_back(line);
+        if (line.find(".wav") != std::string::npos)
+            missing.push_back(line);
     ASSERT_EQ(missing.size(), 1u);
     EXPECT_NE(missing[0].find("MarimbaTone/Yarn/C4.wav"), std::string::npos) << missing[0];
     EXPECT_EQ(Main::MarimbaBars[60 - 48]->Sounds[0]->sample(), nullptr);

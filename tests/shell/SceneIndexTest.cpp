@@ -27,7 +27,7 @@ namespace {
 using namespace tonvale::scene;
 
 class SceneIndexTest : public ::testing::Test {
-protected:
+  protected:
     tonvale::test::KeyboardRig rig;
     Signal<Vec2> resized;
     Main* main = nullptr;
@@ -46,10 +46,14 @@ TEST_F(SceneIndexTest, RootsAndWhatTheyCarry) {
     has<Camera>("Main Camera");
     has<Main>("Main Camera");
     has<ObjectPooler>("Main Camera/#0");
-    EXPECT_NE(at("Main Camera/#0").requireComponent<ObjectPooler>().pooledObject->getComponent<ParticleEffect>(), nullptr);
+    EXPECT_NE(at("Main Camera/#0")
+                  .requireComponent<ObjectPooler>()
+                  .pooledObject->getComponent<ParticleEffect>(),
+              nullptr);
     for (const char* root : {"UICanvas", "MarimbaCanvas", "SettingCanvas", "WorldCanvas"})
         EXPECT_NE(rig.scene->findRoot(root), nullptr) << root;
-    for (const char* pool : {"MarimbaCanvas/#2", "MarimbaCanvas/#3", "MarimbaCanvas/#4"}) has<ObjectPooler>(pool);
+    for (const char* pool : {"MarimbaCanvas/#2", "MarimbaCanvas/#3", "MarimbaCanvas/#4"})
+        has<ObjectPooler>(pool);
     EXPECT_EQ(at("MarimbaCanvas/#1/#0").childCount(), 45);
 }
 
@@ -74,19 +78,34 @@ TEST_F(SceneIndexTest, UICanvasChildren) {
 }
 
 TEST_F(SceneIndexTest, MainReferencesAndTheirChildren) {
-    const SceneObject* refs[] = {main->worldCanvas, main->exportCanvas, main->marimbaBody3,
-                                 main->positionHandleRectTransform, main->marimbaScrollViewContentRectTransform,
-                                 main->toggleMenu, main->buttonPlay, main->buttonStop, main->buttonRecord,
-                                 main->togglePlayMode, main->buttonSpeed, main->textRecording,
-                                 main->toggleMarimbaType, main->panelGeneral, main->panelRecordConsole,
-                                 main->panelTrain, main->sliderTranspose, main->buttonSpeed2,
-                                 main->textExport, main->buttonExport};
-    for (const SceneObject* r : refs) EXPECT_NE(r, nullptr);
+    const SceneObject* refs[] = {main->worldCanvas,
+                                 main->exportCanvas,
+                                 main->marimbaBody3,
+                                 main->positionHandleRectTransform,
+                                 main->marimbaScrollViewContentRectTransform,
+                                 main->toggleMenu,
+                                 main->buttonPlay,
+                                 main->buttonStop,
+                                 main->buttonRecord,
+                                 main->togglePlayMode,
+                                 main->buttonSpeed,
+                                 main->textRecording,
+                                 main->toggleMarimbaType,
+                                 main->panelGeneral,
+                                 main->panelRecordConsole,
+                                 main->panelTrain,
+                                 main->sliderTranspose,
+                                 main->buttonSpeed2,
+                                 main->textExport,
+                                 main->buttonExport};
+    for (const SceneObject* r : refs)
+        EXPECT_NE(r, nullptr);
     ASSERT_NE(main->toggleSetting, nullptr);
     ASSERT_NE(main->textSong, nullptr);
     EXPECT_EQ(main->worldCanvas, &at("WorldCanvas"));
     EXPECT_EQ(main->marimbaBody3, &main->marimbaScrollViewContentRectTransform->child(2));
-    for (const auto& key : main->MarimbaTextures) EXPECT_FALSE(key.empty());
+    for (const auto& key : main->MarimbaTextures)
+        EXPECT_FALSE(key.empty());
 
     SceneObject& ex = *main->exportCanvas;
     EXPECT_NE(ex.child(1).getComponent<Slider>(), nullptr);
@@ -117,8 +136,8 @@ TEST_F(SceneIndexTest, MainReferencesAndTheirChildren) {
     SceneObject& console = *main->panelRecordConsole;
     EXPECT_NE(console.getComponent<VoiceComponent>(), nullptr);
     EXPECT_NE(console.child(1).getComponent<Text>(), nullptr);
-    const char* buttons[] = {"ButtonDelete", "ButtonShare", "ButtonPlay", "ButtonStop", "ButtonPause",
-                             "ButtonDeleteCancel", "ButtonDeleteOk"};
+    const char* buttons[] = {"ButtonDelete", "ButtonShare",        "ButtonPlay",    "ButtonStop",
+                             "ButtonPause",  "ButtonDeleteCancel", "ButtonDeleteOk"};
     for (int i = 3; i <= 9; ++i) {
         EXPECT_EQ(console.child(i).name(), buttons[i - 3]);
         EXPECT_NE(console.child(i).getComponent<Button>(), nullptr);
@@ -127,7 +146,8 @@ TEST_F(SceneIndexTest, MainReferencesAndTheirChildren) {
 
 TEST_F(SceneIndexTest, KeyboardBarsAndTemplates) {
     SceneObject& content = *main->marimbaScrollViewContentRectTransform;
-    for (int i = 0; i < 3; ++i) EXPECT_NE(content.child(i).getComponentInChildren<Image>(), nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(content.child(i).getComponentInChildren<Image>(), nullptr);
     for (int i = 3; i < 45; ++i) {
         SceneObject& bar = content.child(i);
         EXPECT_NE(bar.getComponent<MarimbaBar>(), nullptr) << i;
@@ -163,7 +183,9 @@ TEST_F(SceneIndexTest, MenusListsAndPanels) {
     EXPECT_NE(at("UICanvas/#17").findChild("SongView")->findChild("SongList"), nullptr);
     SceneObject& templates = *rig.scene->findRoot("Templates");
     EXPECT_NE(templates.findChild("ButtonSong")->child(0).getComponent<Text>(), nullptr);
-    EXPECT_NE(templates.findChild("ButtonRecord")->findChild("TextRecordName")->getComponent<Text>(), nullptr);
+    EXPECT_NE(
+        templates.findChild("ButtonRecord")->findChild("TextRecordName")->getComponent<Text>(),
+        nullptr);
     SceneObject& worldSong = *templates.findChild("WorldSong");
     EXPECT_NE(worldSong.findChild("TextSongName"), nullptr);
     EXPECT_NE(worldSong.findChild("TextAuthor"), nullptr);
@@ -194,9 +216,11 @@ TEST_F(SceneIndexTest, MenusListsAndPanels) {
     EXPECT_NE(sort.child(1).getComponent<Text>(), nullptr);
     SceneObject& sortView = *world.findChild("SortView");
     ASSERT_EQ(sortView.childCount(), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_NE(sortView.child(i).child(0).getComponent<Text>(), nullptr);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(sortView.child(i).child(0).getComponent<Text>(), nullptr);
     EXPECT_NE(world.find("TopBar/InputFieldSearch").getComponent<InputField>(), nullptr);
-    EXPECT_NE(world.find("TopBar/InputFieldSearch/ButtonSearchCancel").getComponent<Button>(), nullptr);
+    EXPECT_NE(world.find("TopBar/InputFieldSearch/ButtonSearchCancel").getComponent<Button>(),
+              nullptr);
     EXPECT_NE(world.findChild("Scroller")->getComponent<RecyclingListView>(), nullptr);
 
     // The more-apps panel's list container: 2 -> 0 -> 0.
