@@ -147,6 +147,39 @@ TEST_F(TreeTest, DestroyDisablesAtOnceAndFreesAtFrameEnd) {
     EXPECT_EQ(panel->childCount(), 2);
 }
 
+// Cleans up other objects from its destructor, as a drop-down closes its list.
+class Janitor : public Behaviour {
+public:
+    Janitor(std::vector<SceneObject*> others, Component* extra) : others_(others), extra_(extra) {}
+    Janitor(const Janitor&) = default;
+    ~Janitor() override {
+        for (SceneObject* o : others_) o->destroy();
+        if (extra_) extra_->gameObject().removeComponent(*extra_);
+    }
+
+private:
+    std::vector<SceneObject*> others_;
+    Component* extra_;
+};
+
+TEST_F(TreeTest, DestructorsThatDestroyMoreAreFreedInTheSameFrame) {
+    SceneObject& a = scene.createRoot("A");
+    SceneObject& b = scene.createRoot("B");
+    SceneObject& c = scene.createRoot("C");
+    c.addChild("Inside");
+    SceneObject& d = scene.createRoot("D");
+    auto& spare = d.addComponent<Recorder>(&log, "spare");
+    a.addComponent<Janitor>(std::vector<SceneObject*>{&c, &c.child(0)}, &spare);
+    std::size_t before = scene.objectCount();
+    a.destroy();
+    b.destroy();
+    frame();
+    EXPECT_EQ(scene.objectCount(), before - 4);
+    EXPECT_EQ(scene.findRoot("C"), nullptr);
+    EXPECT_EQ(d.getComponent<Recorder>(), nullptr);
+    frame();
+}
+
 TEST_F(TreeTest, SetParentRefusesCyclesAndMovesBetweenRoots) {
     EXPECT_THROW(panel->setParent(&panel->find("Button/Label")), SceneError);
     SceneObject& other = scene.createRoot("Other");

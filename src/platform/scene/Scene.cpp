@@ -162,6 +162,15 @@ void Scene::scheduleDestroy(SceneObject& o) { destroyQueue_.push_back(&o); }
 
 void Scene::scheduleRemove(Component& c) { removeQueue_.push_back(&c); }
 
+void Scene::objectFreeing(SceneObject& o) {
+    if (tearingDown_) return;
+    // Destructors may have queued this object or its components after the queues were taken.
+    if (!destroyQueue_.empty()) std::erase(destroyQueue_, &o);
+    if (!removeQueue_.empty()) {
+        std::erase_if(removeQueue_, [&](Component* c) { return c->owner_ == &o; });
+    }
+}
+
 void Scene::objectFreed(SceneObject& o) {
     if (tearingDown_) return;
     --objectCount_;

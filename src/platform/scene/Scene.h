@@ -117,6 +117,7 @@ public:
     void scheduleDestroy(SceneObject& o);
     void scheduleRemove(Component& c);
     void objectCreated() { ++objectCount_; }
+    void objectFreeing(SceneObject& o);
     void objectFreed(SceneObject& o);
     // Re-sorts the roots by sort order (stable).
     void rootsChanged();

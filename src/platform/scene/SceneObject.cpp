@@ -69,6 +69,8 @@ SceneObject::SceneObject(Scene& scene, std::string name)
 }
 
 SceneObject::~SceneObject() {
+    freeing_ = true;
+    scene_->objectFreeing(*this);
     children_.clear();
     while (!components_.empty()) components_.pop_back();
     scene_->objectFreed(*this);
@@ -224,7 +226,7 @@ void SceneObject::refreshActivity(bool parentActive) {
 }
 
 void SceneObject::destroy() {
-    if (destroyed_) return;
+    if (destroyed_ || freeing_) return;
     destroyed_ = true;
     scene_->scheduleDestroy(*this);
     refreshActivity(false);
@@ -280,7 +282,7 @@ void SceneObject::missingComponent(const char* type) const {
 }
 
 void SceneObject::removeComponent(Component& c) {
-    if (c.owner_ != this || c.destroyed_) return;
+    if (c.owner_ != this || c.destroyed_ || freeing_) return;
     c.destroyed_ = true;
     refreshComponent(c);
     if (c.traits_ & Component::BEHAVIOUR) scene_->routines().stopAll(static_cast<Behaviour&>(c));

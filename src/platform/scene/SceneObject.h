@@ -203,6 +203,7 @@ private:
     bool activeInHierarchy_ = false;
     bool clipsChildren_ = false;
     bool destroyed_ = false;
+    bool freeing_ = false; // inside the destructor: no more queueing
 };
 
 } // namespace tonvale::scene
