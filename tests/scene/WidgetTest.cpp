@@ -227,6 +227,16 @@ TEST_F(SliderTest, PressJumpsAndDragFollowsTheFinger) {
     EXPECT_FLOAT_EQ(slider->value(), 60);
 }
 
+TEST_F(SliderTest, DestroyedPartsAreSkipped) {
+    fill->destroy();
+    handle->destroy();
+    frame();
+    EXPECT_EQ(slider->fillRect(), nullptr);
+    slider->setValue(30);
+    tap({50, 0});
+    EXPECT_FLOAT_EQ(slider->value(), 75);
+}
+
 // ---- scroll bar ----
 
 TEST_F(WidgetTest, ScrollbarHandleSpansValueAndSize) {

@@ -162,7 +162,7 @@ void Dropdown::onDisable() {
 void Dropdown::onCloned(const CloneMap& map) {
     Selectable::onCloned(map);
     onValueChanged.remap(map);
-    caption_ = map.map(caption_);
+    caption_ = map.map(caption_.get());
 }
 
 } // namespace tonvale::scene

@@ -8,6 +8,7 @@
 // the chosen option's text.
 
 #include "platform/scene/Color.h"
+#include "platform/scene/ObjectRef.h"
 #include "platform/scene/Selectable.h"
 #include "platform/scene/Signal.h"
 
@@ -38,7 +39,7 @@ public:
     Signal<int> onValueChanged;
 
     // The object whose Text shows the chosen option (optional).
-    SceneObject* captionText() const { return caption_; }
+    SceneObject* captionText() const { return caption_.get(); }
     void setCaptionText(SceneObject* o);
 
     // Look of the list: entry height (layout units), most entries visible at once (the rest
@@ -68,9 +69,8 @@ private:
 
     std::vector<std::string> options_;
     int value_ = 0;
-    SceneObject* caption_ = nullptr;
+    ObjectRef caption_;
     SceneObject* list_ = nullptr;
-    SceneObject* blocker_ = nullptr;
 };
 
 } // namespace tonvale::scene

@@ -122,8 +122,8 @@ void InputField::onCloned(const CloneMap& map) {
     Selectable::onCloned(map);
     onValueChanged.remap(map);
     onEndEdit.remap(map);
-    textObj_ = map.map(textObj_);
-    placeholder_ = map.map(placeholder_);
+    textObj_ = map.map(textObj_.get());
+    placeholder_ = map.map(placeholder_.get());
 }
 
 } // namespace tonvale::scene

@@ -4,6 +4,7 @@
 // edit (onEndEdit), "Escape" too. The text component (optional) shows the text, the
 // placeholder (optional) is shown while the text is empty.
 
+#include "platform/scene/ObjectRef.h"
 #include "platform/scene/Selectable.h"
 #include "platform/scene/Signal.h"
 
@@ -30,9 +31,9 @@ public:
     int characterLimit() const { return limit_; }
     void setCharacterLimit(int n);
 
-    SceneObject* textComponent() const { return textObj_; }
+    SceneObject* textComponent() const { return textObj_.get(); }
     void setTextComponent(SceneObject* o);
-    SceneObject* placeholder() const { return placeholder_; }
+    SceneObject* placeholder() const { return placeholder_.get(); }
     void setPlaceholder(SceneObject* o);
 
     bool isFocused() const;
@@ -55,8 +56,8 @@ private:
 
     std::string text_;
     int limit_ = 0;
-    SceneObject* textObj_ = nullptr;
-    SceneObject* placeholder_ = nullptr;
+    ObjectRef textObj_;
+    ObjectRef placeholder_;
 };
 
 } // namespace tonvale::scene

@@ -175,6 +175,11 @@ public:
 
     // Unique id within the scene (never reused).
     std::uint64_t id() const { return id_; }
+    // A token that expires when this object is freed (see ObjectRef).
+    std::weak_ptr<void> lifeToken() const {
+        if (!life_) life_ = std::make_shared<int>(0);
+        return life_;
+    }
 
 private:
     friend class Scene;
@@ -204,6 +209,7 @@ private:
     bool clipsChildren_ = false;
     bool destroyed_ = false;
     bool freeing_ = false; // inside the destructor: no more queueing
+    mutable std::shared_ptr<int> life_;
 };
 
 } // namespace tonvale::scene

@@ -62,7 +62,7 @@ void Scrollbar::onPointerDown(const PointerEvent& e) {
     Selectable::onPointerDown(e);
     float t = trackFraction(e.position);
     float lo = value_ * (1.0f - size_);
-    if (handle_ && e.target && e.target->isChildOf(*handle_)) {
+    if (handle_ && e.target && e.target->isChildOf(*handle_.get())) {
         grabOffset_ = t - lo;
     } else {
         // A press on the track centres the handle there; the drag goes on from the centre.
@@ -79,7 +79,7 @@ void Scrollbar::onDrag(const PointerEvent& e) {
 void Scrollbar::onCloned(const CloneMap& map) {
     Selectable::onCloned(map);
     onValueChanged.remap(map);
-    handle_ = map.map(handle_);
+    handle_ = map.map(handle_.get());
 }
 
 } // namespace tonvale::scene

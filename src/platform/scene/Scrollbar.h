@@ -3,6 +3,7 @@
 // [value * (1 - size), value * (1 - size) + size]. Dragging the handle moves the value; a
 // press on the track outside the handle centres the handle at the press point.
 
+#include "platform/scene/ObjectRef.h"
 #include "platform/scene/Selectable.h"
 #include "platform/scene/Signal.h"
 
@@ -28,7 +29,7 @@ public:
 
     Direction direction() const { return direction_; }
     void setDirection(Direction d);
-    SceneObject* handleRect() const { return handle_; }
+    SceneObject* handleRect() const { return handle_.get(); }
     void setHandleRect(SceneObject* o);
 
     bool handlesDrag() const override { return interactable(); }
@@ -44,7 +45,7 @@ private:
     float value_ = 0.0f;
     float size_ = 0.2f;
     Direction direction_ = Direction::LeftToRight;
-    SceneObject* handle_ = nullptr;
+    ObjectRef handle_;
     float grabOffset_ = 0.0f;
 };
 

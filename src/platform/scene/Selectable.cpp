@@ -19,7 +19,7 @@ void Selectable::setInteractable(bool on) {
 }
 
 Graphic* Selectable::targetGraphic() const {
-    if (target_) return target_;
+    if (Graphic* g = target_.get()) return g;
     return gameObjectOrNull() ? gameObject().getComponent<Graphic>() : nullptr;
 }
 
@@ -65,7 +65,7 @@ void Selectable::onDisable() {
 }
 
 void Selectable::onCloned(const CloneMap& map) {
-    if (target_) target_ = map.map(target_);
+    if (target_) target_ = map.map(target_.get());
 }
 
 } // namespace tonvale::scene

@@ -6,6 +6,7 @@
 
 #include "platform/scene/Color.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/ObjectRef.h"
 
 namespace tonvale::scene {
 
@@ -47,7 +48,7 @@ private:
     void refreshTint();
 
     bool interactable_ = true;
-    Graphic* target_ = nullptr;
+    ComponentRef<Graphic> target_;
 };
 
 } // namespace tonvale::scene

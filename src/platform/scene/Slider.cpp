@@ -136,7 +136,7 @@ void Slider::onPointerDown(const PointerEvent& e) {
     Selectable::onPointerDown(e);
     float t = valueAt(e.position);
     // Pressing the handle keeps it where it is under the finger; pressing the track jumps.
-    if (handle_ && e.target && e.target->isChildOf(*handle_)) {
+    if (handle_ && e.target && e.target->isChildOf(*handle_.get())) {
         grabOffset_ = t - normalizedValue();
     } else {
         grabOffset_ = 0.0f;
@@ -152,8 +152,8 @@ void Slider::onDrag(const PointerEvent& e) {
 void Slider::onCloned(const CloneMap& map) {
     Selectable::onCloned(map);
     onValueChanged.remap(map);
-    fill_ = map.map(fill_);
-    handle_ = map.map(handle_);
+    fill_ = map.map(fill_.get());
+    handle_ = map.map(handle_.get());
 }
 
 } // namespace tonvale::scene

@@ -3,6 +3,7 @@
 // rectangle and a handle whose anchors follow the value along the slider's direction, and set by
 // pressing and dragging. Setting the range re-clamps the value (firing the event if it changes).
 
+#include "platform/scene/ObjectRef.h"
 #include "platform/scene/Selectable.h"
 #include "platform/scene/Signal.h"
 
@@ -37,9 +38,9 @@ public:
     Direction direction() const { return direction_; }
     void setDirection(Direction d);
     // The fill's anchors span from the start to the value; the handle's anchors sit at the value.
-    SceneObject* fillRect() const { return fill_; }
+    SceneObject* fillRect() const { return fill_.get(); }
     void setFillRect(SceneObject* o);
-    SceneObject* handleRect() const { return handle_; }
+    SceneObject* handleRect() const { return handle_.get(); }
     void setHandleRect(SceneObject* o);
 
     bool handlesDrag() const override { return interactable(); }
@@ -58,8 +59,8 @@ private:
     float value_ = 0.0f;
     bool whole_ = false;
     Direction direction_ = Direction::LeftToRight;
-    SceneObject* fill_ = nullptr;
-    SceneObject* handle_ = nullptr;
+    ObjectRef fill_;
+    ObjectRef handle_;
     float grabOffset_ = 0.0f; // fraction between the press point and the handle, kept in a drag
 };
 

@@ -76,7 +76,7 @@ void Toggle::onPointerUp(const PointerEvent& e, bool over) {
 void Toggle::onCloned(const CloneMap& map) {
     Selectable::onCloned(map);
     onValueChanged.remap(map);
-    graphic_ = map.map(graphic_);
+    graphic_ = map.map(graphic_.get());
     ToggleGroup* g = map.map(pendingGroup_);
     pendingGroup_ = nullptr;
     if (g) {

@@ -3,6 +3,7 @@
 // unless the group allows switching off, clicking the member that is on leaves it on.
 // `graphic` (optional) is the object shown while on (a check mark).
 
+#include "platform/scene/ObjectRef.h"
 #include "platform/scene/Selectable.h"
 #include "platform/scene/Signal.h"
 
@@ -30,7 +31,7 @@ public:
     // Joins a group (null: leaves it). Joining while on switches the group's other members off.
     void setGroup(ToggleGroup* group);
 
-    SceneObject* graphic() const { return graphic_; }
+    SceneObject* graphic() const { return graphic_.get(); }
     void setGraphic(SceneObject* g);
 
     void onPointerUp(const PointerEvent& e, bool over) override;
@@ -44,7 +45,7 @@ private:
 
     bool isOn_ = false;
     ToggleGroup* group_ = nullptr;
-    SceneObject* graphic_ = nullptr;
+    ObjectRef graphic_;
     ToggleGroup* pendingGroup_ = nullptr; // a copy's group until its clone hook runs
 };
 
