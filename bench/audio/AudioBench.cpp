@@ -43,7 +43,8 @@ std::vector<float> tone(int index) {
     std::vector<float> d(frames);
     for (std::size_t i = 0; i < frames; ++i) {
         const double t = double(i) / SOURCE_RATE;
-        d[i] = float(0.5 * std::exp(-2.0 * t) * (std::sin(2 * M_PI * f * t) + 0.3 * std::sin(2 * M_PI * 3.9 * f * t)));
+        d[i] = float(0.5 * std::exp(-2.0 * t) *
+                     (std::sin(2 * M_PI * f * t) + 0.3 * std::sin(2 * M_PI * 3.9 * f * t)));
     }
     return d;
 }
@@ -67,7 +68,8 @@ void BM_Tonvale(benchmark::State& state) {
     for (auto _ : state) {
         if (++blocks == restartEvery) { // keep all 168 sounding, as OpenAL's looping sources do
             blocks = 0;
-            for (auto& v : voices) v->play();
+            for (auto& v : voices)
+                v->play();
             engine.update();
         }
         engine.render(out.data(), BLOCK);
@@ -75,7 +77,11 @@ void BM_Tonvale(benchmark::State& state) {
     }
     state.counters["voices"] = VOICES;
 }
-BENCHMARK(BM_Tonvale)->Name("tonvale/168_voices_reverb_256_frames")->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Tonvale)
+    ->Name("tonvale/168_voices_reverb_256_frames")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The two halves of the workload above, to see where the time goes.
 void BM_TonvaleMixOnly(benchmark::State& state) {
@@ -94,14 +100,19 @@ void BM_TonvaleMixOnly(benchmark::State& state) {
     for (auto _ : state) {
         if (++blocks == restartEvery) {
             blocks = 0;
-            for (auto& v : voices) v->play();
+            for (auto& v : voices)
+                v->play();
             engine.update();
         }
         engine.render(out.data(), BLOCK);
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(BM_TonvaleMixOnly)->Name("tonvale/168_voices_no_reverb_256_frames")->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TonvaleMixOnly)
+    ->Name("tonvale/168_voices_no_reverb_256_frames")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_ReverbOnly(benchmark::State& state) {
     ReverbFilter reverb;
@@ -111,36 +122,56 @@ void BM_ReverbOnly(benchmark::State& state) {
     // output never feeds back in).
     const auto t = tone(3);
     std::vector<float> source(t.size() * 2);
-    for (std::size_t i = 0; i < t.size(); ++i) source[2 * i] = source[2 * i + 1] = t[i];
+    for (std::size_t i = 0; i < t.size(); ++i)
+        source[2 * i] = source[2 * i + 1] = t[i];
     std::vector<float> block(BLOCK * 2);
     std::size_t pos = 0;
     for (auto _ : state) {
-        if (pos + block.size() > source.size()) pos = 0;
+        if (pos + block.size() > source.size())
+            pos = 0;
         std::copy_n(source.data() + pos, block.size(), block.data());
         pos += block.size();
         reverb.process(block.data(), BLOCK, 2);
         benchmark::DoNotOptimize(block.data());
     }
 }
-BENCHMARK(BM_ReverbOnly)->Name("tonvale/reverb_only_256_frames")->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReverbOnly)
+    ->Name("tonvale/reverb_only_256_frames")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 #ifdef TONVALE_BENCH_OPENAL
-template <typename F> F proc(const char* name) { return reinterpret_cast<F>(alGetProcAddress(name)); }
+template <typename F> F proc(const char* name) {
+    return reinterpret_cast<F>(alGetProcAddress(name));
+}
 
 void BM_OpenAl(benchmark::State& state) {
-    auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    auto renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    auto renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
+        alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
     if (!openLoopback || !renderSamples) {
         state.SkipWithError("OpenAL Soft loopback extension missing");
         return;
     }
     ALCdevice* device = openLoopback(nullptr);
-    const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                            ALC_FREQUENCY, OUTPUT_RATE, ALC_MONO_SOURCES, 256, ALC_MAX_AUXILIARY_SENDS, 1, 0};
+    const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
+                            ALC_STEREO_SOFT,
+                            ALC_FORMAT_TYPE_SOFT,
+                            ALC_FLOAT_SOFT,
+                            ALC_FREQUENCY,
+                            OUTPUT_RATE,
+                            ALC_MONO_SOURCES,
+                            256,
+                            ALC_MAX_AUXILIARY_SENDS,
+                            1,
+                            0};
     ALCcontext* context = device ? alcCreateContext(device, attrs) : nullptr;
     if (!context || !alcMakeContextCurrent(context)) {
         state.SkipWithError("OpenAL Soft loopback device did not open");
-        if (device) alcCloseDevice(device);
+        if (device)
+            alcCloseDevice(device);
         return;
     }
     auto genEffects = proc<LPALGENEFFECTS>("alGenEffects");
@@ -173,7 +204,8 @@ void BM_OpenAl(benchmark::State& state) {
     alGenSources(VOICES, sources.data());
     for (int i = 0; i < VOICES; ++i) {
         const auto d = tone(i);
-        alBufferData(buffers[i], AL_FORMAT_MONO_FLOAT32, d.data(), ALsizei(d.size() * sizeof(float)), SOURCE_RATE);
+        alBufferData(buffers[i], AL_FORMAT_MONO_FLOAT32, d.data(),
+                     ALsizei(d.size() * sizeof(float)), SOURCE_RATE);
         alSourcei(sources[i], AL_BUFFER, ALint(buffers[i]));
         alSourcei(sources[i], AL_LOOPING, AL_TRUE);
         alSourcei(sources[i], AL_SOURCE_RELATIVE, AL_TRUE);
@@ -181,7 +213,8 @@ void BM_OpenAl(benchmark::State& state) {
         alSource3i(sources[i], AL_AUXILIARY_SEND_FILTER, ALint(slot), 0, AL_FILTER_NULL);
     }
     alSourcePlayv(VOICES, sources.data());
-    if (alGetError() != AL_NO_ERROR) state.SkipWithError("OpenAL Soft refused the set-up");
+    if (alGetError() != AL_NO_ERROR)
+        state.SkipWithError("OpenAL Soft refused the set-up");
 
     std::vector<float> out(BLOCK * 2);
     for (auto _ : state) {
@@ -199,7 +232,11 @@ void BM_OpenAl(benchmark::State& state) {
     alcDestroyContext(context);
     alcCloseDevice(device);
 }
-BENCHMARK(BM_OpenAl)->Name("openal_soft/168_voices_reverb_256_frames")->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenAl)
+    ->Name("openal_soft/168_voices_reverb_256_frames")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 #endif
 
 // Frames from a play command to the first non-zero output frame, through the manual pump.
@@ -215,18 +252,20 @@ int playLatencyFrames() {
     for (int frame = 0; frame < OUTPUT_RATE;) {
         auto block = pump->pump(BLOCK);
         for (int f = 0; f < BLOCK; ++f, ++frame)
-            if (block[2 * f] != 0.0f || block[2 * f + 1] != 0.0f) return frame;
+            if (block[2 * f] != 0.0f || block[2 * f + 1] != 0.0f)
+                return frame;
     }
     return -1;
 }
 
 class Capture : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         // The median of the repetitions: this machine may be shared, and one slow repetition
         // should not decide the ratio.
         for (const auto& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" &&
+                !r.error_occurred)
                 microseconds[r.run_name.function_name] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
@@ -237,18 +276,24 @@ public:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     Capture capture;
     benchmark::RunSpecifiedBenchmarks(&capture);
     benchmark::Shutdown();
 
     const auto ours = capture.microseconds.find("tonvale/168_voices_reverb_256_frames");
     const auto peer = capture.microseconds.find("openal_soft/168_voices_reverb_256_frames");
-    if (ours != capture.microseconds.end()) std::printf("tonvale: %.2f us per 256-frame block\n", ours->second);
-    if (peer != capture.microseconds.end()) std::printf("openal_soft: %.2f us per 256-frame block\n", peer->second);
-    if (ours != capture.microseconds.end() && peer != capture.microseconds.end() && ours->second > 0)
-        std::printf("ratio (openal_soft / tonvale): %.1fx (goal: at least 10x)\n", peer->second / ours->second);
-    std::printf("play-to-sound latency: %d frames after the command (goal: within the next block of %d)\n",
-                playLatencyFrames(), BLOCK);
+    if (ours != capture.microseconds.end())
+        std::printf("tonvale: %.2f us per 256-frame block\n", ours->second);
+    if (peer != capture.microseconds.end())
+        std::printf("openal_soft: %.2f us per 256-frame block\n", peer->second);
+    if (ours != capture.microseconds.end() && peer != capture.microseconds.end() &&
+        ours->second > 0)
+        std::printf("ratio (openal_soft / tonvale): %.1fx (goal: at least 10x)\n",
+                    peer->second / ours->second);
+    std::printf(
+        "play-to-sound latency: %d frames after the command (goal: within the next block of %d)\n",
+        playLatencyFrames(), BLOCK);
     return 0;
 }

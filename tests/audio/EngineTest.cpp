@@ -22,7 +22,7 @@ constexpr int RATE = 48000;
 constexpr int BLOCK = 256;
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { makeEngine({RATE, BLOCK, 2}); }
 
     void makeEngine(AudioConfiguration config, AudioEngine::Limits limits = {}) {
@@ -95,8 +95,8 @@ TEST_F(EngineTest, PauseHoldsThePositionAndResumeContinues) {
     EXPECT_TRUE(voice->isPaused());
 
     auto fading = block();
-    EXPECT_GT(at(fading, 2, 0), 0.0f);                 // no cut: glides down
-    EXPECT_FLOAT_EQ(at(fading, 2, BLOCK - 1), 0.0f);   // silent within the block
+    EXPECT_GT(at(fading, 2, 0), 0.0f);               // no cut: glides down
+    EXPECT_FLOAT_EQ(at(fading, 2, BLOCK - 1), 0.0f); // silent within the block
     EXPECT_FLOAT_EQ(peak(block()), 0.0f);
     EXPECT_TRUE(voice->isPaused());
 
@@ -106,7 +106,8 @@ TEST_F(EngineTest, PauseHoldsThePositionAndResumeContinues) {
     int sounding = 0;
     for (int i = 0; i < 12; ++i) {
         auto out = block();
-        for (int f = 0; f < BLOCK; ++f) sounding += at(out, 2, f) != 0.0f;
+        for (int f = 0; f < BLOCK; ++f)
+            sounding += at(out, 2, f) != 0.0f;
     }
     const int played = BLOCK + 96; // first block plus the fade-out
     EXPECT_NEAR(sounding, 2000 - played, 4);
@@ -201,15 +202,18 @@ TEST_F(EngineTest, SamplesAtAnotherRateAreConvertedOnceAndKeptAsGiven) {
     std::vector<float> left;
     while (a->isPlaying()) {
         auto out = block();
-        for (int f = 0; f < BLOCK; ++f) left.push_back(at(out, 2, f));
+        for (int f = 0; f < BLOCK; ++f)
+            left.push_back(at(out, 2, f));
     }
     // Half a second at the output rate, and still 1 kHz there.
     std::size_t last = 0;
     for (std::size_t i = 0; i < left.size(); ++i)
-        if (std::fabs(left[i]) > 1e-3f) last = i;
+        if (std::fabs(left[i]) > 1e-3f)
+            last = i;
     EXPECT_NEAR(double(last), RATE / 2.0, 64.0);
     int crossings = 0;
-    for (std::size_t i = 1000; i < 1000 + RATE / 10; ++i) crossings += (left[i - 1] < 0) != (left[i] < 0);
+    for (std::size_t i = 1000; i < 1000 + RATE / 10; ++i)
+        crossings += (left[i - 1] < 0) != (left[i] < 0);
     EXPECT_NEAR(crossings, 200, 2); // 100 periods in 0.1 s
 }
 
@@ -257,7 +261,8 @@ TEST_F(EngineTest, CommandsBeyondTheQueueWaitInOrder) {
     makeEngine({RATE, BLOCK, 2}, {.commandCapacity = 64});
     auto voice = engine->createVoice();
     voice->setSample(constantSample(1.0f, 48000));
-    for (int i = 0; i < 1000; ++i) voice->setVolume(float(i % 7) / 10.0f);
+    for (int i = 0; i < 1000; ++i)
+        voice->setVolume(float(i % 7) / 10.0f);
     voice->setVolume(0.3f);
     voice->play();
     EXPECT_TRUE(voice->isPlaying());
@@ -276,9 +281,8 @@ TEST_F(EngineTest, FiltersRunInAttachOrder) {
     auto reverb = std::make_shared<ReverbFilter>();
     reverb->setDryLevel(-10000.0f);
     reverb->setReverbDelay(0.0f);
-    auto after = std::make_shared<AudioTap>([&](std::span<const float> d, int) {
-        heardAfter.assign(d.begin(), d.end());
-    });
+    auto after = std::make_shared<AudioTap>(
+        [&](std::span<const float> d, int) { heardAfter.assign(d.begin(), d.end()); });
     engine->attachFilter(before);
     engine->attachFilter(reverb);
     engine->attachFilter(after);
@@ -292,11 +296,11 @@ TEST_F(EngineTest, FiltersRunInAttachOrder) {
 
     EXPECT_EQ(channelsSeen, 2);
     ASSERT_EQ(heardBefore.size(), std::size_t(BLOCK * 2));
-    EXPECT_FLOAT_EQ(heardBefore[0], 1.0f);  // the dry mix
+    EXPECT_FLOAT_EQ(heardBefore[0], 1.0f); // the dry mix
     EXPECT_FLOAT_EQ(heardBefore[2], 0.0f);
     EXPECT_EQ(heardAfter, std::vector<float>(out.begin(), out.end())); // the final output
-    EXPECT_NE(heardAfter[0], 1.0f);         // dry removed by the reverb
-    EXPECT_GT(peak(heardAfter), 0.0f);      // the reverb's own sound
+    EXPECT_NE(heardAfter[0], 1.0f);                                    // dry removed by the reverb
+    EXPECT_GT(peak(heardAfter), 0.0f);                                 // the reverb's own sound
 
     engine->detachFilter(after);
     heardAfter.clear();
@@ -308,7 +312,8 @@ TEST_F(EngineTest, FiltersRunInAttachOrder) {
 TEST_F(EngineTest, AReattachedTapComesAfterTheReverb) {
     // The recorder's refresh: tap first, then the reverb, then the tap again at the end.
     std::vector<float> heard;
-    auto tap = std::make_shared<AudioTap>([&](std::span<const float> d, int) { heard.assign(d.begin(), d.end()); });
+    auto tap = std::make_shared<AudioTap>(
+        [&](std::span<const float> d, int) { heard.assign(d.begin(), d.end()); });
     engine->attachFilter(tap);
     auto reverb = std::make_shared<ReverbFilter>();
     reverb->setDryLevel(-10000.0f);
@@ -339,7 +344,8 @@ TEST_F(EngineTest, ReapplyingTheConfigurationKeepsEverySample) {
         engine->applyConfiguration(c);
         EXPECT_EQ(engine->configuration().bufferFrames, buffer == 0 ? BLOCK : buffer);
         EXPECT_EQ(engine->outputSampleRate(), RATE);
-        for (int i = 0; i < 8; ++i) EXPECT_EQ(voices[i]->sample(), samples[i]);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(voices[i]->sample(), samples[i]);
     }
     voices[3]->play();
     EXPECT_NEAR(at(block(), 2, 100), 0.1f, 0.002f);
@@ -354,13 +360,15 @@ TEST_F(EngineTest, ARateChangeConvertsTheSamplesAgain) {
     int sounding = 0;
     for (int i = 0; i < 40; ++i) {
         auto out = block();
-        for (int f = 0; f < BLOCK; ++f) sounding += at(out, 2, f) != 0.0f;
+        for (int f = 0; f < BLOCK; ++f)
+            sounding += at(out, 2, f) != 0.0f;
     }
     EXPECT_EQ(sounding, 4410); // no conversion at the sample's own rate
 }
 
 TEST_F(EngineTest, UnsupportedConfigurationsAreClearErrorsAndOutputGoesOn) {
-    const AudioConfiguration bad[] = {{RATE, BLOCK, 6}, {1000, BLOCK, 2}, {RATE, 3, 2}, {RATE, 100000, 2}};
+    const AudioConfiguration bad[] = {
+        {RATE, BLOCK, 6}, {1000, BLOCK, 2}, {RATE, 3, 2}, {RATE, 100000, 2}};
     auto voice = engine->createVoice();
     voice->setSample(constantSample(0.5f, 48000));
     for (const auto& c : bad) {
@@ -385,7 +393,8 @@ TEST_F(EngineTest, MonoOutputAveragesStereoSamples) {
 TEST_F(EngineTest, PumpSecondsCarriesFractionalFrames) {
     makeEngine({44100, 1024, 2});
     std::size_t frames = 0;
-    for (int i = 0; i < 60; ++i) frames += pump->pumpSeconds(1.0 / 60.0).size() / 2;
+    for (int i = 0; i < 60; ++i)
+        frames += pump->pumpSeconds(1.0 / 60.0).size() / 2;
     EXPECT_EQ(frames, 44100u);
     EXPECT_EQ(engine->renderedFrames(), 44100u);
 }

@@ -18,18 +18,32 @@ thread_local bool armed = false;
 std::atomic<int> allocations{0};
 
 void* allocate(std::size_t n) {
-    if (armed) allocations.fetch_add(1);
-    if (void* p = std::malloc(n ? n : 1)) return p;
+    if (armed)
+        allocations.fetch_add(1);
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
     throw std::bad_alloc();
 }
 } // namespace
 
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t n) {
+    return allocate(n);
+}
+void* operator new[](std::size_t n) {
+    return allocate(n);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 using namespace tonvale::audio;
 using namespace tonvale::audio::test;
@@ -57,7 +71,8 @@ TEST(Realtime, RenderingAllocatesNothing) {
     auto reverb = std::make_shared<ReverbFilter>();
     reverb->setPreset(8);
     std::size_t tapped = 0;
-    auto tap = std::make_shared<AudioTap>([&](std::span<const float> d, int) { tapped += d.size(); });
+    auto tap =
+        std::make_shared<AudioTap>([&](std::span<const float> d, int) { tapped += d.size(); });
     engine.attachFilter(reverb);
     engine.attachFilter(tap);
 
@@ -75,14 +90,26 @@ TEST(Realtime, RenderingAllocatesNothing) {
         // Commands of every kind, queued on this thread, then applied inside the armed render.
         for (int i = b % 4; i < 168; i += 4) {
             switch (b % 5) {
-            case 0: voices[i]->play(); break;
-            case 1: voices[i]->setVolume(0.004f); break;
-            case 2: voices[i]->pause(); break;
-            case 3: voices[i]->resume(); break;
-            case 4: voices[i]->stop(); voices[i]->play(); break;
+            case 0:
+                voices[i]->play();
+                break;
+            case 1:
+                voices[i]->setVolume(0.004f);
+                break;
+            case 2:
+                voices[i]->pause();
+                break;
+            case 3:
+                voices[i]->resume();
+                break;
+            case 4:
+                voices[i]->stop();
+                voices[i]->play();
+                break;
             }
         }
-        if (b == 100) reverb->setDecayTime(3.0f);
+        if (b == 100)
+            reverb->setDecayTime(3.0f);
         Armed a;
         engine.render(out.data(), 256);
     }

@@ -1,7 +1,7 @@
 // Packaged resources by path, and the WAV decoder behind loadSample.
 
-#include "platform/audio/AudioError.h"
 #include "platform/audio/Resources.h"
+#include "platform/audio/AudioError.h"
 #include "platform/audio/WavDecoder.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,8 @@ void put32(std::vector<std::uint8_t>& b, unsigned v) {
     put16(b, v >> 16);
 }
 void tag(std::vector<std::uint8_t>& b, const char* t) {
-    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(t[i]));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(std::uint8_t(t[i]));
 }
 
 // A WAV image: format code, channels, rate, bits and the raw data bytes. `extensible` wraps
@@ -41,7 +42,8 @@ std::vector<std::uint8_t> wav(unsigned format, unsigned channels, unsigned rate,
     if (junk) {
         tag(b, "LIST");
         put32(b, 3);
-        for (std::uint8_t v : {1, 2, 3, 0}) b.push_back(v);
+        for (std::uint8_t v : {1, 2, 3, 0})
+            b.push_back(v);
     }
     tag(b, "fmt ");
     put32(b, extensible ? 40 : 16);
@@ -60,7 +62,8 @@ std::vector<std::uint8_t> wav(unsigned format, unsigned channels, unsigned rate,
     }
     tag(b, "data");
     put32(b, unsigned(int(data.size()) + dataSizeLie));
-    for (std::uint8_t v : data) b.push_back(v);
+    for (std::uint8_t v : data)
+        b.push_back(v);
     return b;
 }
 
@@ -69,7 +72,8 @@ std::vector<std::uint8_t> floatBytes(std::initializer_list<float> values) {
     for (float v : values) {
         std::uint8_t raw[4];
         std::memcpy(raw, &v, 4);
-        for (std::uint8_t v : raw) b.push_back(v);
+        for (std::uint8_t v : raw)
+            b.push_back(v);
     }
     return b;
 }
@@ -82,22 +86,31 @@ TEST(WavDecoder, ReadsEveryPcmAndFloatLayout) {
         std::vector<float> expect;
     };
     const Case cases[] = {
-        {"16-bit mono", wav(1, 1, 44100, 16, {0x00, 0x40, 0x00, 0x80, 0xFF, 0x7F}), 1,
+        {"16-bit mono",
+         wav(1, 1, 44100, 16, {0x00, 0x40, 0x00, 0x80, 0xFF, 0x7F}),
+         1,
          {0.5f, -1.0f, 32767.0f / 32768.0f}},
-        {"8-bit stereo", wav(1, 2, 8000, 8, {128, 0, 192, 255}), 2, {0.0f, -1.0f, 0.5f, 127.0f / 128.0f}},
+        {"8-bit stereo",
+         wav(1, 2, 8000, 8, {128, 0, 192, 255}),
+         2,
+         {0.0f, -1.0f, 0.5f, 127.0f / 128.0f}},
         {"24-bit", wav(1, 1, 48000, 24, {0x00, 0x00, 0xC0, 0x00, 0x00, 0x40}), 1, {-0.5f, 0.5f}},
         {"32-bit", wav(1, 1, 48000, 32, {0, 0, 0, 0x40, 0, 0, 0, 0x80}), 1, {0.5f, -1.0f}},
         {"float", wav(3, 1, 48000, 32, floatBytes({0.25f, -0.75f})), 1, {0.25f, -0.75f}},
         {"extensible 16-bit", wav(1, 1, 44100, 16, {0x00, 0x20}, true), 1, {0.25f}},
         {"chunk before data", wav(1, 1, 44100, 16, {0x00, 0x20}, false, true), 1, {0.25f}},
-        {"data longer than file", wav(1, 1, 44100, 16, {0x00, 0x20, 0x00}, false, false, 100), 1, {0.25f}},
+        {"data longer than file",
+         wav(1, 1, 44100, 16, {0x00, 0x20, 0x00}, false, false, 100),
+         1,
+         {0.25f}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto s = WavDecoder::decode(c.bytes, "x");
         EXPECT_EQ(s->channels(), c.channels);
         ASSERT_EQ(s->data().size(), c.expect.size());
-        for (std::size_t i = 0; i < c.expect.size(); ++i) EXPECT_FLOAT_EQ(s->data()[i], c.expect[i]);
+        for (std::size_t i = 0; i < c.expect.size(); ++i)
+            EXPECT_FLOAT_EQ(s->data()[i], c.expect[i]);
     }
     EXPECT_EQ(WavDecoder::decode(cases[0].bytes, "x")->rate(), 44100);
 }
@@ -108,35 +121,40 @@ TEST(WavDecoder, RejectsWhatIsNotAReadableWav) {
     const std::vector<std::uint8_t> bad[] = {
         {},
         {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '},
-        wav(2, 1, 44100, 4, {1, 2}),   // ADPCM
-        wav(1, 0, 44100, 16, {1, 2}),  // no channels
-        wav(1, 1, 0, 16, {1, 2}),      // no rate
-        wav(1, 1, 44100, 12, {1, 2}),  // odd width
+        wav(2, 1, 44100, 4, {1, 2}),  // ADPCM
+        wav(1, 0, 44100, 16, {1, 2}), // no channels
+        wav(1, 1, 0, 16, {1, 2}),     // no rate
+        wav(1, 1, 44100, 12, {1, 2}), // odd width
         noData,
     };
-    for (const auto& b : bad) EXPECT_THROW(WavDecoder::decode(b, "bad"), AudioFormatError);
+    for (const auto& b : bad)
+        EXPECT_THROW(WavDecoder::decode(b, "bad"), AudioFormatError);
 }
 
 class ResourcesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* old = std::getenv("TONVALE_ASSETS_DIR");
         saved_ = old ? old : "";
         root_ = fs::temp_directory_path() / ("tonvale-res-" + std::to_string(::getpid()));
         fs::create_directories(root_ / "MarimbaTone" / "Yarn");
         fs::create_directories(root_ / "Song");
-        write(root_ / "MarimbaTone" / "Yarn" / "C3#.wav", wav(1, 1, 44100, 16, {0x00, 0x40, 0x00, 0xC0}));
+        write(root_ / "MarimbaTone" / "Yarn" / "C3#.wav",
+              wav(1, 1, 44100, 16, {0x00, 0x40, 0x00, 0xC0}));
         write(root_ / "MarimbaTone" / "Yarn" / "D3.wav", {'n', 'o', 'p', 'e'});
         write(root_ / "Song" / "1.mid", {'M', 'T', 'h', 'd'});
         setenv("TONVALE_ASSETS_DIR", root_.c_str(), 1);
     }
     void TearDown() override {
-        if (saved_.empty()) unsetenv("TONVALE_ASSETS_DIR");
-        else setenv("TONVALE_ASSETS_DIR", saved_.c_str(), 1);
+        if (saved_.empty())
+            unsetenv("TONVALE_ASSETS_DIR");
+        else
+            setenv("TONVALE_ASSETS_DIR", saved_.c_str(), 1);
         fs::remove_all(root_);
     }
     static void write(const fs::path& p, const std::vector<std::uint8_t>& b) {
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
     }
     fs::path root_;
     std::string saved_;
@@ -153,7 +171,8 @@ TEST_F(ResourcesTest, LoadsSamplesAndBytesByPathWithoutExtension) {
 }
 
 TEST_F(ResourcesTest, FailuresNameThePath) {
-    const char* missing[] = {"MarimbaTone/Yarn/Z9", "MarimbaTone/Yarn/D3", "../etc/passwd", "/etc/passwd", ""};
+    const char* missing[] = {"MarimbaTone/Yarn/Z9", "MarimbaTone/Yarn/D3", "../etc/passwd",
+                             "/etc/passwd", ""};
     for (const char* p : missing) {
         SCOPED_TRACE(p);
         try {

@@ -25,7 +25,8 @@ Stereo run(ReverbFilter& filter, const std::vector<float>& input) {
     std::vector<float> block(512);
     for (std::size_t start = 0; start < input.size(); start += 256) {
         const std::size_t n = std::min<std::size_t>(256, input.size() - start);
-        for (std::size_t i = 0; i < n; ++i) block[2 * i] = block[2 * i + 1] = input[start + i];
+        for (std::size_t i = 0; i < n; ++i)
+            block[2 * i] = block[2 * i + 1] = input[start + i];
         filter.process(block.data(), int(n), 2);
         for (std::size_t i = 0; i < n; ++i) {
             out.left.push_back(block[2 * i]);
@@ -43,7 +44,8 @@ std::vector<float> impulse(std::size_t frames) {
 
 std::size_t firstNonZero(const std::vector<float>& v) {
     for (std::size_t i = 0; i < v.size(); ++i)
-        if (v[i] != 0.0f) return i;
+        if (v[i] != 0.0f)
+            return i;
     return v.size();
 }
 
@@ -68,7 +70,8 @@ double rt60(const Stereo& ir) {
     std::size_t t5 = 0, t25 = 0;
     for (std::size_t i = 0; i < edc.size(); ++i) {
         const double db = 10.0 * std::log10(edc[i] / total);
-        if (!t5 && db <= -5.0) t5 = i;
+        if (!t5 && db <= -5.0)
+            t5 = i;
         if (db <= -25.0) {
             t25 = i;
             break;
@@ -78,15 +81,38 @@ double rt60(const Stereo& ir) {
 }
 
 TEST(ReverbFilter, PresetNamesInNumberOrder) {
-    const char* expected[] = {"Off",        "Generic",    "PaddedCell",      "Room",        "Bathroom",
-                              "Livingroom", "Stoneroom",  "Auditorium",      "Concerthall", "Cave",
-                              "Arena",      "Hangar",     "CarpetedHallway", "Hallway",     "StoneCorridor",
-                              "Alley",      "Forest",     "City",            "Mountains",   "Quarry",
-                              "Plain",      "ParkingLot", "SewerPipe",       "Underwater",  "Drugged",
-                              "Dizzy",      "Psychotic",  "User"};
+    const char* expected[] = {"Off",
+                              "Generic",
+                              "PaddedCell",
+                              "Room",
+                              "Bathroom",
+                              "Livingroom",
+                              "Stoneroom",
+                              "Auditorium",
+                              "Concerthall",
+                              "Cave",
+                              "Arena",
+                              "Hangar",
+                              "CarpetedHallway",
+                              "Hallway",
+                              "StoneCorridor",
+                              "Alley",
+                              "Forest",
+                              "City",
+                              "Mountains",
+                              "Quarry",
+                              "Plain",
+                              "ParkingLot",
+                              "SewerPipe",
+                              "Underwater",
+                              "Drugged",
+                              "Dizzy",
+                              "Psychotic",
+                              "User"};
     const auto& names = ReverbFilter::presetNames();
     ASSERT_EQ(names.size(), 28u);
-    for (int i = 0; i < 28; ++i) EXPECT_EQ(names[i], expected[i]) << i;
+    for (int i = 0; i < 28; ++i)
+        EXPECT_EQ(names[i], expected[i]) << i;
 }
 
 TEST(ReverbFilter, NewFilterHasTheDefaultsAndTheUserPreset) {
@@ -123,7 +149,8 @@ TEST(ReverbFilter, PresetValuesReadBackInMillibels) {
     EXPECT_EQ(f.reverbLevel(), 200.0f);
 
     // Whole-number levels survive a write-back of the value read, and keep the preset.
-    for (int i = 0; i < REVERB_PARAMETER_COUNT; ++i) f.setParameter(static_cast<P>(i), f.parameter(static_cast<P>(i)));
+    for (int i = 0; i < REVERB_PARAMETER_COUNT; ++i)
+        f.setParameter(static_cast<P>(i), f.parameter(static_cast<P>(i)));
     EXPECT_EQ(f.preset(), 1);
 
     f.setPreset(ReverbFilter::PRESET_USER); // keeps the values the sliders show
@@ -139,13 +166,20 @@ TEST(ReverbFilter, ParametersAreClampedToTheirRangesAndMakeTheUserPreset) {
         P p;
         float min, max;
     };
-    const Case ranges[] = {{P::DryLevel, -10000, 0},        {P::Room, -10000, 0},
-                           {P::RoomHF, -10000, 0},          {P::RoomLF, -10000, 0},
-                           {P::DecayTime, 0.1f, 20},        {P::DecayHFRatio, 0.1f, 2},
-                           {P::ReflectionsLevel, -10000, 1000}, {P::ReflectionsDelay, 0, 0.3f},
-                           {P::ReverbLevel, -10000, 2000},  {P::ReverbDelay, 0, 0.1f},
-                           {P::HFReference, 1000, 20000},   {P::LFReference, 20, 1000},
-                           {P::Diffusion, 0, 100},          {P::Density, 0, 100}};
+    const Case ranges[] = {{P::DryLevel, -10000, 0},
+                           {P::Room, -10000, 0},
+                           {P::RoomHF, -10000, 0},
+                           {P::RoomLF, -10000, 0},
+                           {P::DecayTime, 0.1f, 20},
+                           {P::DecayHFRatio, 0.1f, 2},
+                           {P::ReflectionsLevel, -10000, 1000},
+                           {P::ReflectionsDelay, 0, 0.3f},
+                           {P::ReverbLevel, -10000, 2000},
+                           {P::ReverbDelay, 0, 0.1f},
+                           {P::HFReference, 1000, 20000},
+                           {P::LFReference, 20, 1000},
+                           {P::Diffusion, 0, 100},
+                           {P::Density, 0, 100}};
     for (const auto& c : ranges) {
         ReverbFilter f;
         f.setPreset(2);
@@ -230,7 +264,8 @@ TEST(ReverbFilter, DryLevelSetsTheDirectPath) {
     std::vector<float> noise(2048);
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    for (float& v : noise) v = u(rng);
+    for (float& v : noise)
+        v = u(rng);
     const auto passed = run(off, noise);
     EXPECT_EQ(passed.left, noise) << "the off preset passes the signal unchanged";
     EXPECT_EQ(passed.right, noise);
@@ -239,7 +274,8 @@ TEST(ReverbFilter, DryLevelSetsTheDirectPath) {
     silent.setDryLevel(-10000.0f);
     silent.setRoom(-10000.0f);
     const auto none = run(silent, noise);
-    for (float v : none.left) ASSERT_EQ(v, 0.0f) << "-10000 mB is silence, not -100 dB";
+    for (float v : none.left)
+        ASSERT_EQ(v, 0.0f) << "-10000 mB is silence, not -100 dB";
 }
 
 TEST(ReverbFilter, StableAndFiniteAtTheParameterLimits) {
@@ -265,7 +301,8 @@ TEST(ReverbFilter, StableAndFiniteAtTheParameterLimits) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     std::vector<float> input(RATE * 3, 0.0f);
-    for (int i = 0; i < RATE / 2; ++i) input[i] = u(rng);
+    for (int i = 0; i < RATE / 2; ++i)
+        input[i] = u(rng);
     for (const auto& s : extremes) {
         ReverbFilter f;
         f.prepare(RATE, 2, 4096);
@@ -276,7 +313,8 @@ TEST(ReverbFilter, StableAndFiniteAtTheParameterLimits) {
             for (float v : {out.left[i], out.right[i]}) {
                 ASSERT_TRUE(std::isfinite(v)) << i;
                 ASSERT_NE(std::fpclassify(v), FP_SUBNORMAL) << i;
-                if (i > std::size_t(RATE)) peakLate = std::max(peakLate, std::fabs(v));
+                if (i > std::size_t(RATE))
+                    peakLate = std::max(peakLate, std::fabs(v));
             }
         }
         // Bounded: the late tail does not grow once the input stops (20 s decay, +30 dB gain).
@@ -299,7 +337,8 @@ TEST(ReverbFilter, RunsAtOtherRatesAndOnMono) {
     std::vector<float> x(44100, 0.0f);
     x[0] = 1.0f;
     f.process(x.data(), 1024, 1);
-    for (std::size_t i = 1024; i < x.size(); i += 1024) f.process(x.data() + i, int(std::min<std::size_t>(1024, x.size() - i)), 1);
+    for (std::size_t i = 1024; i < x.size(); i += 1024)
+        f.process(x.data() + i, int(std::min<std::size_t>(1024, x.size() - i)), 1);
     EXPECT_EQ(firstNonZero(x), 4410u);
 }
 

@@ -24,14 +24,15 @@ namespace {
 bool rendersMore(const AudioEngine& engine) {
     const auto start = engine.renderedFrames();
     for (int i = 0; i < 500; ++i) {
-        if (engine.renderedFrames() > start) return true;
+        if (engine.renderedFrames() > start)
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
 }
 
 class SdlAudioDeviceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 0); }
 };
 
@@ -63,7 +64,8 @@ TEST_F(SdlAudioDeviceTest, ReapplyingTheBufferSizeRestartsOutputAndKeepsSamples)
         EXPECT_EQ(engine.configuration().sampleRate, 48000);
         EXPECT_TRUE(engine.device().isOpen());
         EXPECT_TRUE(rendersMore(engine));
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(voices[i]->sample(), samples[i]);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(voices[i]->sample(), samples[i]);
     }
     voices[0]->play();
     EXPECT_TRUE(voices[0]->isPlaying());

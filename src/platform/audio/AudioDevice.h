@@ -8,13 +8,14 @@
 namespace tonvale::audio {
 
 class AudioDevice {
-public:
+  public:
     virtual ~AudioDevice() = default;
 
     // Main thread. Starts output with `requested`, pulling blocks from `source` until close().
     // Returns the configuration in force (actual rate and block size, never 0). Throws
     // AudioDeviceError when the device cannot run that configuration; the device is then closed.
-    virtual AudioConfiguration open(const AudioConfiguration& requested, RenderCallback& source) = 0;
+    virtual AudioConfiguration open(const AudioConfiguration& requested,
+                                    RenderCallback& source) = 0;
 
     // Main thread. Stops output; once it returns, `source` is not called any more. Idempotent.
     virtual void close() = 0;

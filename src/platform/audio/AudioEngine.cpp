@@ -29,7 +29,8 @@ AudioEngine::AudioEngine(std::unique_ptr<AudioDevice> device, AudioConfiguration
 AudioEngine::AudioEngine(std::unique_ptr<AudioDevice> device, AudioConfiguration config,
                          Limits limits)
     : device_(std::move(device)) {
-    if (!device_) throw AudioDeviceError("no output device given");
+    if (!device_)
+        throw AudioDeviceError("no output device given");
     check(config);
     core_ = std::make_shared<MixerCore>(limits.maxVoices, limits.commandCapacity,
                                         config.sampleRate > 0 ? config.sampleRate : 48000,
@@ -39,7 +40,8 @@ AudioEngine::AudioEngine(std::unique_ptr<AudioDevice> device, AudioConfiguration
 }
 
 AudioEngine::~AudioEngine() {
-    if (device_) device_->close();
+    if (device_)
+        device_->close();
     // Voices may outlive the engine; with the device closed nothing renders any more, so the
     // queue can be settled here and the rest freed with the last voice.
     core_->applyPendingNow(MixerCore::MAX_BLOCK);
@@ -65,9 +67,15 @@ std::shared_ptr<Voice> AudioEngine::createVoice() {
     return std::make_shared<Voice>(core_);
 }
 
-int AudioEngine::outputSampleRate() const { return actual_.sampleRate; }
-int AudioEngine::outputChannels() const { return actual_.channels; }
-AudioConfiguration AudioEngine::configuration() const { return actual_; }
+int AudioEngine::outputSampleRate() const {
+    return actual_.sampleRate;
+}
+int AudioEngine::outputChannels() const {
+    return actual_.channels;
+}
+AudioConfiguration AudioEngine::configuration() const {
+    return actual_;
+}
 
 void AudioEngine::applyConfiguration(const AudioConfiguration& config) {
     check(config);
@@ -83,15 +91,29 @@ void AudioEngine::applyConfiguration(const AudioConfiguration& config) {
     }
 }
 
-void AudioEngine::attachFilter(std::shared_ptr<AudioFilter> filter) { core_->attach(std::move(filter)); }
-void AudioEngine::detachFilter(const std::shared_ptr<AudioFilter>& filter) { core_->detach(filter); }
-std::vector<std::shared_ptr<AudioFilter>> AudioEngine::filters() const { return core_->filters(); }
+void AudioEngine::attachFilter(std::shared_ptr<AudioFilter> filter) {
+    core_->attach(std::move(filter));
+}
+void AudioEngine::detachFilter(const std::shared_ptr<AudioFilter>& filter) {
+    core_->detach(filter);
+}
+std::vector<std::shared_ptr<AudioFilter>> AudioEngine::filters() const {
+    return core_->filters();
+}
 
-void AudioEngine::update() { core_->housekeeping(); }
-void AudioEngine::beforeCallerRender(int blockFrames) { core_->applyPendingNow(blockFrames); }
+void AudioEngine::update() {
+    core_->housekeeping();
+}
+void AudioEngine::beforeCallerRender(int blockFrames) {
+    core_->applyPendingNow(blockFrames);
+}
 
-void AudioEngine::render(float* out, int frames) noexcept { core_->render(out, frames); }
+void AudioEngine::render(float* out, int frames) noexcept {
+    core_->render(out, frames);
+}
 
-std::uint64_t AudioEngine::renderedFrames() const { return core_->renderedFrames(); }
+std::uint64_t AudioEngine::renderedFrames() const {
+    return core_->renderedFrames();
+}
 
 } // namespace tonvale::audio

@@ -20,10 +20,10 @@ namespace tonvale::audio {
 class MixerCore;
 
 class AudioEngine final : public RenderCallback {
-public:
+  public:
     struct Limits {
-        int maxVoices = 512;          // slots; a voice beyond them stays silent
-        int commandCapacity = 16384;  // main -> audio queue; overflow waits on the main thread
+        int maxVoices = 512;         // slots; a voice beyond them stays silent
+        int commandCapacity = 16384; // main -> audio queue; overflow waits on the main thread
     };
 
     // Opens `device` with `config`. Throws AudioDeviceError if the device refuses it.
@@ -73,7 +73,7 @@ public:
     // Frames rendered since the engine started (audio thread counter, read anywhere).
     std::uint64_t renderedFrames() const;
 
-private:
+  private:
     void openDevice(const AudioConfiguration& config);
 
     std::shared_ptr<MixerCore> core_;

@@ -9,13 +9,13 @@ namespace tonvale::audio {
 // The output device could not be opened with the requested configuration (unsupported rate,
 // channel count or buffer size, or no device at all). The message says which and why.
 class AudioDeviceError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Audio data could not be decoded (bad or unsupported WAV, corrupt header).
 class AudioFormatError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

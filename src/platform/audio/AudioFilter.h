@@ -5,7 +5,7 @@
 namespace tonvale::audio {
 
 class AudioFilter {
-public:
+  public:
     virtual ~AudioFilter() = default;
 
     // Main thread, before the filter first runs and again whenever the output format changes

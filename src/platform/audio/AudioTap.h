@@ -10,7 +10,7 @@
 namespace tonvale::audio {
 
 class AudioTap : public AudioFilter {
-public:
+  public:
     // Called on the audio thread with the block (interleaved floats) and its channel count.
     // It must not allocate or wait for long (see the rules at the top of AudioEngine.cpp).
     using Callback = std::function<void(std::span<const float> data, int channels)>;
@@ -19,7 +19,7 @@ public:
 
     void process(float* data, int frames, int channels) noexcept override;
 
-private:
+  private:
     Callback callback_;
 };
 

@@ -10,7 +10,7 @@
 namespace tonvale::audio {
 
 class DenormalGuard {
-public:
+  public:
     DenormalGuard() noexcept {
 #if defined(__SSE__) || defined(__x86_64__)
         saved_ = _mm_getcsr();
@@ -31,7 +31,7 @@ public:
     DenormalGuard(const DenormalGuard&) = delete;
     DenormalGuard& operator=(const DenormalGuard&) = delete;
 
-private:
+  private:
 #if defined(__aarch64__)
     unsigned long saved_ = 0;
 #else

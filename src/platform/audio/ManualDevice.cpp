@@ -13,8 +13,10 @@ ManualDevice::ManualDevice(int preferredRate, int defaultBufferFrames)
 
 AudioConfiguration ManualDevice::open(const AudioConfiguration& requested, RenderCallback& source) {
     AudioConfiguration c = requested;
-    if (c.sampleRate == 0) c.sampleRate = preferredRate_;
-    if (c.bufferFrames == 0) c.bufferFrames = defaultBufferFrames_;
+    if (c.sampleRate == 0)
+        c.sampleRate = preferredRate_;
+    if (c.bufferFrames == 0)
+        c.bufferFrames = defaultBufferFrames_;
     if (c.channels < 1 || c.channels > 2 || c.sampleRate < 1 || c.bufferFrames < 1)
         throw AudioDeviceError("manual device: unsupported configuration (" +
                                std::to_string(c.channels) + " channels, " +
@@ -26,7 +28,9 @@ AudioConfiguration ManualDevice::open(const AudioConfiguration& requested, Rende
     return c;
 }
 
-void ManualDevice::close() { source_ = nullptr; }
+void ManualDevice::close() {
+    source_ = nullptr;
+}
 
 void ManualDevice::pumpInto(std::span<float> out) {
     const int ch = std::max(1, config_.channels);
@@ -47,7 +51,8 @@ void ManualDevice::pumpInto(std::span<float> out) {
 std::span<const float> ManualDevice::pump(int frames) {
     frames = std::max(0, frames);
     const std::size_t need = std::size_t(frames) * std::max(1, config_.channels);
-    if (buffer_.size() < need) buffer_.resize(need);
+    if (buffer_.size() < need)
+        buffer_.resize(need);
     std::span<float> out(buffer_.data(), need);
     pumpInto(out);
     return out;

@@ -11,7 +11,7 @@
 namespace tonvale::audio {
 
 class ManualDevice final : public AudioDevice {
-public:
+  public:
     // preferredRate in Hz: used when the configuration asks for rate 0.
     // defaultBufferFrames: used when it asks for buffer 0.
     explicit ManualDevice(int preferredRate = 48000, int defaultBufferFrames = 1024);
@@ -33,7 +33,7 @@ public:
     const AudioConfiguration& config() const { return config_; }
     std::uint64_t pumpedFrames() const { return pumpedFrames_; }
 
-private:
+  private:
     int preferredRate_;
     int defaultBufferFrames_;
     AudioConfiguration config_;

@@ -26,36 +26,39 @@ namespace {
 // De-click time for volume changes, stops, pauses and restarts.
 constexpr double RAMP_SECONDS = 0.002;
 
-int rampFor(int rate) { return std::max(1, int(std::lround(rate * RAMP_SECONDS))); }
+int rampFor(int rate) {
+    return std::max(1, int(std::lround(rate * RAMP_SECONDS)));
+}
 
 // bus[i] += (g + step * (i + 1)) * src[i] for i < n: a linear glide. g and step include the
 // playable's scale.
 inline void mixRamp(float* __restrict bus, const std::int16_t* __restrict src, int n, float g,
                     float step) noexcept {
-    for (int i = 0; i < n; ++i) bus[i] += (g + step * float(i + 1)) * float(src[i]);
+    for (int i = 0; i < n; ++i)
+        bus[i] += (g + step * float(i + 1)) * float(src[i]);
 }
 
 // bus[i] += g * src[i] for i < n.
-inline void mixFlat(float* __restrict bus, const std::int16_t* __restrict src, int n, float g) noexcept {
-    for (int i = 0; i < n; ++i) bus[i] += g * float(src[i]);
+inline void mixFlat(float* __restrict bus, const std::int16_t* __restrict src, int n,
+                    float g) noexcept {
+    for (int i = 0; i < n; ++i)
+        bus[i] += g * float(src[i]);
 }
 
 // Four voices at once: the bus is read and written once for four sources. Built for AVX2 too,
 // chosen at load time where the processor has it.
-[[gnu::target_clones("avx2", "default")]] void mixFour(float* __restrict bus,
-                                                     const std::int16_t* __restrict a, float ga,
-                                                     const std::int16_t* __restrict b, float gb,
-                                                     const std::int16_t* __restrict c, float gc,
-                                                     const std::int16_t* __restrict d, float gd,
-                                                     int n) noexcept {
+[[gnu::target_clones("avx2", "default")]] void
+mixFour(float* __restrict bus, const std::int16_t* __restrict a, float ga,
+        const std::int16_t* __restrict b, float gb, const std::int16_t* __restrict c, float gc,
+        const std::int16_t* __restrict d, float gd, int n) noexcept {
     for (int i = 0; i < n; ++i)
         bus[i] += ga * float(a[i]) + gb * float(b[i]) + gc * float(c[i]) + gd * float(d[i]);
 }
 
-[[gnu::target_clones("avx2", "default")]] void mixOne(float* __restrict bus,
-                                                    const std::int16_t* __restrict a, float ga,
-                                                    int n) noexcept {
-    for (int i = 0; i < n; ++i) bus[i] += ga * float(a[i]);
+[[gnu::target_clones("avx2", "default")]] void
+mixOne(float* __restrict bus, const std::int16_t* __restrict a, float ga, int n) noexcept {
+    for (int i = 0; i < n; ++i)
+        bus[i] += ga * float(a[i]);
 }
 
 // Asks for the frames the block after next will read (from `pos`, `n` frames). With a whole
@@ -73,12 +76,14 @@ inline void prefetchLine(const void* address) noexcept {
 }
 
 inline void prefetchAhead(const Playable& p, std::size_t pos, int n) noexcept {
-    if (pos >= p.frames) return;
+    if (pos >= p.frames)
+        return;
     const std::size_t end = std::min(p.frames, pos + std::size_t(n));
     constexpr std::size_t LINE = 64 / sizeof(std::int16_t);
     for (std::size_t f = pos; f < end; f += LINE) {
         prefetchLine(p.left() + f);
-        if (p.channels == 2) prefetchLine(p.right() + f);
+        if (p.channels == 2)
+            prefetchLine(p.right() + f);
     }
 }
 
@@ -93,8 +98,10 @@ MixerCore::MixerCore(int maxVoices, int commandCapacity, int sampleRate, int cha
       slots_(maxVoices_), active_(std::size_t(maxVoices_)), isActive_(std::size_t(maxVoices_), 0),
       flatJobs_(std::size_t(maxVoices_)), mono_(MAX_BLOCK), left_(MAX_BLOCK), right_(MAX_BLOCK) {
     freeSlots_.reserve(maxVoices_);
-    for (int i = maxVoices_ - 1; i >= 0; --i) freeSlots_.push_back(i);
-    for (int i = 0; i < maxVoices_; ++i) published_[i].store(0, std::memory_order_relaxed);
+    for (int i = maxVoices_ - 1; i >= 0; --i)
+        freeSlots_.push_back(i);
+    for (int i = 0; i < maxVoices_; ++i)
+        published_[i].store(0, std::memory_order_relaxed);
     running_ = chain_.get();
 }
 
@@ -104,7 +111,8 @@ MixerCore::~MixerCore() = default;
 
 int MixerCore::acquireSlot(Voice* owner) {
     housekeeping();
-    if (freeSlots_.empty()) return -1;
+    if (freeSlots_.empty())
+        return -1;
     const int slot = freeSlots_.back();
     freeSlots_.pop_back();
     owners_[slot] = owner;
@@ -112,9 +120,11 @@ int MixerCore::acquireSlot(Voice* owner) {
 }
 
 void MixerCore::releaseSlot(int slot) {
-    if (slot < 0 || slot >= maxVoices_) return;
+    if (slot < 0 || slot >= maxVoices_)
+        return;
     send({Command::Type::Release, slot, nextSeq(slot), 0.0f, nullptr});
-    if (slotPlayables_[slot]) retire(std::move(slotPlayables_[slot]));
+    if (slotPlayables_[slot])
+        retire(std::move(slotPlayables_[slot]));
     slotPlayables_[slot].reset();
     owners_[slot] = nullptr;
     freeSlots_.push_back(slot);
@@ -125,33 +135,41 @@ void MixerCore::send(Command command) {
     housekeeping();
 }
 
-void MixerCore::sendPlayable(int slot, std::uint64_t seq, std::shared_ptr<const Playable> playable) {
+void MixerCore::sendPlayable(int slot, std::uint64_t seq,
+                             std::shared_ptr<const Playable> playable) {
     enqueue({Command::Type::SetPlayable, slot, seq, 0.0f, playable.get()});
-    if (slotPlayables_[slot]) retire(std::move(slotPlayables_[slot]));
+    if (slotPlayables_[slot])
+        retire(std::move(slotPlayables_[slot]));
     slotPlayables_[slot] = std::move(playable);
     housekeeping();
 }
 
 void MixerCore::enqueue(const Command& c) {
     ++enqueued_;
-    if (!overflow_.empty() || !ring_.push(c)) overflow_.push_back(c);
+    if (!overflow_.empty() || !ring_.push(c))
+        overflow_.push_back(c);
 }
 
 void MixerCore::retire(std::shared_ptr<const void> object) {
-    if (object) garbage_.push_back({enqueued_, std::move(object)});
+    if (object)
+        garbage_.push_back({enqueued_, std::move(object)});
 }
 
 void MixerCore::housekeeping() {
-    while (!overflow_.empty() && ring_.push(overflow_.front())) overflow_.pop_front();
+    while (!overflow_.empty() && ring_.push(overflow_.front()))
+        overflow_.pop_front();
     const std::uint64_t done = consumed_.load(std::memory_order_acquire);
-    while (!garbage_.empty() && garbage_.front().index <= done) garbage_.pop_front();
+    while (!garbage_.empty() && garbage_.front().index <= done)
+        garbage_.pop_front();
 }
 
 std::shared_ptr<const Playable> MixerCore::playableFor(const SamplePtr& sample) {
-    if (!sample) return nullptr;
+    if (!sample)
+        return nullptr;
     auto it = cache_.find(sample.get());
     if (it != cache_.end()) {
-        if (auto alive = it->second.sample.lock(); alive == sample) return it->second.playable;
+        if (auto alive = it->second.sample.lock(); alive == sample)
+            return it->second.playable;
         cache_.erase(it); // a new Sample at the address of a dead one
     }
     if (cache_.size() >= 64) {
@@ -173,7 +191,8 @@ void MixerCore::prepareFilter(const std::shared_ptr<AudioFilter>& f) {
 }
 
 void MixerCore::attach(std::shared_ptr<AudioFilter> filter) {
-    if (!filter || std::find(filters_.begin(), filters_.end(), filter) != filters_.end()) return;
+    if (!filter || std::find(filters_.begin(), filters_.end(), filter) != filters_.end())
+        return;
     // A filter detached a moment ago may still run in the chain the audio thread holds; it was
     // prepared for this format already, so prepareFilter leaves it alone.
     prepareFilter(filter);
@@ -183,7 +202,8 @@ void MixerCore::attach(std::shared_ptr<AudioFilter> filter) {
 
 void MixerCore::detach(const std::shared_ptr<AudioFilter>& filter) {
     auto it = std::find(filters_.begin(), filters_.end(), filter);
-    if (it == filters_.end()) return;
+    if (it == filters_.end())
+        return;
     filters_.erase(it);
     publishChain();
 }
@@ -191,7 +211,8 @@ void MixerCore::detach(const std::shared_ptr<AudioFilter>& filter) {
 void MixerCore::publishChain() {
     auto next = std::make_shared<FilterChain>();
     next->owners = filters_;
-    for (auto& f : filters_) next->run.push_back(f.get());
+    for (auto& f : filters_)
+        next->run.push_back(f.get());
     enqueue({Command::Type::SetChain, -1, 0, 0.0f, next.get()});
     retire(std::move(chain_));
     chain_ = std::move(next);
@@ -203,11 +224,13 @@ void MixerCore::setFormat(int sampleRate, int channels) {
     rate_ = sampleRate;
     channels_ = channels;
     rampFrames_ = rampFor(sampleRate);
-    for (auto& f : filters_) prepareFilter(f);
+    for (auto& f : filters_)
+        prepareFilter(f);
     if (rateChanged) {
         cache_.clear();
         for (Voice* v : owners_)
-            if (v) v->rebind();
+            if (v)
+                v->rebind();
     }
     applyPendingNow(MAX_BLOCK);
 }
@@ -238,7 +261,8 @@ void MixerCore::applyCommands(int blockFrames) noexcept {
 void MixerCore::retarget(Slot& s, int blockFrames) noexcept {
     const float target = s.volume * s.env;
     if (s.mode != Mode::Playing || s.gain == target) {
-        if (s.mode != Mode::Playing) s.gain = target;
+        if (s.mode != Mode::Playing)
+            s.gain = target;
         s.rampLeft = 0;
         s.step = 0.0f;
         return;
@@ -254,7 +278,8 @@ void MixerCore::apply(const Command& c, int blockFrames) noexcept {
         running_ = static_cast<const FilterChain*>(c.ptr);
         return;
     }
-    if (c.slot < 0 || c.slot >= maxVoices_) return;
+    if (c.slot < 0 || c.slot >= maxVoices_)
+        return;
     Slot& s = slots_[c.slot];
     s.ack = c.seq;
     markActive(c.slot);
@@ -334,15 +359,18 @@ void MixerCore::apply(const Command& c, int blockFrames) noexcept {
 }
 
 void MixerCore::markActive(int slot) noexcept {
-    if (isActive_[slot]) return;
+    if (isActive_[slot])
+        return;
     isActive_[slot] = 1;
     active_[activeCount_++] = slot;
 }
 
 std::uint64_t MixerCore::codeOf(const Slot& s) const noexcept {
     std::uint64_t code = CODE_STOPPED;
-    if (s.mode == Mode::Paused || s.after == After::Pause) code = CODE_PAUSED;
-    else if (s.mode == Mode::Playing && s.after == After::None) code = CODE_PLAYING;
+    if (s.mode == Mode::Paused || s.after == After::Pause)
+        code = CODE_PAUSED;
+    else if (s.mode == Mode::Playing && s.after == After::None)
+        code = CODE_PLAYING;
     return (s.ack << 2) | code;
 }
 
@@ -351,7 +379,8 @@ void MixerCore::mixSlot(Slot& s, int n) noexcept {
     const std::size_t avail = p.frames - s.pos;
     int m = int(std::min<std::size_t>(std::size_t(n), avail));
     // A pause or stop takes effect where its fade ends, so the playhead stops there.
-    if (s.after != After::None) m = std::min(m, s.rampLeft);
+    if (s.after != After::None)
+        m = std::min(m, s.rampLeft);
     const int r = std::min(s.rampLeft, m);
     float* busL = p.channels == 2 ? left_.data() : mono_.data();
     float* busR = right_.data();
@@ -360,7 +389,8 @@ void MixerCore::mixSlot(Slot& s, int n) noexcept {
 
     if (r > 0) {
         mixRamp(busL, srcL, r, s.gain * p.scale, s.step * p.scale);
-        if (p.channels == 2) mixRamp(busR, srcR, r, s.gain * p.scale, s.step * p.scale);
+        if (p.channels == 2)
+            mixRamp(busR, srcR, r, s.gain * p.scale, s.step * p.scale);
         s.rampLeft -= r;
         s.gain = s.rampLeft == 0 ? s.volume * s.env : s.gain + s.step * float(r);
     }
@@ -370,7 +400,8 @@ void MixerCore::mixSlot(Slot& s, int n) noexcept {
             flatJobs_[flatCount_++] = {srcL, s.gain * p.scale};
         } else {
             mixFlat(busL + r, srcL + r, m - r, s.gain * p.scale);
-            if (p.channels == 2) mixFlat(busR + r, srcR + r, m - r, s.gain * p.scale);
+            if (p.channels == 2)
+                mixFlat(busR + r, srcR + r, m - r, s.gain * p.scale);
         }
     }
     s.pos += std::size_t(m);
@@ -398,11 +429,13 @@ void MixerCore::mixTail(Slot& s, int n) noexcept {
     float* busL = p.channels == 2 ? left_.data() : mono_.data();
     mixRamp(busL, p.left() + s.tailPos, m, s.tailGain * p.scale, s.tailStep * p.scale);
     if (p.channels == 2)
-        mixRamp(right_.data(), p.right() + s.tailPos, m, s.tailGain * p.scale, s.tailStep * p.scale);
+        mixRamp(right_.data(), p.right() + s.tailPos, m, s.tailGain * p.scale,
+                s.tailStep * p.scale);
     s.tailPos += std::size_t(m);
     s.tailLeft -= m;
     s.tailGain += s.tailStep * float(m);
-    if (s.tailLeft <= 0 || m < n) s.tail = nullptr;
+    if (s.tailLeft <= 0 || m < n)
+        s.tail = nullptr;
 }
 
 void MixerCore::render(float* out, int frames) noexcept {
@@ -420,8 +453,10 @@ void MixerCore::render(float* out, int frames) noexcept {
         for (int a = 0; a < activeCount_;) {
             const int i = active_[a];
             Slot& s = slots_[i];
-            if (s.tail) mixTail(s, n);
-            if (s.mode == Mode::Playing && s.playable) mixSlot(s, n);
+            if (s.tail)
+                mixTail(s, n);
+            if (s.mode == Mode::Playing && s.playable)
+                mixSlot(s, n);
             const std::uint64_t code = codeOf(s);
             if (published_[i].load(std::memory_order_relaxed) != code)
                 published_[i].store(code, std::memory_order_release);
@@ -438,7 +473,8 @@ void MixerCore::render(float* out, int frames) noexcept {
             mixFour(mono_.data(), f[0].src, f[0].gain, f[1].src, f[1].gain, f[2].src, f[2].gain,
                     f[3].src, f[3].gain, n);
         }
-        for (; j < flatCount_; ++j) mixOne(mono_.data(), flatJobs_[j].src, flatJobs_[j].gain, n);
+        for (; j < flatCount_; ++j)
+            mixOne(mono_.data(), flatJobs_[j].src, flatJobs_[j].gain, n);
 
         float* o = out + std::size_t(done) * channels_;
         const float* mono = mono_.data();
@@ -450,9 +486,11 @@ void MixerCore::render(float* out, int frames) noexcept {
                 o[2 * i + 1] = mono[i] + r[i];
             }
         } else {
-            for (int i = 0; i < n; ++i) o[i] = mono[i] + 0.5f * (l[i] + r[i]);
+            for (int i = 0; i < n; ++i)
+                o[i] = mono[i] + 0.5f * (l[i] + r[i]);
         }
-        for (AudioFilter* f : running_->run) f->process(o, n, channels_);
+        for (AudioFilter* f : running_->run)
+            f->process(o, n, channels_);
         done += n;
     }
     renderedFrames_.fetch_add(std::uint64_t(frames), std::memory_order_relaxed);

@@ -22,14 +22,23 @@ namespace tonvale::audio {
 class Voice;
 
 class MixerCore {
-public:
+  public:
     static constexpr int MAX_BLOCK = 4096; // frames mixed at once; longer renders are split
 
     // Published slot state: (last applied sequence number << 2) | one of these.
     enum PlayCode : std::uint64_t { CODE_STOPPED = 0, CODE_PLAYING = 1, CODE_PAUSED = 2 };
 
     struct Command {
-        enum class Type : std::uint8_t { SetPlayable, SetVolume, Play, Pause, Resume, Stop, Release, SetChain };
+        enum class Type : std::uint8_t {
+            SetPlayable,
+            SetVolume,
+            Play,
+            Pause,
+            Resume,
+            Stop,
+            Release,
+            SetChain
+        };
         Type type;
         std::int32_t slot;
         std::uint64_t seq;
@@ -43,14 +52,17 @@ public:
     MixerCore& operator=(const MixerCore&) = delete;
 
     // ---- main thread --------------------------------------------------------------------
-    int acquireSlot(Voice* owner);   // -1 when every slot is taken
-    void releaseSlot(int slot);      // queues the slot's reset and frees it for reuse
+    int acquireSlot(Voice* owner); // -1 when every slot is taken
+    void releaseSlot(int slot);    // queues the slot's reset and frees it for reuse
     std::uint64_t nextSeq(int slot) { return ++seq_[slot]; }
     std::uint64_t lastSeq(int slot) const { return seq_[slot]; }
     void send(Command command);
-    // Queues `playable` for the slot; `previous` is freed once the audio thread has let go.
+    // Queues `playable` for the slot; the one it replaces is freed once the audio thread has
+    // applied this command.
     void sendPlayable(int slot, std::uint64_t seq, std::shared_ptr<const Playable> playable);
-    std::uint64_t slotState(int slot) const { return published_[slot].load(std::memory_order_acquire); }
+    std::uint64_t slotState(int slot) const {
+        return published_[slot].load(std::memory_order_acquire);
+    }
 
     // The sample at the output rate, converted once per Sample and rate.
     std::shared_ptr<const Playable> playableFor(const SamplePtr& sample);
@@ -75,7 +87,7 @@ public:
     void render(float* out, int frames) noexcept;
     std::uint64_t renderedFrames() const { return renderedFrames_.load(std::memory_order_relaxed); }
 
-private:
+  private:
     struct FilterChain {
         std::vector<std::shared_ptr<AudioFilter>> owners;
         std::vector<AudioFilter*> run;
@@ -88,9 +100,9 @@ private:
         Mode mode = Mode::Idle;
         After after = After::None;
         float volume = 1.0f;
-        float env = 0.0f;   // 1 while sounding, 0 while fading out to pause or stop
-        float gain = 0.0f;  // gain applied now (volume x envelope, gliding)
-        float step = 0.0f;  // gain change per frame while rampLeft > 0
+        float env = 0.0f;  // 1 while sounding, 0 while fading out to pause or stop
+        float gain = 0.0f; // gain applied now (volume x envelope, gliding)
+        float step = 0.0f; // gain change per frame while rampLeft > 0
         int rampLeft = 0;
         const Playable* tail = nullptr; // the previous sound fading out under a restart
         std::size_t tailPos = 0;
@@ -153,7 +165,7 @@ private:
 
     // audio thread
     std::vector<Slot> slots_;
-    std::vector<int> active_;            // slots sounding or with a state to publish
+    std::vector<int> active_; // slots sounding or with a state to publish
     std::vector<std::uint8_t> isActive_;
     int activeCount_ = 0;
     struct FlatJob {

@@ -14,8 +14,8 @@ namespace tonvale::audio {
 struct Playable {
     std::vector<std::int16_t> planes; // left plane, then the right plane for stereo
     std::size_t frames = 0;
-    int channels = 1;                 // 1 or 2 (samples with more are reduced to their first two)
-    float scale = 1.0f;               // value = stored integer x scale
+    int channels = 1;   // 1 or 2 (samples with more are reduced to their first two)
+    float scale = 1.0f; // value = stored integer x scale
     const std::int16_t* left() const { return planes.data(); }
     const std::int16_t* right() const { return planes.data() + (channels == 2 ? frames : 0); }
 };

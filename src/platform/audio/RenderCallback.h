@@ -4,7 +4,7 @@
 namespace tonvale::audio {
 
 class RenderCallback {
-public:
+  public:
     virtual ~RenderCallback() = default;
     // Fills `frames` interleaved frames of the configured channel count into `out`.
     // Called on the device's thread (audio thread) or by a manual pump; never allocates,

@@ -31,20 +31,25 @@ fs::path executableDir() {
 
 // Resource paths are relative and stay inside the root: no absolute paths, no "..".
 bool isSafe(std::string_view path) {
-    if (path.empty()) return false;
+    if (path.empty())
+        return false;
     const fs::path p(path);
-    if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return false;
+    if (p.is_absolute() || p.has_root_name() || p.has_root_directory())
+        return false;
     for (const auto& part : p)
-        if (part == "..") return false;
+        if (part == "..")
+            return false;
     return true;
 }
 
 std::vector<std::uint8_t> readWhole(const fs::path& file, std::string_view path) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw ResourceError(std::string(path), "cannot open " + file.string());
+    if (!in)
+        throw ResourceError(std::string(path), "cannot open " + file.string());
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    if (size < 0) throw ResourceError(std::string(path), "cannot read " + file.string());
+    if (size < 0)
+        throw ResourceError(std::string(path), "cannot read " + file.string());
     in.seekg(0, std::ios::beg);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
@@ -58,24 +63,29 @@ ResourceError::ResourceError(std::string path, const std::string& why)
     : std::runtime_error("resource '" + path + "': " + why), path_(std::move(path)) {}
 
 fs::path Resources::assetsRoot() {
-    if (const char* env = std::getenv("TONVALE_ASSETS_DIR"); env && *env) return fs::path(env);
+    if (const char* env = std::getenv("TONVALE_ASSETS_DIR"); env && *env)
+        return fs::path(env);
 #ifdef TONVALE_BUILD_ASSETS_DIR
     {
         std::error_code ec;
         const fs::path built(TONVALE_BUILD_ASSETS_DIR);
-        if (fs::is_directory(built, ec)) return built;
+        if (fs::is_directory(built, ec))
+            return built;
     }
 #endif
     return executableDir() / ".." / "share" / "tonvale" / "assets";
 }
 
-std::optional<fs::path> Resources::find(std::string_view path, const std::vector<std::string>& extensions) {
-    if (!isSafe(path)) return std::nullopt;
+std::optional<fs::path> Resources::find(std::string_view path,
+                                        const std::vector<std::string>& extensions) {
+    if (!isSafe(path))
+        return std::nullopt;
     const fs::path root = assetsRoot();
     for (const auto& ext : extensions) {
         fs::path candidate = root / fs::path(std::string(path) + ext);
         std::error_code ec;
-        if (fs::is_regular_file(candidate, ec)) return candidate;
+        if (fs::is_regular_file(candidate, ec))
+            return candidate;
     }
     return std::nullopt;
 }
@@ -83,8 +93,9 @@ std::optional<fs::path> Resources::find(std::string_view path, const std::vector
 audio::SamplePtr Resources::loadSample(std::string_view path) {
     const auto file = find(path, {".wav"});
     if (!file)
-        throw ResourceError(std::string(path), "no such sample (looked for " +
-                                                   (assetsRoot() / (std::string(path) + ".wav")).string() + ")");
+        throw ResourceError(std::string(path),
+                            "no such sample (looked for " +
+                                (assetsRoot() / (std::string(path) + ".wav")).string() + ")");
     const auto bytes = readWhole(*file, path);
     try {
         return audio::WavDecoder::decode(bytes, std::string(path));

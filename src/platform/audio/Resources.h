@@ -19,16 +19,16 @@ namespace tonvale {
 
 // A resource that does not exist or cannot be read. path() is the resource path asked for.
 class ResourceError : public std::runtime_error {
-public:
+  public:
     ResourceError(std::string path, const std::string& why);
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
 class Resources {
-public:
+  public:
     // The assets root folder in force (see above).
     static std::filesystem::path assetsRoot();
 

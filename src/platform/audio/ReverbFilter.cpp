@@ -46,23 +46,29 @@ constexpr double MAX_EARLY_SECONDS = 0.3 + 0.03;
 constexpr double MAX_LATE_SECONDS = 0.3 + 0.1;
 
 // mB to a linear gain; -10000 mB (the range's floor) is silence, not 1e-5.
-float gainOf(float mB) { return mB <= -10000.0f ? 0.0f : float(std::pow(10.0, mB / 2000.0)); }
+float gainOf(float mB) {
+    return mB <= -10000.0f ? 0.0f : float(std::pow(10.0, mB / 2000.0));
+}
 
 bool isPrime(int n) {
-    if (n < 2) return false;
+    if (n < 2)
+        return false;
     for (int d = 2; d * d <= n; ++d)
-        if (n % d == 0) return false;
+        if (n % d == 0)
+            return false;
     return true;
 }
 
 int nextPrime(int n) {
-    while (!isPrime(n)) ++n;
+    while (!isPrime(n))
+        ++n;
     return n;
 }
 
 std::size_t powerOfTwoAbove(std::size_t n) {
     std::size_t p = 1;
-    while (p < n) p <<= 1;
+    while (p < n)
+        p <<= 1;
     return p;
 }
 
@@ -87,17 +93,19 @@ struct ReverbCoefficients {
 };
 
 class ReverbCore {
-public:
+  public:
     // Main thread.
     void prepare(int sampleRate) {
         fs_ = sampleRate;
         // Each ring holds its longest delay plus one chunk, so a chunk's writes never land on
         // samples the same chunk still reads.
-        pre_.assign(powerOfTwoAbove(std::size_t(std::ceil(std::max(MAX_EARLY_SECONDS, MAX_LATE_SECONDS) * fs_)) +
+        pre_.assign(powerOfTwoAbove(std::size_t(std::ceil(
+                                        std::max(MAX_EARLY_SECONDS, MAX_LATE_SECONDS) * fs_)) +
                                     MAX_CHUNK + 2),
                     0.0f);
         preMask_ = pre_.size() - 1;
-        lineSize_ = powerOfTwoAbove(std::size_t(std::ceil(LINE_SECONDS[LINES - 1] * fs_)) + MAX_CHUNK + 2);
+        lineSize_ =
+            powerOfTwoAbove(std::size_t(std::ceil(LINE_SECONDS[LINES - 1] * fs_)) + MAX_CHUNK + 2);
         lines_.assign(lineSize_ * LINES, 0.0f);
         for (int d = 0; d < DIFFUSERS; ++d) {
             diffLen_[d] = std::max(1, int(std::lround(DIFFUSER_SECONDS[d] * fs_)));
@@ -106,7 +114,8 @@ public:
         // No chunk may be longer than a delay inside a loop: the diffusers and the shortest
         // delay line (density 0).
         chunk_ = MAX_CHUNK;
-        for (int d = 0; d < DIFFUSERS; ++d) chunk_ = std::min(chunk_, diffLen_[d]);
+        for (int d = 0; d < DIFFUSERS; ++d)
+            chunk_ = std::min(chunk_, diffLen_[d]);
         chunk_ = std::max(1, std::min(chunk_, int(std::floor(LINE_SECONDS[0] * 0.25 * fs_))));
         resetState();
     }
@@ -114,7 +123,8 @@ public:
     void resetState() {
         std::fill(pre_.begin(), pre_.end(), 0.0f);
         std::fill(lines_.begin(), lines_.end(), 0.0f);
-        for (auto& d : diff_) std::fill(d.begin(), d.end(), 0.0f);
+        for (auto& d : diff_)
+            std::fill(d.begin(), d.end(), 0.0f);
         std::fill(std::begin(damp_), std::end(damp_), 0.0f);
         lpHigh_ = lpLow_ = 0.0f;
         write_ = 0;
@@ -135,7 +145,8 @@ public:
 
         const double reflections = s.get(ReverbParameter::ReflectionsDelay);
         float norm = 0.0f;
-        for (float w : EARLY_WEIGHTS) norm += w * w;
+        for (float w : EARLY_WEIGHTS)
+            norm += w * w;
         norm = 1.0f / std::sqrt(norm);
         for (int t = 0; t < TAPS; ++t) {
             c.earlyDelay[t] = int(std::lround((reflections + EARLY_OFFSETS[t]) * fs));
@@ -147,11 +158,13 @@ public:
         const double scale = 0.25 + 0.75 * s.get(ReverbParameter::Density) / 100.0;
         const double t60 = s.get(ReverbParameter::DecayTime);
         const double t60High = t60 * s.get(ReverbParameter::DecayHFRatio);
-        const double w = 2.0 * PI * std::min<double>(s.get(ReverbParameter::HFReference), 0.45 * fs) / fs;
+        const double w =
+            2.0 * PI * std::min<double>(s.get(ReverbParameter::HFReference), 0.45 * fs) / fs;
         const double wMid = w / 10.0;
         int previous = 0;
         for (int i = 0; i < LINES; ++i) {
-            int len = nextPrime(std::max(previous + 1, int(std::lround(LINE_SECONDS[i] * scale * fs))));
+            int len =
+                nextPrime(std::max(previous + 1, int(std::lround(LINE_SECONDS[i] * scale * fs))));
             len = std::min<int>(len, int(lineSize_) - 1);
             previous = len;
             c.lineLength[i] = len;
@@ -172,7 +185,8 @@ public:
                 // of Decay Time; the HF decay then ends up somewhat longer than asked.
                 const double floorGain = std::pow(g, 1.08);
                 auto gainAt = [&](double pole) {
-                    return g * (1.0 - pole) / std::sqrt(1.0 - 2.0 * pole * std::cos(wMid) + pole * pole);
+                    return g * (1.0 - pole) /
+                           std::sqrt(1.0 - 2.0 * pole * std::cos(wMid) + pole * pole);
                 };
                 if (gainAt(p) < floorGain) {
                     double lo = 0.0, hi = p;
@@ -210,7 +224,11 @@ public:
         }
         // The output gains glide across the whole block.
         const float inv = frames > 0 ? 1.0f / float(frames) : 0.0f;
-        Glide g{dry_, early_, late_, (c.dry - dry_) * inv, (c.early - early_) * inv,
+        Glide g{dry_,
+                early_,
+                late_,
+                (c.dry - dry_) * inv,
+                (c.early - early_) * inv,
                 (c.late - late_) * inv};
         for (int done = 0; done < frames;) {
             const int n = std::min(chunk_, frames - done);
@@ -224,19 +242,21 @@ public:
 
     int chunk() const { return chunk_; }
 
-private:
+  private:
     struct Glide {
         float dry, early, late, dDry, dEarly, dLate;
     };
 
     // out[k] = ring[(start + k) & mask], k < n, as at most two contiguous runs.
-    static void readRing(const float* ring, std::size_t mask, std::size_t start, int n, float* out) noexcept {
+    static void readRing(const float* ring, std::size_t mask, std::size_t start, int n,
+                         float* out) noexcept {
         const std::size_t s = start & mask;
         const std::size_t first = std::min<std::size_t>(std::size_t(n), mask + 1 - s);
         std::copy_n(ring + s, first, out);
         std::copy_n(ring, std::size_t(n) - first, out + first);
     }
-    static void writeRing(float* ring, std::size_t mask, std::size_t start, int n, const float* in) noexcept {
+    static void writeRing(float* ring, std::size_t mask, std::size_t start, int n,
+                          const float* in) noexcept {
         const std::size_t s = start & mask;
         const std::size_t first = std::min<std::size_t>(std::size_t(n), mask + 1 - s);
         std::copy_n(in, first, ring + s);
@@ -248,20 +268,24 @@ private:
         const std::size_t s = start & mask;
         const std::size_t first = std::min<std::size_t>(std::size_t(n), mask + 1 - s);
         const float* a = ring + s;
-        for (std::size_t k = 0; k < first; ++k) acc[k] += gain * a[k];
-        for (std::size_t k = first; k < std::size_t(n); ++k) acc[k] += gain * ring[k - first];
+        for (std::size_t k = 0; k < first; ++k)
+            acc[k] += gain * a[k];
+        for (std::size_t k = first; k < std::size_t(n); ++k)
+            acc[k] += gain * ring[k - first];
     }
 
     // One chunk no longer than the shortest delay in any loop, so that every delayed read of
     // the chunk comes from samples written before it, and each stage runs over the whole chunk.
-    [[gnu::target_clones("avx2", "default")]] void processChunk(const ReverbCoefficients& c, float* io, int n,
-                                                               int channels, Glide& g) noexcept {
-        alignas(32) float x[MAX_CHUNK], shaped[MAX_CHUNK], eL[MAX_CHUNK] = {}, eR[MAX_CHUNK] = {},
-            in[MAX_CHUNK], del[MAX_CHUNK], v[MAX_CHUNK], lL[MAX_CHUNK], lR[MAX_CHUNK];
+    [[gnu::target_clones("avx2", "default")]] void
+    processChunk(const ReverbCoefficients& c, float* io, int n, int channels, Glide& g) noexcept {
+        alignas(32) float x[MAX_CHUNK], shaped[MAX_CHUNK],
+            eL[MAX_CHUNK] = {}, eR[MAX_CHUNK] = {}, in[MAX_CHUNK], del[MAX_CHUNK], v[MAX_CHUNK],
+            lL[MAX_CHUNK], lR[MAX_CHUNK];
         alignas(32) float y[LINES][MAX_CHUNK];
 
         if (channels == 2) {
-            for (int k = 0; k < n; ++k) x[k] = 0.5f * (io[2 * k] + io[2 * k + 1]);
+            for (int k = 0; k < n; ++k)
+                x[k] = 0.5f * (io[2 * k] + io[2 * k + 1]);
         } else {
             std::copy_n(io, n, x);
         }
@@ -280,7 +304,8 @@ private:
         writeRing(pre, preMask_, write_, n, shaped);
 
         for (int t = 0; t < TAPS; ++t)
-            addRing(pre, preMask_, write_ - std::size_t(c.earlyDelay[t]), n, c.earlyGain[t], (t & 1) ? eR : eL);
+            addRing(pre, preMask_, write_ - std::size_t(c.earlyDelay[t]), n, c.earlyGain[t],
+                    (t & 1) ? eR : eL);
 
         readRing(pre, preMask_, write_ - std::size_t(c.lateDelay), n, in);
         for (int d = 0; d < DIFFUSERS; ++d) {
@@ -299,7 +324,8 @@ private:
         const std::size_t lineMask = lineSize_ - 1;
         float* lines = lines_.data();
         for (int i = 0; i < LINES; ++i)
-            readRing(lines + std::size_t(i) * lineSize_, lineMask, write_ - std::size_t(c.lineLength[i]), n, y[i]);
+            readRing(lines + std::size_t(i) * lineSize_, lineMask,
+                     write_ - std::size_t(c.lineLength[i]), n, y[i]);
         float damp[LINES];
         std::copy_n(damp_, LINES, damp);
         for (int k = 0; k < n; ++k) {
@@ -312,17 +338,22 @@ private:
         alignas(32) float feedback[MAX_CHUNK];
         std::copy_n(y[0], n, feedback);
         for (int i = 1; i < LINES; ++i)
-            for (int k = 0; k < n; ++k) feedback[k] += y[i][k];
-        for (int k = 0; k < n; ++k) feedback[k] = feedback[k] * (2.0f / LINES) - in[k];
+            for (int k = 0; k < n; ++k)
+                feedback[k] += y[i][k];
+        for (int k = 0; k < n; ++k)
+            feedback[k] = feedback[k] * (2.0f / LINES) - in[k];
         for (int i = 0; i < LINES; ++i) {
             float* line = y[i];
-            for (int k = 0; k < n; ++k) line[k] -= feedback[k];
+            for (int k = 0; k < n; ++k)
+                line[k] -= feedback[k];
             writeRing(lines + std::size_t(i) * lineSize_, lineMask, write_, n, line);
         }
         // The two output patterns (OUT_LEFT, OUT_RIGHT) written out, one pass each.
         for (int k = 0; k < n; ++k) {
-            lL[k] = (y[0][k] + y[1][k]) + (y[2][k] + y[3][k]) + (y[4][k] - y[5][k]) + (y[6][k] - y[7][k]);
-            lR[k] = (y[0][k] - y[1][k]) + (y[2][k] + y[3][k]) + (y[5][k] - y[4][k]) + (y[6][k] + y[7][k]);
+            lL[k] = (y[0][k] + y[1][k]) + (y[2][k] + y[3][k]) + (y[4][k] - y[5][k]) +
+                    (y[6][k] - y[7][k]);
+            lR[k] = (y[0][k] - y[1][k]) + (y[2][k] + y[3][k]) + (y[5][k] - y[4][k]) +
+                    (y[6][k] + y[7][k]);
         }
 
         if (channels == 2) {
@@ -338,16 +369,17 @@ private:
                 g.dry += g.dDry;
                 g.early += g.dEarly;
                 g.late += g.dLate;
-                io[k] = g.dry * x[k] + g.early * 0.5f * (eL[k] + eR[k]) + g.late * 0.5f * (lL[k] + lR[k]);
+                io[k] = g.dry * x[k] + g.early * 0.5f * (eL[k] + eR[k]) +
+                        g.late * 0.5f * (lL[k] + lR[k]);
             }
         }
         write_ += std::size_t(n);
     }
 
-public:
+  public:
     int sampleRate() const { return fs_; }
 
-private:
+  private:
     static constexpr int NEW = 4;
     static constexpr int INDEX = 3;
 
@@ -366,12 +398,13 @@ private:
     bool primed_ = false;
 
     ReverbCoefficients slots_[3];
-    int back_ = 0;                  // main thread's slot
-    std::atomic<int> middle_{1};    // last published slot (| NEW until taken)
-    int front_ = 2;                 // audio thread's slot
+    int back_ = 0;               // main thread's slot
+    std::atomic<int> middle_{1}; // last published slot (| NEW until taken)
+    int front_ = 2;              // audio thread's slot
 };
 
-ReverbFilter::ReverbFilter() : settings_(ReverbSettings::defaults()), core_(std::make_unique<ReverbCore>()) {
+ReverbFilter::ReverbFilter()
+    : settings_(ReverbSettings::defaults()), core_(std::make_unique<ReverbCore>()) {
     core_->prepare(48000);
     publish();
 }
@@ -382,10 +415,13 @@ const std::array<std::string_view, ReverbFilter::PRESET_COUNT>& ReverbFilter::pr
     return ReverbPresets::names();
 }
 
-ReverbSettings ReverbFilter::presetSettings(int preset) { return ReverbPresets::settings(preset); }
+ReverbSettings ReverbFilter::presetSettings(int preset) {
+    return ReverbPresets::settings(preset);
+}
 
 void ReverbFilter::setPreset(int preset) {
-    if (preset < 0 || preset >= PRESET_COUNT) return;
+    if (preset < 0 || preset >= PRESET_COUNT)
+        return;
     preset_ = preset;
     if (preset != PRESET_USER) {
         settings_ = ReverbPresets::settings(preset);
@@ -395,9 +431,11 @@ void ReverbFilter::setPreset(int preset) {
 
 void ReverbFilter::setParameter(ReverbParameter p, float value) {
     const int i = static_cast<int>(p);
-    if (i < 0 || i >= REVERB_PARAMETER_COUNT) return;
+    if (i < 0 || i >= REVERB_PARAMETER_COUNT)
+        return;
     const float v = ReverbSettings::clamp(p, value);
-    if (v == settings_.get(p)) return;
+    if (v == settings_.get(p))
+        return;
     settings_.set(p, v);
     preset_ = PRESET_USER;
     publish();
@@ -412,20 +450,28 @@ void ReverbFilter::setSettings(const ReverbSettings& settings) {
     publish();
 }
 
-void ReverbFilter::publish() { core_->publish(core_->compute(settings_)); }
+void ReverbFilter::publish() {
+    core_->publish(core_->compute(settings_));
+}
 
 void ReverbFilter::prepare(int sampleRate, int channels, int maxFrames) {
-    if (sampleRate < 1) return;
-    if (sampleRate != core_->sampleRate()) core_->prepare(sampleRate);
-    else core_->resetState();
+    if (sampleRate < 1)
+        return;
+    if (sampleRate != core_->sampleRate())
+        core_->prepare(sampleRate);
+    else
+        core_->resetState();
     publish();
 }
 
 void ReverbFilter::process(float* data, int frames, int channels) noexcept {
-    if (channels < 1 || channels > 2 || frames <= 0) return;
+    if (channels < 1 || channels > 2 || frames <= 0)
+        return;
     core_->process(data, frames, channels);
 }
 
-void ReverbFilter::reset() { core_->resetState(); }
+void ReverbFilter::reset() {
+    core_->resetState();
+}
 
 } // namespace tonvale::audio

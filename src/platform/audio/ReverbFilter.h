@@ -18,7 +18,7 @@ namespace tonvale::audio {
 class ReverbCore;
 
 class ReverbFilter final : public AudioFilter {
-public:
+  public:
     static constexpr int PRESET_OFF = 0;   // dry signal only
     static constexpr int PRESET_USER = 27; // the parameters as set one by one
     static constexpr int PRESET_COUNT = 28;
@@ -84,7 +84,7 @@ public:
     // Clears the delay lines (main thread, never while process() can run).
     void reset();
 
-private:
+  private:
     void publish();
 
     ReverbSettings settings_;

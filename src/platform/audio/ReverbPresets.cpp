@@ -9,6 +9,7 @@ namespace {
 // all of them. Order: dry, room, room HF, room LF (mB); decay (s); decay HF ratio; reflections
 // (mB); reflections delay (s); reverb (mB); reverb delay (s); HF reference, LF reference (Hz);
 // diffusion, density (%).
+// clang-format off
 constexpr float ENVIRONMENTS[26][REVERB_PARAMETER_COUNT] = {
     {0, -1000, -100, 0, 1.49, 0.83, -2602, 0.007, 200, 0.011, 5000, 250, 100, 100}, // Generic
     {0, -1000, -6000, 0, 0.17, 0.1, -1204, 0.001, 207, 0.002, 5000, 250, 100, 17.15}, // PaddedCell
@@ -37,17 +38,39 @@ constexpr float ENVIRONMENTS[26][REVERB_PARAMETER_COUNT] = {
     {0, -1000, -400, 0, 17.23, 0.56, -1713, 0.02, -613, 0.03, 5000, 250, 60, 36.45}, // Dizzy
     {0, -1000, -151, 0, 7.56, 0.91, -626, 0.02, 774, 0.03, 5000, 250, 50, 6.25}, // Psychotic
 };
+// clang-format on
 
 } // namespace
 
 const std::array<std::string_view, ReverbPresets::COUNT>& ReverbPresets::names() {
-    static const std::array<std::string_view, COUNT> NAMES = {
-        "Off",        "Generic",    "PaddedCell",      "Room",       "Bathroom",
-        "Livingroom", "Stoneroom",  "Auditorium",      "Concerthall", "Cave",
-        "Arena",      "Hangar",     "CarpetedHallway", "Hallway",    "StoneCorridor",
-        "Alley",      "Forest",     "City",            "Mountains",  "Quarry",
-        "Plain",      "ParkingLot", "SewerPipe",       "Underwater", "Drugged",
-        "Dizzy",      "Psychotic",  "User"};
+    static const std::array<std::string_view, COUNT> NAMES = {"Off",
+                                                              "Generic",
+                                                              "PaddedCell",
+                                                              "Room",
+                                                              "Bathroom",
+                                                              "Livingroom",
+                                                              "Stoneroom",
+                                                              "Auditorium",
+                                                              "Concerthall",
+                                                              "Cave",
+                                                              "Arena",
+                                                              "Hangar",
+                                                              "CarpetedHallway",
+                                                              "Hallway",
+                                                              "StoneCorridor",
+                                                              "Alley",
+                                                              "Forest",
+                                                              "City",
+                                                              "Mountains",
+                                                              "Quarry",
+                                                              "Plain",
+                                                              "ParkingLot",
+                                                              "SewerPipe",
+                                                              "Underwater",
+                                                              "Drugged",
+                                                              "Dizzy",
+                                                              "Psychotic",
+                                                              "User"};
     return NAMES;
 }
 
@@ -60,9 +83,11 @@ ReverbSettings ReverbPresets::settings(int preset) {
         s.set(ReverbParameter::ReverbLevel, -10000.0f);
         return s;
     }
-    if (preset < 1 || preset > 26) return ReverbSettings::defaults();
+    if (preset < 1 || preset > 26)
+        return ReverbSettings::defaults();
     ReverbSettings s;
-    for (int i = 0; i < REVERB_PARAMETER_COUNT; ++i) s.values[i] = ENVIRONMENTS[preset - 1][i];
+    for (int i = 0; i < REVERB_PARAMETER_COUNT; ++i)
+        s.values[i] = ENVIRONMENTS[preset - 1][i];
     return s;
 }
 

@@ -9,7 +9,7 @@
 namespace tonvale::audio {
 
 class ReverbPresets {
-public:
+  public:
     static constexpr int COUNT = 28;
     static const std::array<std::string_view, COUNT>& names();
     // Values of preset 0 (off) .. 26; 27 and out-of-range numbers give the defaults.

@@ -36,19 +36,26 @@ const Range& rangeOf(ReverbParameter p) {
 
 } // namespace
 
-float ReverbSettings::minimum(ReverbParameter p) { return rangeOf(p).min; }
-float ReverbSettings::maximum(ReverbParameter p) { return rangeOf(p).max; }
-std::string_view ReverbSettings::name(ReverbParameter p) { return rangeOf(p).name; }
+float ReverbSettings::minimum(ReverbParameter p) {
+    return rangeOf(p).min;
+}
+float ReverbSettings::maximum(ReverbParameter p) {
+    return rangeOf(p).max;
+}
+std::string_view ReverbSettings::name(ReverbParameter p) {
+    return rangeOf(p).name;
+}
 
 float ReverbSettings::clamp(ReverbParameter p, float value) {
     const Range& r = rangeOf(p);
-    if (std::isnan(value)) return r.min;
+    if (std::isnan(value))
+        return r.min;
     return std::clamp(value, r.min, r.max);
 }
 
 ReverbSettings ReverbSettings::defaults() {
-    return ReverbSettings{{0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.5f, -10000.0f, 0.0f, 0.0f, 0.04f, 5000.0f,
-                           250.0f, 100.0f, 100.0f}};
+    return ReverbSettings{{0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.5f, -10000.0f, 0.0f, 0.0f, 0.04f,
+                           5000.0f, 250.0f, 100.0f, 100.0f}};
 }
 
 } // namespace tonvale::audio

@@ -9,20 +9,20 @@
 namespace tonvale::audio {
 
 enum class ReverbParameter : int {
-    DryLevel = 0,      // mB, -10000..0
-    Room,              // mB, -10000..0: everything reflected
-    RoomHF,            // mB, -10000..0: reflected level above HFReference
-    RoomLF,            // mB, -10000..0: reflected level below LFReference
-    DecayTime,         // s, 0.1..20: late decay to -60 dB at low/mid frequencies
-    DecayHFRatio,      // 0.1..2: decay time at HFReference / DecayTime
-    ReflectionsLevel,  // mB, -10000..1000: early reflections, on top of Room
-    ReflectionsDelay,  // s, 0..0.3: direct sound to first reflection
-    ReverbLevel,       // mB, -10000..2000: late reverb, on top of Room
-    ReverbDelay,       // s, 0..0.1: first reflection to late reverb
-    HFReference,       // Hz, 1000..20000
-    LFReference,       // Hz, 20..1000
-    Diffusion,         // %, 0..100: echo density of the late part
-    Density,           // %, 0..100: modal density of the late part
+    DryLevel = 0,     // mB, -10000..0
+    Room,             // mB, -10000..0: everything reflected
+    RoomHF,           // mB, -10000..0: reflected level above HFReference
+    RoomLF,           // mB, -10000..0: reflected level below LFReference
+    DecayTime,        // s, 0.1..20: late decay to -60 dB at low/mid frequencies
+    DecayHFRatio,     // 0.1..2: decay time at HFReference / DecayTime
+    ReflectionsLevel, // mB, -10000..1000: early reflections, on top of Room
+    ReflectionsDelay, // s, 0..0.3: direct sound to first reflection
+    ReverbLevel,      // mB, -10000..2000: late reverb, on top of Room
+    ReverbDelay,      // s, 0..0.1: first reflection to late reverb
+    HFReference,      // Hz, 1000..20000
+    LFReference,      // Hz, 20..1000
+    Diffusion,        // %, 0..100: echo density of the late part
+    Density,          // %, 0..100: modal density of the late part
 };
 
 inline constexpr int REVERB_PARAMETER_COUNT = 14;

@@ -16,7 +16,7 @@ class Sample;
 using SamplePtr = std::shared_ptr<const Sample>;
 
 class Sample {
-public:
+  public:
     // data: interleaved frames; channels >= 1; rate in Hz (> 0). A partial last frame is dropped.
     static SamplePtr fromFloats(std::string name, std::vector<float> data, int channels, int rate);
 
@@ -29,7 +29,7 @@ public:
 
     Sample(std::string name, std::vector<float> data, int channels, int rate);
 
-private:
+  private:
     std::string name_;
     std::vector<float> data_;
     int channels_;

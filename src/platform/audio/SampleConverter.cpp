@@ -17,7 +17,8 @@ std::vector<float> firstTwoChannels(const Sample& sample, int& outChannels) {
     const int c = sample.channels();
     outChannels = c >= 2 ? 2 : 1;
     auto data = sample.data();
-    if (c <= 2) return {data.begin(), data.end()};
+    if (c <= 2)
+        return {data.begin(), data.end()};
     std::vector<float> out(sample.frames() * 2);
     for (std::size_t f = 0; f < sample.frames(); ++f) {
         out[2 * f] = data[f * c];
@@ -42,9 +43,9 @@ std::shared_ptr<const Playable> SampleConverter::toPlayable(const Sample& sample
         std::size_t done = 0;
         soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
         soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-        soxr_error_t error = soxr_oneshot(sample.rate(), outputRate, unsigned(channels),
-                                          interleaved.data(), frames, nullptr, converted.data(),
-                                          capacity, &done, &io, &quality, nullptr);
+        soxr_error_t error =
+            soxr_oneshot(sample.rate(), outputRate, unsigned(channels), interleaved.data(), frames,
+                         nullptr, converted.data(), capacity, &done, &io, &quality, nullptr);
         if (error) {
             throw AudioFormatError("sample '" + sample.name() + "': rate conversion from " +
                                    std::to_string(sample.rate()) + " to " +
@@ -58,7 +59,8 @@ std::shared_ptr<const Playable> SampleConverter::toPlayable(const Sample& sample
     // Non-finite values would poison the scale and the whole mix: they become silence.
     float peakValue = 0.0f;
     for (float& v : interleaved) {
-        if (!std::isfinite(v)) v = 0.0f;
+        if (!std::isfinite(v))
+            v = 0.0f;
         peakValue = std::max(peakValue, std::fabs(v));
     }
     playable->scale = peakValue > 0.0f ? peakValue / 32767.0f : 1.0f;
@@ -71,7 +73,8 @@ std::shared_ptr<const Playable> SampleConverter::toPlayable(const Sample& sample
     playable->planes.resize(frames * channels);
     std::int16_t* l = playable->planes.data();
     if (channels == 1) {
-        for (std::size_t f = 0; f < frames; ++f) l[f] = quantise(interleaved[f]);
+        for (std::size_t f = 0; f < frames; ++f)
+            l[f] = quantise(interleaved[f]);
     } else {
         std::int16_t* r = l + frames;
         for (std::size_t f = 0; f < frames; ++f) {

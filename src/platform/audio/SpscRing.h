@@ -13,11 +13,12 @@ namespace tonvale::audio {
 template <typename T> class SpscRing {
     static_assert(std::is_trivially_copyable_v<T>);
 
-public:
+  public:
     // capacity is rounded up to a power of two (at least 2).
     explicit SpscRing(std::size_t capacity) {
         std::size_t c = 2;
-        while (c < capacity) c <<= 1;
+        while (c < capacity)
+            c <<= 1;
         mask_ = c - 1;
         items_ = std::make_unique<T[]>(c);
     }
@@ -25,7 +26,8 @@ public:
     // Producer only. False when full (nothing written).
     bool push(const T& item) noexcept {
         const std::size_t w = write_.load(std::memory_order_relaxed);
-        if (w - read_.load(std::memory_order_acquire) > mask_) return false;
+        if (w - read_.load(std::memory_order_acquire) > mask_)
+            return false;
         items_[w & mask_] = item;
         write_.store(w + 1, std::memory_order_release);
         return true;
@@ -34,7 +36,8 @@ public:
     // Consumer only. False when empty.
     bool pop(T& item) noexcept {
         const std::size_t r = read_.load(std::memory_order_relaxed);
-        if (r == write_.load(std::memory_order_acquire)) return false;
+        if (r == write_.load(std::memory_order_acquire))
+            return false;
         item = items_[r & mask_];
         read_.store(r + 1, std::memory_order_release);
         return true;
@@ -42,7 +45,7 @@ public:
 
     std::size_t capacity() const noexcept { return mask_ + 1; }
 
-private:
+  private:
     std::unique_ptr<T[]> items_;
     std::size_t mask_ = 0;
     alignas(64) std::atomic<std::size_t> write_{0};

@@ -16,7 +16,7 @@ namespace tonvale::audio {
 class MixerCore;
 
 class Voice {
-public:
+  public:
     // Use AudioEngine::createVoice(). A voice made when every slot is taken stays silent.
     explicit Voice(std::shared_ptr<MixerCore> core);
     ~Voice();
@@ -52,7 +52,7 @@ public:
     // False when the engine had no free slot for this voice (it then never sounds).
     bool hasSlot() const { return slot_ >= 0; }
 
-private:
+  private:
     friend class MixerCore;
     // After an output rate change: gives the slot this voice's sample again at the new rate.
     void rebind();

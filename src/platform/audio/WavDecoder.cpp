@@ -12,7 +12,9 @@ std::uint32_t u32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
 }
-std::uint16_t u16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+std::uint16_t u16(const std::uint8_t* p) {
+    return std::uint16_t(p[0] | p[1] << 8);
+}
 
 constexpr std::uint16_t FORMAT_PCM = 1;
 constexpr std::uint16_t FORMAT_FLOAT = 3;
@@ -40,25 +42,32 @@ SamplePtr WavDecoder::decode(std::span<const std::uint8_t> bytes, const std::str
         const std::uint8_t* body = b + pos + 8;
         const std::size_t avail = size - (pos + 8);
         if (std::memcmp(b + pos, "fmt ", 4) == 0) {
-            if (chunk < 16 || avail < 16) fail(name, "fmt chunk too short");
+            if (chunk < 16 || avail < 16)
+                fail(name, "fmt chunk too short");
             format = u16(body);
             channels = u16(body + 2);
             rate = u32(body + 4);
             bits = u16(body + 14);
-            if (format == FORMAT_EXTENSIBLE && chunk >= 26 && avail >= 26) format = u16(body + 24);
+            if (format == FORMAT_EXTENSIBLE && chunk >= 26 && avail >= 26)
+                format = u16(body + 24);
         } else if (std::memcmp(b + pos, "data", 4) == 0) {
             data = body;
             dataSize = std::min<std::size_t>(chunk, avail); // a cut file keeps what it has
             break;
         }
         const std::size_t next = pos + 8 + std::size_t(chunk) + (chunk & 1u);
-        if (next <= pos) break;
+        if (next <= pos)
+            break;
         pos = next;
     }
-    if (format == 0) fail(name, "no fmt chunk");
-    if (!data) fail(name, "no data chunk");
-    if (channels == 0) fail(name, "zero channels");
-    if (rate == 0 || rate > 1000000) fail(name, "sample rate " + std::to_string(rate));
+    if (format == 0)
+        fail(name, "no fmt chunk");
+    if (!data)
+        fail(name, "no data chunk");
+    if (channels == 0)
+        fail(name, "zero channels");
+    if (rate == 0 || rate > 1000000)
+        fail(name, "sample rate " + std::to_string(rate));
     const bool pcm = format == FORMAT_PCM && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     const bool flt = format == FORMAT_FLOAT && (bits == 32 || bits == 64);
     if (!pcm && !flt)
@@ -83,7 +92,8 @@ SamplePtr WavDecoder::decode(std::span<const std::uint8_t> bytes, const std::str
             v = float(std::int16_t(u16(p))) / 32768.0f;
         } else if (bits == 24) {
             std::int32_t s = std::int32_t(std::uint32_t(p[0]) << 8 | std::uint32_t(p[1]) << 16 |
-                                          std::uint32_t(p[2]) << 24) >> 8;
+                                          std::uint32_t(p[2]) << 24) >>
+                             8;
             v = float(s) / 8388608.0f;
         } else {
             v = float(double(std::int32_t(u32(p))) / 2147483648.0);

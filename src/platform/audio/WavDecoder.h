@@ -11,7 +11,7 @@
 namespace tonvale::audio {
 
 class WavDecoder {
-public:
+  public:
     // Decodes a whole WAV image. Throws AudioFormatError naming `name` and the fault when the
     // data are not a WAV file this decoder reads (no RIFF/WAVE, no fmt or data chunk, a
     // compressed format, zero channels or rate). A data chunk longer than the file is cut.

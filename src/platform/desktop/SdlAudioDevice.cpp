@@ -12,16 +12,20 @@ SdlAudioDevice::SdlAudioDevice(std::string deviceName) : deviceName_(std::move(d
 
 SdlAudioDevice::~SdlAudioDevice() {
     close();
-    if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (ownsSubsystem_)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-AudioConfiguration SdlAudioDevice::open(const AudioConfiguration& requested, RenderCallback& source) {
+AudioConfiguration SdlAudioDevice::open(const AudioConfiguration& requested,
+                                        RenderCallback& source) {
     close();
     if (requested.channels != 1 && requested.channels != 2)
-        throw AudioDeviceError("SDL audio: unsupported channel count " + std::to_string(requested.channels));
+        throw AudioDeviceError("SDL audio: unsupported channel count " +
+                               std::to_string(requested.channels));
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-            throw AudioDeviceError(std::string("SDL audio: cannot start the audio subsystem: ") + SDL_GetError());
+            throw AudioDeviceError(std::string("SDL audio: cannot start the audio subsystem: ") +
+                                   SDL_GetError());
         ownsSubsystem_ = true;
     }
 
@@ -30,9 +34,11 @@ AudioConfiguration SdlAudioDevice::open(const AudioConfiguration& requested, Ren
     if (rate == 0) {
         SDL_AudioSpec preferred{};
         char* name = nullptr;
-        if (SDL_GetDefaultAudioInfo(&name, &preferred, 0) == 0 && preferred.freq > 0) rate = preferred.freq;
+        if (SDL_GetDefaultAudioInfo(&name, &preferred, 0) == 0 && preferred.freq > 0)
+            rate = preferred.freq;
         SDL_free(name);
-        if (rate <= 0) rate = 48000;
+        if (rate <= 0)
+            rate = 48000;
     }
     want.freq = rate;
     want.format = AUDIO_F32SYS;
@@ -50,11 +56,11 @@ AudioConfiguration SdlAudioDevice::open(const AudioConfiguration& requested, Ren
                                     &got, allowed);
     if (deviceId_ == 0) {
         source_ = nullptr;
-        throw AudioDeviceError("SDL audio: cannot open " +
-                               (deviceName_.empty() ? std::string("the default device") : "'" + deviceName_ + "'") +
-                               " at " + std::to_string(rate) + " Hz, " +
-                               std::to_string(requested.channels) + " channels, " +
-                               std::to_string(requested.bufferFrames) + " frames: " + SDL_GetError());
+        throw AudioDeviceError(
+            "SDL audio: cannot open " +
+            (deviceName_.empty() ? std::string("the default device") : "'" + deviceName_ + "'") +
+            " at " + std::to_string(rate) + " Hz, " + std::to_string(requested.channels) +
+            " channels, " + std::to_string(requested.bufferFrames) + " frames: " + SDL_GetError());
     }
     AudioConfiguration granted = requested;
     granted.sampleRate = got.freq;
@@ -74,7 +80,8 @@ void SdlAudioDevice::close() {
 }
 
 std::string SdlAudioDevice::driverName() const {
-    if (deviceId_ == 0) return {};
+    if (deviceId_ == 0)
+        return {};
     const char* name = SDL_GetCurrentAudioDriver();
     return name ? name : "";
 }

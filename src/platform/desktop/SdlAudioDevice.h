@@ -11,7 +11,7 @@
 namespace tonvale::audio {
 
 class SdlAudioDevice final : public AudioDevice {
-public:
+  public:
     // deviceName: an SDL output device name, empty for the system default.
     explicit SdlAudioDevice(std::string deviceName = {});
     ~SdlAudioDevice() override;
@@ -27,7 +27,7 @@ public:
     // Name of the SDL audio driver in use ("pulseaudio", "dummy", ...), empty when closed.
     std::string driverName() const;
 
-private:
+  private:
     static void callback(void* user, std::uint8_t* stream, int length) noexcept;
 
     std::string deviceName_;
