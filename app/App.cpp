@@ -146,11 +146,9 @@ App::Impl::~Impl() {
     window_.reset();
     engine_.reset();
     resetPlatform();
-    if (sdlStarted_) {
-        TTF_Quit();
-        IMG_Quit();
-        SDL_Quit();
-    }
+    TTF_Quit();
+    IMG_Quit();
+    if (sdlStarted_) SDL_Quit();
 }
 
 // -------------------------------------------------------------------------------------------
@@ -163,12 +161,15 @@ bool App::Impl::start(std::string& error) {
     // The audio layer's resource loader reads the same variable; both must agree.
     ::setenv("TONVALE_ASSETS_DIR", p.assetsDir.c_str(), 0);
 
-    const Uint32 systems = cl_.headless ? SDL_INIT_EVENTS : (SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    if (SDL_Init(systems) != 0) {
-        error = std::string("cannot start SDL: ") + SDL_GetError() + (cl_.headless ? "" : " (no display? try --headless)");
-        return false;
+    // Headless runs start no SDL subsystem (software rendering, fonts and pictures work
+    // without), so they need no display and touch no session services.
+    if (!cl_.headless) {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            error = std::string("cannot start SDL: ") + SDL_GetError() + " (no display? try --headless)";
+            return false;
+        }
+        sdlStarted_ = true;
     }
-    sdlStarted_ = true;
     if (TTF_Init() != 0) {
         error = std::string("cannot start the font renderer: ") + TTF_GetError();
         return false;

@@ -1,8 +1,7 @@
-// End-to-end runs of the tonvale executable: command line, headless and windowed scripts on the
+// End-to-end runs of the tonvale executable: the command line, headless scripts on the
 // demonstration scene, and the messages of bad input.
-#include "PngPixels.h"
-#include "RunTonvale.h"
-#include "TempFolder.h"
+
+#include "DemoFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,68 +11,6 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
-
-// The demo's camera shows 720 units around the origin: at 1280 x 720 pixels one unit is one
-// pixel and pixel (640, 360) is world (0, 0); y points up in the world.
-struct Screen {
-    int width = 1280;
-    int height = 720;
-    float scale() const { return height / 720.0f; }
-};
-Screen screen;
-int px(float worldX) { return int(std::lround(screen.width / 2.0f + worldX * screen.scale())); }
-int py(float worldY) { return int(std::lround(screen.height / 2.0f - worldY * screen.scale())); }
-float units(float n) { return n * screen.scale() * screen.scale(); } // an area in pixels
-
-const Rgb BACKGROUND{26, 31, 46};  // DemoScene::BACKGROUND
-const Rgb STAR{255, 140, 26};       // DemoScene::STAR_TINT over a white picture
-const Rgb PLAY{51, 217, 77};        // DemoScene::PLAY_TINT
-
-class DemoScript : public ::testing::Test {
-protected:
-    RunResult run(const std::string& script, std::vector<std::string> args = {"--headless", "--demo"},
-                  std::map<std::string, std::string> env = {}) {
-        const std::string path = dir / "script.txt";
-        std::ofstream(path) << script;
-        args.push_back("--script");
-        args.push_back(path);
-        env.emplace("TONVALE_DATA_DIR", dir / "data");
-        return runTonvale(args, env, dir.path());
-    }
-    std::string file(const std::string& name) const { return dir / name; }
-
-    TempFolder dir;
-};
-
-void expectDemoPicture(const std::string& png, int width = 1280, int height = 720) {
-    PngPixels shot(png);
-    ASSERT_TRUE(shot.ok()) << png;
-    ASSERT_EQ(shot.width(), width);
-    ASSERT_EQ(shot.height(), height);
-    screen = {width, height};
-
-    EXPECT_TRUE(near(shot.at(px(0), py(-320)), BACKGROUND, 3)) << "background";
-    // Tinted SVG pictures: white drawings take the tint's colour.
-    EXPECT_TRUE(near(shot.at(px(-440), py(60)), STAR, 4)) << "star centre";
-    EXPECT_GT(shot.count(px(-540), py(160), px(-340), py(-40), STAR, 6), units(8000)) << "star area";
-    EXPECT_TRUE(near(shot.at(px(-205), py(60)), PLAY, 4)) << "play centre";
-
-    // The bar turned 30 degrees: its upper end lies up and to the left of its centre, and the
-    // place where an upright bar's end would be shows the background.
-    Rgb centre = shot.at(px(60), py(60));
-    EXPECT_GT(centre.r, centre.g + 20) << "wood is tinted brown";
-    EXPECT_GT(centre.g, centre.b);
-    Rgb upperEnd = shot.at(px(60 - 0.5f * 130), py(60 + 0.866f * 130));
-    EXPECT_TRUE(near(upperEnd, centre, 40)) << "rotated end " << upperEnd.r << "," << upperEnd.g << "," << upperEnd.b;
-    EXPECT_TRUE(near(shot.at(px(60), py(60 + 140)), BACKGROUND, 3)) << "no upright bar";
-
-    // The title's letters: many near-white pixels in its band, none of them outside it above.
-    EXPECT_GT(shot.count(px(-500), py(320), px(500), py(240), Rgb{255, 255, 255}, 30), units(1500)) << "title text";
-    EXPECT_EQ(shot.count(px(-500), py(360), px(500), py(330), Rgb{255, 255, 255}, 30), 0);
-}
-
-} // namespace
 
 TEST(CommandLine, HelpVersionAndBadOptions) {
     TempFolder dir;
@@ -170,7 +107,7 @@ TEST_F(DemoScript, BadScriptsEndWithTheLineAndReason) {
     };
     for (const auto& c : cases) {
         RunResult r = run(c.script);
-        EXPECT_EQ(r.exitCode, 1) << c.script;
+        EXPECT_EQ(r.exitCode, 1) << c.script << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.script << "\n" << r.err;
     }
     RunResult missing = runTonvale({"--headless", "--demo", "--script", file("none.txt")}, {}, dir.path());
@@ -214,23 +151,4 @@ TEST_F(DemoScript, CaptureSavesExactlyTheFramesRun) {
     // Six frames of 1/60 s each.
     EXPECT_EQ(u32(40), rate / 10 * channels * 2);
     EXPECT_EQ(bytes.size(), 44 + rate / 10 * channels * 2);
-}
-
-TEST_F(DemoScript, WindowedRunTapsAndTakesAScreenshot) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no display (run under Xvfb)";
-    RunResult r = run("frames 3\n"
-                      "tap Demo/Button\n"
-                      "expect Demo/Button/Label text Tapped 1\n"
-                      "screenshot " + file("window.png") + "\n"
-                      // Fullscreen and back: taps still land where the objects are.
-                      "key F11\n"
-                      "frames 10\n"
-                      "key F11\n"
-                      "frames 10\n"
-                      "tap Demo/Button\n"
-                      "expect Demo/Button/Label text Tapped 2\n",
-                      {"--demo", "--size", "1280x720"}, {{"SDL_VIDEODRIVER", "x11"}});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    expectDemoPicture(file("window.png"));
 }

@@ -127,6 +127,31 @@ bool SceneRenderer::render(const scene::DrawList& list, const scene::Camera& cam
 
 void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const Rect& r, const Color& c) {
     const SDL_Color color = toSdl(c);
+    // Most quads are upright: a rectangle copy is the same picture, and on the software
+    // renderer it is many times cheaper than two triangles.
+    if (std::fabs(t.b) < 1e-6f && std::fabs(t.c) < 1e-6f) {
+        const Vec2 p0 = t.apply({r.xMin(), r.yMin()}), p1 = t.apply({r.xMax(), r.yMax()});
+        const SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y)};
+        if (!texture) {
+            // An opaque fill needs no blending, which the software renderer does pixel by pixel.
+            SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+            SDL_RenderFillRectF(renderer_, &dst);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+            return;
+        }
+        SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+        SDL_SetTextureAlphaMod(texture, color.a);
+        // Pixel rows grow downwards, so an upright picture has t.d < 0; anything else is mirrored.
+        int flip = (t.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (t.d > 0 ? SDL_FLIP_VERTICAL : 0);
+        SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, 0.0, nullptr, SDL_RendererFlip(flip));
+        return;
+    }
+    if (texture) {
+        // Vertex colours carry the tint below; the texture's own modulation stays neutral.
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+    }
     // Pictures have their top row at the rectangle's upper edge (y up in the scene).
     const Vec2 p[4] = {t.apply({r.xMin(), r.yMax()}), t.apply({r.xMax(), r.yMax()}), t.apply({r.xMax(), r.yMin()}),
                        t.apply({r.xMin(), r.yMin()})};

@@ -2,9 +2,9 @@
 // SceneRenderer: draws the scene's draw list with an SDL_Renderer (a window's, or a software
 // renderer on a surface for headless screenshots).
 //
-// Every quad and text becomes two textured triangles (SDL_RenderGeometry), so rotation, scale
-// and any affine transform cost the same as a plain rectangle; the tint and group alpha go in as
-// vertex colours. SVG pictures are rasterised at the size they take on screen (rounded up to a
+// An upright quad or text is a rectangle copy with the tint and group alpha as the texture's
+// colour modulation; a turned or skewed one becomes two textured triangles (SDL_RenderGeometry)
+// with the tint in the vertex colours, so any affine transform draws correctly. SVG pictures are rasterised at the size they take on screen (rounded up to a
 // small set of sizes, so an animation does not make a texture per frame); PNG and JPEG are
 // loaded once. Text is rendered with SDL_ttf at its on-screen pixel size. Textures are cached
 // and the ones not used for a while are freed. Clip items become clip rectangles (the screen

@@ -1,0 +1,278 @@
+// The scene renderer on a software renderer: pictures, tints, rotation, clipping, text and the
+// texture cache, checked pixel by pixel against small fixture pictures.
+#include "platform/desktop/ImageResolver.h"
+#include "platform/desktop/SceneRenderer.h"
+
+#include "platform/scene/Camera.h"
+#include "platform/scene/Text.h"
+
+#include "TempFolder.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace tonvale;
+using scene::Affine2;
+using scene::Color;
+using scene::DrawItem;
+using scene::Rect;
+using scene::Vec2;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+// A 200 x 100 pixel screen showing world x -100..100, y -50..50: one unit is one pixel,
+// pixel (100, 50) is the world origin and pixel rows grow downwards.
+class SceneRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir / "art");
+        // Upper half red, lower half blue: shows which way up a picture lands.
+        svg("halves", 8, 8, "<rect width='8' height='4' fill='#f00'/><rect y='4' width='8' height='4' fill='#00f'/>");
+        // Left half white, right half transparent, drawn at 8 x 8 units: only a picture
+        // rasterised at its on-screen size keeps the edge sharp when shown 100 pixels wide.
+        svg("edge", 8, 8, "<rect width='4' height='8' fill='#fff'/>");
+        svg("white", 16, 16, "<rect width='16' height='16' fill='#fff'/>");
+        svg("wide", 20, 10, "<rect width='20' height='10' fill='#fff'/>");
+        std::ofstream(dir / "art/broken.svg") << "this is not a picture";
+        SDL_Surface* png = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(png, nullptr, SDL_MapRGBA(png->format, 0, 255, 0, 255));
+        IMG_SavePNG(png, (dir / "art/green.png").c_str());
+        SDL_FreeSurface(png);
+
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 200, 100, 32, SDL_PIXELFORMAT_ARGB8888);
+        sdl = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(sdl, nullptr) << SDL_GetError();
+        images = std::make_unique<desktop::ImageResolver>(dir.path());
+        renderer = std::make_unique<desktop::SceneRenderer>(sdl, *images, TONVALE_DEFAULT_FONT);
+        camera.setOrthographicSize(50.0f);
+        camera.setAspect(2.0f);
+    }
+    void TearDown() override {
+        renderer.reset();
+        if (sdl) SDL_DestroyRenderer(sdl);
+        if (surface) SDL_FreeSurface(surface);
+    }
+
+    void svg(const std::string& name, int w, int h, const std::string& body) {
+        std::ofstream(dir / ("art/" + name + ".svg")) << "<svg xmlns='http://www.w3.org/2000/svg' width='" << w
+                                                      << "' height='" << h << "' viewBox='0 0 " << w << " " << h
+                                                      << "'>" << body << "</svg>";
+    }
+
+    DrawItem quad(const std::string* key, Vec2 centre, Vec2 size, Color color = Color::white(), float degrees = 0) {
+        DrawItem item;
+        item.kind = DrawItem::Kind::Quad;
+        item.transform = Affine2::trs(centre, degrees, {1, 1});
+        item.rect = {-size.x / 2, -size.y / 2, size.x, size.y};
+        item.color = color;
+        item.imageKey = key;
+        return item;
+    }
+
+    bool draw(const scene::DrawList& list) {
+        bool ok = renderer->render(list, camera, Color(0, 0, 0, 1));
+        SDL_RenderFlush(sdl);
+        return ok;
+    }
+
+    Rgb at(int x, int y) const {
+        auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
+        std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
+        return {int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)};
+    }
+    static bool near(Rgb a, Rgb b, int tolerance = 3) {
+        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    }
+
+    TempFolder dir;
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    std::unique_ptr<desktop::ImageResolver> images;
+    std::unique_ptr<desktop::SceneRenderer> renderer;
+    scene::Camera camera;
+    const std::string halves = "art/halves", edge = "art/edge", white = "art/white", wide = "art/wide",
+                      green = "art/green";
+};
+
+} // namespace
+
+TEST_F(SceneRendererTest, PicturesLandUprightTintedAndTurned) {
+    // Upright: red above, blue below.
+    ASSERT_TRUE(draw({quad(&halves, {-50, 0}, {40, 40})})) << renderer->error();
+    EXPECT_TRUE(near(at(50, 40), {255, 0, 0}));
+    EXPECT_TRUE(near(at(50, 60), {0, 0, 255}));
+
+    // A quarter turn counter-clockwise brings the top to the left.
+    ASSERT_TRUE(draw({quad(&halves, {-50, 0}, {40, 40}, Color::white(), 90)}));
+    EXPECT_TRUE(near(at(40, 50), {255, 0, 0}));
+    EXPECT_TRUE(near(at(60, 50), {0, 0, 255}));
+
+    // Tint multiplies; alpha blends over what is below.
+    ASSERT_TRUE(draw({quad(&white, {0, 0}, {40, 40}, Color(1, 0.5f, 0.25f, 1)),
+                      quad(&white, {40, 0}, {40, 40}, Color(1, 1, 1, 0.5f)),
+                      quad(&green, {-60, 0}, {20, 20}), quad(nullptr, {80, 30}, {10, 10}, Color(0, 0, 1, 1))}));
+    EXPECT_TRUE(near(at(90, 50), {255, 128, 64}));
+    EXPECT_TRUE(near(at(150, 50), {128, 128, 128}));
+    EXPECT_TRUE(near(at(40, 50), {0, 255, 0})) << "PNG pictures";
+    EXPECT_TRUE(near(at(180, 20), {0, 0, 255})) << "plain rectangles";
+    EXPECT_TRUE(near(at(5, 95), {0, 0, 0})) << "the background colour elsewhere";
+}
+
+TEST_F(SceneRendererTest, VectorPicturesAreRasterisedAtTheirOnScreenSize) {
+    ASSERT_TRUE(draw({quad(&edge, {0, 0}, {100, 60})}));
+    // The edge sits at x = 100; two pixels either side it is fully white or fully black.
+    EXPECT_TRUE(near(at(97, 50), {255, 255, 255}));
+    EXPECT_TRUE(near(at(103, 50), {0, 0, 0}));
+
+    // Growing a picture a pixel per frame reuses a few raster sizes instead of one per frame.
+    int made = 0;
+    for (int w = 100; w < 132; ++w) {
+        ASSERT_TRUE(draw({quad(&edge, {0, 0}, {float(w), 60})}));
+        made += renderer->stats().rasterised;
+    }
+    EXPECT_LE(made, 5);
+    EXPECT_GE(made, 2);
+}
+
+TEST_F(SceneRendererTest, RasterSizesRoundUpInSmallSteps) {
+    struct Case {
+        float px;
+        int size;
+    };
+    const Case cases[] = {{0.0f, 1},   {-5.0f, 1},  {0.5f, 1},    {1.0f, 1},    {7.2f, 8},       {15.0f, 15},
+                          {16.0f, 16}, {17.0f, 18}, {100.0f, 104}, {200.0f, 208}, {5000.0f, 4096}, {NAN, 1}};
+    for (const auto& c : cases) EXPECT_EQ(desktop::SceneRenderer::rasterSize(c.px), c.size) << c.px;
+}
+
+TEST_F(SceneRendererTest, PreserveAspectFitsThePictureInside) {
+    DrawItem item = quad(&wide, {0, 0}, {80, 80});
+    item.preserveAspect = true; // a 2:1 picture in a square: 80 x 40
+    ASSERT_TRUE(draw({item}));
+    EXPECT_TRUE(near(at(100, 50), {255, 255, 255}));
+    EXPECT_TRUE(near(at(100, 25), {0, 0, 0}));
+    EXPECT_TRUE(near(at(100, 75), {0, 0, 0}));
+    EXPECT_TRUE(near(at(62, 50), {255, 255, 255}));
+}
+
+TEST_F(SceneRendererTest, ClipsNestAndAnEmptyClipHidesEverything) {
+    auto clip = [](Vec2 centre, Vec2 size) {
+        DrawItem item;
+        item.kind = DrawItem::Kind::PushClip;
+        item.transform = Affine2::translation(centre);
+        item.rect = {-size.x / 2, -size.y / 2, size.x, size.y};
+        return item;
+    };
+    DrawItem pop;
+    pop.kind = DrawItem::Kind::PopClip;
+    const Color red(1, 0, 0, 1);
+    ASSERT_TRUE(draw({
+        clip({-50, 0}, {40, 40}),       // pixels 30..70 x 30..70
+        clip({-30, 0}, {40, 20}),       // narrows to 50..70 x 40..60
+        quad(&white, {-50, 0}, {100, 100}, red),
+        pop,
+        quad(&white, {-50, 0}, {100, 100}, Color(0, 1, 0, 1)), // inside the outer clip again
+        pop,
+        clip({50, 0}, {0, 40}),         // nothing
+        quad(&white, {50, 0}, {100, 100}, red),
+        pop,
+        quad(nullptr, {90, 40}, {10, 10}, Color(0, 0, 1, 1)), // no clip left
+    }));
+    EXPECT_TRUE(near(at(60, 50), {0, 255, 0})) << "later item over the clipped one";
+    EXPECT_TRUE(near(at(35, 35), {0, 255, 0}));
+    EXPECT_TRUE(near(at(25, 50), {0, 0, 0})) << "outside the outer clip";
+    EXPECT_TRUE(near(at(150, 50), {0, 0, 0})) << "an empty clip shows nothing";
+    EXPECT_TRUE(near(at(190, 10), {0, 0, 255}));
+
+    ASSERT_TRUE(draw({clip({-50, 0}, {40, 40}), clip({-30, 0}, {40, 20}), quad(&white, {-50, 0}, {100, 100}, red)}));
+    EXPECT_TRUE(near(at(60, 50), {255, 0, 0}));
+    EXPECT_TRUE(near(at(40, 50), {0, 0, 0})) << "inner clip";
+}
+
+TEST_F(SceneRendererTest, TextIsDrawnInItsColourAndAligned) {
+    const std::string text = "MMMM";
+    auto label = [&](scene::TextAlignment alignment) {
+        DrawItem item;
+        item.kind = DrawItem::Kind::Text;
+        item.transform = Affine2::identity();
+        item.rect = {-90, -40, 180, 80};
+        item.color = Color(1, 1, 0, 1);
+        item.text = &text;
+        item.fontSize = 20;
+        item.alignment = int(alignment);
+        return item;
+    };
+    auto yellowColumns = [&](int x0, int x1) {
+        int n = 0;
+        for (int x = x0; x < x1; ++x)
+            for (int y = 0; y < 100; ++y)
+                if (near(at(x, y), {255, 255, 0}, 40)) ++n;
+        return n;
+    };
+    ASSERT_TRUE(draw({label(scene::TextAlignment::UpperLeft)})) << renderer->error();
+    EXPECT_GT(yellowColumns(10, 70), 50);
+    EXPECT_EQ(yellowColumns(130, 200), 0);
+    EXPECT_GT(yellowColumns(0, 200) , 0);
+
+    ASSERT_TRUE(draw({label(scene::TextAlignment::LowerRight)}));
+    EXPECT_EQ(yellowColumns(0, 70), 0);
+    EXPECT_GT(yellowColumns(130, 190), 50);
+    // Lower: the letters sit in the bottom rows.
+    int top = 0;
+    for (int x = 0; x < 200; ++x)
+        for (int y = 0; y < 50; ++y) top += near(at(x, y), {255, 255, 0}, 40);
+    EXPECT_EQ(top, 0);
+}
+
+TEST_F(SceneRendererTest, MissingOrBrokenFilesAreNamed) {
+    const std::string missing = "art/nothing", broken = "art/broken", escape = "../outside";
+    EXPECT_FALSE(draw({quad(&missing, {0, 0}, {10, 10})}));
+    EXPECT_NE(renderer->error().find("'art/nothing'"), std::string::npos) << renderer->error();
+    EXPECT_NE(renderer->error().find(dir / "art/nothing.svg"), std::string::npos) << renderer->error();
+
+    desktop::SceneRenderer second(sdl, *images, TONVALE_DEFAULT_FONT);
+    EXPECT_FALSE(second.render({quad(&broken, {0, 0}, {10, 10})}, camera));
+    EXPECT_NE(second.error().find(dir / "art/broken.svg"), std::string::npos) << second.error();
+
+    desktop::SceneRenderer third(sdl, *images, TONVALE_DEFAULT_FONT);
+    EXPECT_FALSE(third.render({quad(&escape, {0, 0}, {10, 10})}, camera));
+    EXPECT_NE(third.error().find("not a path inside the assets folder"), std::string::npos) << third.error();
+
+    const std::string text = "hello";
+    DrawItem label;
+    label.kind = DrawItem::Kind::Text;
+    label.rect = {-50, -20, 100, 40};
+    label.text = &text;
+    label.fontSize = 12;
+    desktop::SceneRenderer noFont(sdl, *images, dir / "missing.ttf");
+    EXPECT_FALSE(noFont.render({label}, camera));
+    EXPECT_NE(noFont.error().find("cannot open font file '" + (dir / "missing.ttf") + "'"), std::string::npos)
+        << noFont.error();
+}
+
+TEST(ImageResolver, FindsFilesByKeyInsideTheAssetsFolder) {
+    TempFolder dir;
+    std::filesystem::create_directories(dir / "art/sub");
+    for (const char* f : {"art/a.png", "art/a.jpg", "art/b.jpeg", "art/sub/c.svg", "art/sub/c.png", "art/d.txt"})
+        std::ofstream(dir / f) << "x";
+    std::filesystem::create_directories(dir / "art/e.svg"); // a folder is no picture
+    desktop::ImageResolver resolver(dir.path());
+    EXPECT_EQ(resolver.resolve("art/sub/c"), dir / "art/sub/c.svg") << "SVG first";
+    EXPECT_EQ(resolver.resolve("art/a"), dir / "art/a.png");
+    EXPECT_EQ(resolver.resolve("art/b"), dir / "art/b.jpeg");
+    EXPECT_EQ(resolver.resolve("art/d.txt"), dir / "art/d.txt") << "a key with an extension is taken as it is";
+    EXPECT_EQ(resolver.resolve("art/e"), "");
+    EXPECT_EQ(resolver.resolve("art/missing"), "");
+    for (const char* bad : {"../secret", "art/../../secret", "/etc/passwd", ""}) {
+        EXPECT_FALSE(desktop::ImageResolver::isSafeKey(bad)) << bad;
+        EXPECT_EQ(resolver.resolve(bad), "") << bad;
+    }
+}
