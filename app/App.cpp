@@ -47,7 +47,8 @@ namespace {
 constexpr float HEADLESS_FRAME = 1.0f / 60.0f;
 
 std::string fontPath() {
-    if (const char* env = std::getenv("TONVALE_FONT"); env && *env) return env;
+    if (const char* env = std::getenv("TONVALE_FONT"); env && *env)
+        return env;
     return TONVALE_DEFAULT_FONT;
 }
 
@@ -70,8 +71,9 @@ bool savePng(SDL_Surface* surface, const std::string& path, std::string& error) 
 } // namespace
 
 class App::Impl : public ScriptHost {
-public:
-    Impl(CommandLine commandLine, const char* argv0) : cl_(std::move(commandLine)), argv0_(argv0 ? argv0 : "") {}
+  public:
+    Impl(CommandLine commandLine, const char* argv0)
+        : cl_(std::move(commandLine)), argv0_(argv0 ? argv0 : "") {}
     ~Impl() override;
 
     int run();
@@ -84,7 +86,7 @@ public:
     AudioCapture* capture() override { return capture_.get(); }
     std::string fatalError() const override { return fatal_; }
 
-private:
+  private:
     bool start(std::string& error);
     void startAudio();
     void updateLayout(bool notify);
@@ -131,24 +133,30 @@ private:
     bool quit_ = false;
 };
 
-App::App(CommandLine commandLine, const char* argv0) : impl_(std::make_unique<Impl>(std::move(commandLine), argv0)) {}
+App::App(CommandLine commandLine, const char* argv0)
+    : impl_(std::make_unique<Impl>(std::move(commandLine), argv0)) {}
 App::~App() = default;
-int App::run() { return impl_->run(); }
+int App::run() {
+    return impl_->run();
+}
 
 App::Impl::~Impl() {
     // The scene goes first: its behaviours may still use the services and the engine.
     scene_.reset();
     capture_.reset();
     offscreenSceneRenderer_.reset();
-    if (offscreenRenderer_) SDL_DestroyRenderer(offscreenRenderer_);
-    if (offscreen_) SDL_FreeSurface(offscreen_);
+    if (offscreenRenderer_)
+        SDL_DestroyRenderer(offscreenRenderer_);
+    if (offscreen_)
+        SDL_FreeSurface(offscreen_);
     renderer_.reset();
     window_.reset();
     engine_.reset();
     resetPlatform();
     TTF_Quit();
     IMG_Quit();
-    if (sdlStarted_) SDL_Quit();
+    if (sdlStarted_)
+        SDL_Quit();
 }
 
 // -------------------------------------------------------------------------------------------
@@ -165,7 +173,8 @@ bool App::Impl::start(std::string& error) {
     // without), so they need no display and touch no session services.
     if (!cl_.headless) {
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            error = std::string("cannot start SDL: ") + SDL_GetError() + " (no display? try --headless)";
+            error = std::string("cannot start SDL: ") + SDL_GetError() +
+                    " (no display? try --headless)";
             return false;
         }
         sdlStarted_ = true;
@@ -189,10 +198,12 @@ bool App::Impl::start(std::string& error) {
         error = "cannot create the private data folder (set TONVALE_DATA_DIR to a writable folder)";
         return false;
     }
-    settings_ = std::make_unique<desktop::FileSettings>(p.dataDir + "/" + desktop::FileSettings::FILE_NAME);
+    settings_ =
+        std::make_unique<desktop::FileSettings>(p.dataDir + "/" + desktop::FileSettings::FILE_NAME);
     p.settings = settings_.get();
     p.browser = &browser_;
-    if (!cl_.headless) clipboard_ = std::make_unique<desktop::SdlClipboard>();
+    if (!cl_.headless)
+        clipboard_ = std::make_unique<desktop::SdlClipboard>();
     p.clipboard = clipboard_.get();
     share_ = std::make_unique<desktop::DesktopShareSheet>(clipboard_.get());
     p.share = share_.get();
@@ -206,7 +217,8 @@ bool App::Impl::start(std::string& error) {
             error = e.what();
             return false;
         }
-        renderer_ = std::make_unique<desktop::SceneRenderer>(window_->renderer(), *images_, fontPath());
+        renderer_ =
+            std::make_unique<desktop::SceneRenderer>(window_->renderer(), *images_, fontPath());
     }
 
     startAudio();
@@ -217,8 +229,10 @@ bool App::Impl::start(std::string& error) {
                                                          : static_cast<scene::Clock&>(realClock_));
     p.scene = scene_.get();
     try {
-        if (cl_.demo) DemoScene::build(*scene_);
-        else buildTonvaleScene(*scene_, TonvaleSceneServices{p, screenResized_});
+        if (cl_.demo)
+            DemoScene::build(*scene_);
+        else
+            buildTonvaleScene(*scene_, TonvaleSceneServices{p, screenResized_});
     } catch (const std::exception& e) {
         error = std::string("cannot build the scene: ") + e.what();
         return false;
@@ -230,7 +244,8 @@ bool App::Impl::start(std::string& error) {
 void App::Impl::startAudio() {
     if (!cl_.headless) {
         try {
-            engine_ = std::make_unique<audio::AudioEngine>(std::make_unique<audio::SdlAudioDevice>());
+            engine_ =
+                std::make_unique<audio::AudioEngine>(std::make_unique<audio::SdlAudioDevice>());
             return;
         } catch (const std::exception& e) {
             std::cerr << "tonvale: no audio output (" << e.what() << "); running silent\n";
@@ -248,7 +263,8 @@ void App::Impl::startAudio() {
 // -------------------------------------------------------------------------------------------
 
 scene::Vec2 App::Impl::screenPixels() const {
-    if (window_) return window_->pixelSize();
+    if (window_)
+        return window_->pixelSize();
     return {float(cl_.width), float(cl_.height)};
 }
 
@@ -257,14 +273,17 @@ scene::Vec2 App::Impl::screenPixels() const {
 void App::Impl::updateLayout(bool notify) {
     const scene::Vec2 pixels = screenPixels();
     scene::Camera* camera = scene_->mainCamera();
-    if (!camera || pixels.x <= 0 || pixels.y <= 0) return;
+    if (!camera || pixels.x <= 0 || pixels.y <= 0)
+        return;
     const float aspect = pixels.x / pixels.y;
     const bool changed = pixels != lastPixels_ || std::fabs(camera->aspect() - aspect) > 1e-6f;
-    if (!changed) return;
+    if (!changed)
+        return;
     lastPixels_ = pixels;
     camera->setAspect(aspect);
     const float height = 2.0f * camera->orthographicSize();
-    if (notify) screenResized_.emit(scene::Vec2(height * aspect, height));
+    if (notify)
+        screenResized_.emit(scene::Vec2(height * aspect, height));
 }
 
 // -------------------------------------------------------------------------------------------
@@ -274,7 +293,8 @@ void App::Impl::updateLayout(bool notify) {
 bool App::Impl::checkPictures() {
     scene_->buildDrawList(drawList_);
     for (const scene::DrawItem& item : drawList_) {
-        if (item.kind != scene::DrawItem::Kind::Quad || !item.imageKey || item.imageKey->empty()) continue;
+        if (item.kind != scene::DrawItem::Kind::Quad || !item.imageKey || item.imageKey->empty())
+            continue;
         if (images_->resolve(*item.imageKey).empty()) {
             fatal_ = "missing picture " + images_->describeMissing(*item.imageKey);
             return false;
@@ -299,36 +319,45 @@ bool App::Impl::drawTo(desktop::SceneRenderer& renderer) {
 }
 
 bool App::Impl::frame() {
-    if (!fatal_.empty()) return false;
+    if (!fatal_.empty())
+        return false;
     if (cl_.headless) {
         manualClock_.step();
         scene_->update();
         engine_->update();
         pumped_->pumpSeconds(HEADLESS_FRAME);
-        if (capture_) capture_->drain();
+        if (capture_)
+            capture_->drain();
         return !quit_ && checkPictures();
     }
 
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         auto result = input_.handle(event, *scene_, scene_->mainCamera(), window_->windowSize());
-        if (result.quit) quit_ = true;
-        if (result.toggleFullscreen) window_->toggleFullscreen();
+        if (result.quit)
+            quit_ = true;
+        if (result.toggleFullscreen)
+            window_->toggleFullscreen();
     }
-    if (quit_) return false;
+    if (quit_)
+        return false;
     updateLayout(true);
     realClock_.beginFrame();
     scene_->update();
     engine_->update();
-    if (pumped_) pumped_->pumpSeconds(realClock_.deltaTime());
-    if (capture_) capture_->drain();
-    if (!drawTo(*renderer_)) return false;
+    if (pumped_)
+        pumped_->pumpSeconds(realClock_.deltaTime());
+    if (capture_)
+        capture_->drain();
+    if (!drawTo(*renderer_))
+        return false;
     window_->present();
     if (!window_->hasVsync()) {
         // No vertical sync to wait for: pace the loop at 60 frames a second.
         nextFrameAt_ = std::max(nextFrameAt_ + 1.0 / 60.0, realClock_.now() - 0.1);
         double wait = nextFrameAt_ - realClock_.now();
-        if (wait > 0) SDL_Delay(Uint32(wait * 1000.0));
+        if (wait > 0)
+            SDL_Delay(Uint32(wait * 1000.0));
     }
     return !quit_;
 }
@@ -348,23 +377,29 @@ bool App::Impl::screenshot(const std::string& path, std::string& error) {
             error = fatal_;
             return false;
         }
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, int(size.x), int(size.y), 32, SDL_PIXELFORMAT_ARGB8888);
-        bool ok = surface && SDL_RenderReadPixels(window_->renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels,
-                                                  surface->pitch) == 0;
-        if (!ok) error = std::string("cannot read the window's pixels: ") + SDL_GetError();
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, int(size.x), int(size.y), 32,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+        bool ok =
+            surface && SDL_RenderReadPixels(window_->renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                            surface->pixels, surface->pitch) == 0;
+        if (!ok)
+            error = std::string("cannot read the window's pixels: ") + SDL_GetError();
         ok = ok && savePng(surface, path, error);
-        if (surface) SDL_FreeSurface(surface);
+        if (surface)
+            SDL_FreeSurface(surface);
         window_->present();
         return ok;
     }
     if (!offscreen_) {
-        offscreen_ = SDL_CreateRGBSurfaceWithFormat(0, cl_.width, cl_.height, 32, SDL_PIXELFORMAT_ARGB8888);
+        offscreen_ =
+            SDL_CreateRGBSurfaceWithFormat(0, cl_.width, cl_.height, 32, SDL_PIXELFORMAT_ARGB8888);
         offscreenRenderer_ = offscreen_ ? SDL_CreateSoftwareRenderer(offscreen_) : nullptr;
         if (!offscreenRenderer_) {
             error = std::string("cannot make an off-screen renderer: ") + SDL_GetError();
             return false;
         }
-        offscreenSceneRenderer_ = std::make_unique<desktop::SceneRenderer>(offscreenRenderer_, *images_, fontPath());
+        offscreenSceneRenderer_ =
+            std::make_unique<desktop::SceneRenderer>(offscreenRenderer_, *images_, fontPath());
     }
     if (!drawTo(*offscreenSceneRenderer_)) {
         error = fatal_;

@@ -14,13 +14,13 @@
 namespace tonvale::app {
 
 class App {
-public:
+  public:
     App(CommandLine commandLine, const char* argv0);
     ~App();
 
     int run();
 
-private:
+  private:
     class Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -41,10 +41,13 @@ std::size_t AudioCapture::Ring::popInto(std::vector<float>& out) {
 AudioCapture::AudioCapture(audio::AudioEngine& engine, double ringSeconds)
     : engine_(engine), ringSeconds_(ringSeconds) {}
 
-AudioCapture::~AudioCapture() { stop(); }
+AudioCapture::~AudioCapture() {
+    stop();
+}
 
 void AudioCapture::stop() {
-    if (tap_) engine_.detachFilter(tap_);
+    if (tap_)
+        engine_.detachFilter(tap_);
     tap_.reset();
 }
 
@@ -53,16 +56,17 @@ void AudioCapture::start() {
     take_.clear();
     channels_ = engine_.outputChannels();
     rate_ = engine_.outputSampleRate();
-    ring_ = std::make_shared<Ring>(std::size_t(std::max(1.0, ringSeconds_ * rate_)) * std::size_t(channels_));
+    ring_ = std::make_shared<Ring>(std::size_t(std::max(1.0, ringSeconds_ * rate_)) *
+                                   std::size_t(channels_));
     // The tap holds its own reference, so a late block after detach still finds the ring.
-    tap_ = std::make_shared<audio::AudioTap>([ring = ring_](std::span<const float> data, int) {
-        ring->push(data.data(), data.size());
-    });
+    tap_ = std::make_shared<audio::AudioTap>(
+        [ring = ring_](std::span<const float> data, int) { ring->push(data.data(), data.size()); });
     engine_.attachFilter(tap_);
 }
 
 void AudioCapture::drain() {
-    if (ring_) ring_->popInto(take_);
+    if (ring_)
+        ring_->popInto(take_);
 }
 
 bool AudioCapture::save(const std::string& path, std::string& error) {
@@ -76,7 +80,8 @@ bool AudioCapture::save(const std::string& path, std::string& error) {
     const std::uint64_t lost = ring_ ? ring_->lost.load() : 0;
     ring_.reset();
     if (lost > 0) {
-        error = "the capture lost " + std::to_string(lost / std::uint64_t(channels_)) + " frames of output";
+        error = "the capture lost " + std::to_string(lost / std::uint64_t(channels_)) +
+                " frames of output";
         return false;
     }
     if (!writeWav16(path, take_, channels_, rate_)) {

@@ -19,7 +19,7 @@ class AudioTap;
 namespace tonvale::app {
 
 class AudioCapture {
-public:
+  public:
     // ringSeconds: how much output the ring holds between two drains.
     explicit AudioCapture(audio::AudioEngine& engine, double ringSeconds = 4.0);
     ~AudioCapture();
@@ -40,7 +40,7 @@ public:
     int channels() const { return channels_; }
     int rate() const { return rate_; }
 
-private:
+  private:
     struct Ring {
         explicit Ring(std::size_t capacity) : data(capacity) {}
         std::vector<float> data;

@@ -10,10 +10,12 @@ namespace {
 
 bool parseSize(std::string_view text, int& width, int& height) {
     auto x = text.find('x');
-    if (x == std::string_view::npos) return false;
+    if (x == std::string_view::npos)
+        return false;
     auto number = [](std::string_view s, int& out) {
         auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-        return !s.empty() && ec == std::errc() && end == s.data() + s.size() && out >= 16 && out <= 16384;
+        return !s.empty() && ec == std::errc() && end == s.data() + s.size() && out >= 16 &&
+               out <= 16384;
     };
     return number(text.substr(0, x), width) && number(text.substr(x + 1), height);
 }
@@ -25,7 +27,8 @@ CommandLine CommandLine::parse(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) throw std::invalid_argument("option " + std::string(arg) + " needs a value");
+            if (i + 1 >= argc)
+                throw std::invalid_argument("option " + std::string(arg) + " needs a value");
             return argv[++i];
         };
         if (arg == "--help" || arg == "-h") {
@@ -38,17 +41,20 @@ CommandLine CommandLine::parse(int argc, char** argv) {
             cl.demo = true;
         } else if (arg == "--script") {
             cl.script = value();
-            if (cl.script.empty()) throw std::invalid_argument("option --script needs a file name");
+            if (cl.script.empty())
+                throw std::invalid_argument("option --script needs a file name");
         } else if (arg == "--size") {
             std::string size = value();
             if (!parseSize(size, cl.width, cl.height))
-                throw std::invalid_argument("option --size wants WIDTHxHEIGHT in pixels (16..16384), not '" + size + "'");
+                throw std::invalid_argument(
+                    "option --size wants WIDTHxHEIGHT in pixels (16..16384), not '" + size + "'");
         } else if (arg == "inspect" && i == 1) {
             cl.inspect = true;
             cl.inspectArgIndex = i;
             return cl;
         } else {
-            throw std::invalid_argument("unknown option '" + std::string(arg) + "' (see tonvale --help)");
+            throw std::invalid_argument("unknown option '" + std::string(arg) +
+                                        "' (see tonvale --help)");
         }
     }
     return cl;

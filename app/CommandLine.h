@@ -17,8 +17,8 @@ struct CommandLine {
     bool demo = false;     // the small demonstration scene instead of the instrument
     bool inspect = false;  // "inspect ...": handed to the MIDI inspector with what follows
     int inspectArgIndex = 0;
-    std::string script;    // --script FILE
-    int width = 1280;      // --size: window (or headless frame) size in pixels
+    std::string script; // --script FILE
+    int width = 1280;   // --size: window (or headless frame) size in pixels
     int height = 720;
 
     // Throws std::invalid_argument with a message naming the bad option.

@@ -40,8 +40,10 @@ void DemoScene::build(Scene& scene) {
     SceneObject& title = place(demo, "Title", {0.0f, 280.0f}, {1000.0f, 80.0f});
     title.addComponent<Text>("Tonvale demonstration", 56.0f).setRaycastTarget(false);
 
-    place(demo, "Star", {-440.0f, 60.0f}, {200.0f, 200.0f}).addComponent<Image>("art/icon_star", STAR_TINT);
-    place(demo, "Play", {-200.0f, 60.0f}, {200.0f, 200.0f}).addComponent<Image>("art/icon_play", PLAY_TINT);
+    place(demo, "Star", {-440.0f, 60.0f}, {200.0f, 200.0f})
+        .addComponent<Image>("art/icon_star", STAR_TINT);
+    place(demo, "Play", {-200.0f, 60.0f}, {200.0f, 200.0f})
+        .addComponent<Image>("art/icon_play", PLAY_TINT);
 
     SceneObject& rotated = place(demo, "Rotated", {60.0f, 60.0f}, {70.0f, 320.0f});
     rotated.rectTransform().rotation = ROTATED_DEGREES;
@@ -54,7 +56,8 @@ void DemoScene::build(Scene& scene) {
     Text& caption = label.addComponent<Text>("Tap me", 40.0f);
     caption.setRaycastTarget(false);
     auto taps = std::make_shared<int>(0);
-    button.addComponent<Button>().onClick.connect([&caption, taps] { caption.setText("Tapped " + std::to_string(++*taps)); });
+    button.addComponent<Button>().onClick.connect(
+        [&caption, taps] { caption.setText("Tapped " + std::to_string(++*taps)); });
 
     SceneObject& sliderObject = place(demo, "Slider", {-100.0f, -220.0f}, {600.0f, 40.0f});
     SceneObject& track = sliderObject.addChild("Track");
@@ -62,7 +65,8 @@ void DemoScene::build(Scene& scene) {
     track.addComponent<Image>("art/slider_track");
     SceneObject& fill = sliderObject.addChild("Fill");
     fill.rectTransform().stretch();
-    fill.addComponent<Image>("art/slider_fill", Color(0.3f, 0.6f, 1.0f, 1.0f)).setRaycastTarget(false);
+    fill.addComponent<Image>("art/slider_fill", Color(0.3f, 0.6f, 1.0f, 1.0f))
+        .setRaycastTarget(false);
     SceneObject& handle = sliderObject.addChild("Handle");
     handle.rectTransform().anchorMin = {0.0f, 0.0f};
     handle.rectTransform().anchorMax = {0.0f, 1.0f};
@@ -80,7 +84,8 @@ void DemoScene::build(Scene& scene) {
     Slider& slider = sliderObject.addComponent<Slider>(0.0f, 10.0f, 3.0f, true);
     slider.setFillRect(&fill);
     slider.setHandleRect(&handle);
-    slider.onValueChanged.connect([&valueText](float v) { valueText.setText("Value " + std::to_string(int(v))); });
+    slider.onValueChanged.connect(
+        [&valueText](float v) { valueText.setText("Value " + std::to_string(int(v))); });
 }
 
 } // namespace tonvale::app

@@ -7,7 +7,7 @@
 namespace tonvale::app {
 
 class DemoTimeLabel : public scene::Behaviour {
-public:
+  public:
     void update() override;
 };
 

@@ -32,13 +32,17 @@ namespace {
 using scene::SceneObject;
 
 std::string number(double v) {
-    if (std::fabs(v) < 5e-7) v = 0.0; // no "-0" or "1e-08" from rounding noise
+    if (std::fabs(v) < 5e-7)
+        v = 0.0; // no "-0" or "1e-08" from rounding noise
     char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 6);
+    auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 6);
     return std::string(buffer, ec == std::errc() ? end : buffer);
 }
 
-std::string boolean(bool b) { return b ? "true" : "false"; }
+std::string boolean(bool b) {
+    return b ? "true" : "false";
+}
 
 std::string colour(const scene::Color& c) {
     return number(c.r) + " " + number(c.g) + " " + number(c.b) + " " + number(c.a);
@@ -47,7 +51,8 @@ std::string colour(const scene::Color& c) {
 std::string quoted(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
+        if (c == '"' || c == '\\')
+            out += '\\';
         if (c == '\n') {
             out += "\\n";
             continue;
@@ -59,7 +64,8 @@ std::string quoted(const std::string& s) {
 
 std::string demangled(const std::type_info& type) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
     std::string s = status == 0 && name ? name.get() : type.name();
     // Only the class's own name: "tonvale::scene::Image" -> "Image".
     auto colon = s.rfind("::");
@@ -91,7 +97,8 @@ Shape shapeOf(const std::string& s) {
                 continue;
             }
         }
-        if (c != ' ' && c != '\t' && c != '(' && c != ')' && c != ',') shape.skeleton += c;
+        if (c != ' ' && c != '\t' && c != '(' && c != ')' && c != ',')
+            shape.skeleton += c;
         ++i;
     }
     return shape;
@@ -103,7 +110,8 @@ std::vector<SceneInspector::Property> SceneInspector::properties(const SceneObje
     std::vector<Property> out;
     auto add = [&](std::string name, std::string value, bool isText = false) {
         for (const auto& p : out)
-            if (p.name == name) return; // the first component that has a property owns it
+            if (p.name == name)
+                return; // the first component that has a property owns it
         out.push_back({std::move(name), std::move(value), isText});
     };
     add("name", o.name(), true);
@@ -130,9 +138,12 @@ std::vector<SceneInspector::Property> SceneInspector::properties(const SceneObje
             add("text", text->text(), true);
             add("fontSize", number(text->fontSize()));
         }
-        if (auto* image = dynamic_cast<const scene::Image*>(&c)) add("image", image->imageKey(), true);
-        if (auto* graphic = dynamic_cast<const scene::Graphic*>(&c)) add("color", colour(graphic->color()));
-        if (auto* field = dynamic_cast<const scene::InputField*>(&c)) add("text", field->text(), true);
+        if (auto* image = dynamic_cast<const scene::Image*>(&c))
+            add("image", image->imageKey(), true);
+        if (auto* graphic = dynamic_cast<const scene::Graphic*>(&c))
+            add("color", colour(graphic->color()));
+        if (auto* field = dynamic_cast<const scene::InputField*>(&c))
+            add("text", field->text(), true);
         if (auto* slider = dynamic_cast<const scene::Slider*>(&c)) {
             add("value", number(slider->value()));
             add("minValue", number(slider->minValue()));
@@ -154,7 +165,8 @@ std::vector<SceneInspector::Property> SceneInspector::properties(const SceneObje
         }
         if (auto* selectable = dynamic_cast<const scene::Selectable*>(&c))
             add("interactable", boolean(selectable->interactable()));
-        if (auto* animator = dynamic_cast<const scene::Animator*>(&c)) add("state", animator->currentState(), true);
+        if (auto* animator = dynamic_cast<const scene::Animator*>(&c))
+            add("state", animator->currentState(), true);
         if (auto* camera = dynamic_cast<const scene::Camera*>(&c)) {
             add("orthographicSize", number(camera->orthographicSize()));
             add("aspect", number(camera->aspect()));
@@ -162,7 +174,8 @@ std::vector<SceneInspector::Property> SceneInspector::properties(const SceneObje
     }
     // A button's caption usually lives on a child: "text" falls back to the first label below.
     if (std::none_of(out.begin(), out.end(), [](const Property& p) { return p.name == "text"; })) {
-        if (auto* text = o.getComponentInChildren<scene::Text>()) add("text", text->text(), true);
+        if (auto* text = o.getComponentInChildren<scene::Text>())
+            add("text", text->text(), true);
     }
     return out;
 }
@@ -184,7 +197,8 @@ std::string SceneInspector::pathOf(const SceneObject& o) {
         if (parent) {
             // The path finds the first child of a name; later namesakes and names the syntax
             // cannot carry are addressed by index.
-            bool plain = !element.empty() && element.find('/') == std::string::npos && element[0] != '#';
+            bool plain =
+                !element.empty() && element.find('/') == std::string::npos && element[0] != '#';
             if (!plain || parent->findChild(element) != at) {
                 element.assign(1, '#');
                 element += std::to_string(at->siblingIndex());
@@ -194,7 +208,8 @@ std::string SceneInspector::pathOf(const SceneObject& o) {
     }
     std::string path;
     for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-        if (!path.empty()) path += '/';
+        if (!path.empty())
+            path += '/';
         path += *it;
     }
     return path;
@@ -206,7 +221,8 @@ std::string SceneInspector::dump(const SceneObject& o) {
         line += ' ';
         line += p.name;
         line += '=';
-        line += p.isText ? quoted(p.value) : (p.value.find(' ') != std::string::npos ? "(" + p.value + ")" : p.value);
+        line += p.isText ? quoted(p.value)
+                         : (p.value.find(' ') != std::string::npos ? "(" + p.value + ")" : p.value);
     }
     return line;
 }
@@ -219,23 +235,30 @@ std::string SceneInspector::dumpTree(const scene::Scene& scene) {
         auto kinds = componentKinds(o);
         if (!kinds.empty()) {
             out += ' ';
-            for (std::size_t i = 0; i < kinds.size(); ++i) out += (i ? "," : "") + kinds[i];
+            for (std::size_t i = 0; i < kinds.size(); ++i)
+                out += (i ? "," : "") + kinds[i];
         }
         out += '\n';
-        for (int i = 0; i < o.childCount(); ++i) walk(o.child(i));
+        for (int i = 0; i < o.childCount(); ++i)
+            walk(o.child(i));
     };
-    for (int i = 0; i < scene.rootCount(); ++i) walk(scene.root(i));
+    for (int i = 0; i < scene.rootCount(); ++i)
+        walk(scene.root(i));
     return out;
 }
 
 bool SceneInspector::matches(const std::string& actual, const std::string& expected, bool isText) {
-    if (actual == expected) return true;
-    if (isText) return false;
+    if (actual == expected)
+        return true;
+    if (isText)
+        return false;
     Shape a = shapeOf(actual), e = shapeOf(expected);
-    if (a.numbers.empty() || a.skeleton != e.skeleton || a.numbers.size() != e.numbers.size()) return false;
+    if (a.numbers.empty() || a.skeleton != e.skeleton || a.numbers.size() != e.numbers.size())
+        return false;
     for (std::size_t i = 0; i < a.numbers.size(); ++i) {
         double tolerance = 1e-3 * std::max(1.0, std::fabs(e.numbers[i]));
-        if (!(std::fabs(a.numbers[i] - e.numbers[i]) <= tolerance)) return false;
+        if (!(std::fabs(a.numbers[i] - e.numbers[i]) <= tolerance))
+            return false;
     }
     return true;
 }

@@ -23,7 +23,7 @@ class SceneObject;
 namespace tonvale::app {
 
 class SceneInspector {
-public:
+  public:
     struct Property {
         std::string name;
         std::string value;

@@ -25,15 +25,15 @@ struct ScriptCommand {
     };
 
     Kind kind = Kind::Quit;
-    int line = 0;          // 1-based line in the script file
-    int finger = 0;        // 0 for press/move/release, 1 for press2/move2/release2
-    float x = 0.0f;        // press, move
+    int line = 0;   // 1-based line in the script file
+    int finger = 0; // 0 for press/move/release, 1 for press2/move2/release2
+    float x = 0.0f; // press, move
     float y = 0.0f;
-    int count = 0;         // frames
-    double seconds = 0.0;  // wait
-    std::string path;      // tap, dump, expect: object path; screenshot, capture-save: file
-    std::string property;  // expect
-    std::string text;      // key name, typed text, expected value
+    int count = 0;        // frames
+    double seconds = 0.0; // wait
+    std::string path;     // tap, dump, expect: object path; screenshot, capture-save: file
+    std::string property; // expect
+    std::string text;     // key name, typed text, expected value
 };
 
 } // namespace tonvale::app

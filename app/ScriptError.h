@@ -7,7 +7,7 @@
 namespace tonvale::app {
 
 class ScriptError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

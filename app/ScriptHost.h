@@ -13,7 +13,7 @@ namespace tonvale::app {
 class AudioCapture;
 
 class ScriptHost {
-public:
+  public:
     virtual ~ScriptHost() = default;
 
     virtual scene::Scene& scene() = 0;

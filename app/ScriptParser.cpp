@@ -51,11 +51,12 @@ const std::map<std::string_view, CommandInfo>& commands() {
 
 // Reads words and quoted strings off the front of a line.
 class Cursor {
-public:
+  public:
     explicit Cursor(std::string_view s) : s_(s) {}
 
     void skipSpace() {
-        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t')) ++pos_;
+        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t'))
+            ++pos_;
     }
     bool atEnd() {
         skipSpace();
@@ -64,9 +65,11 @@ public:
     // A bare word up to the next blank, or a quoted string. Throws std::string on a bad quote.
     std::string word() {
         skipSpace();
-        if (pos_ < s_.size() && s_[pos_] == '"') return quoted();
+        if (pos_ < s_.size() && s_[pos_] == '"')
+            return quoted();
         std::size_t start = pos_;
-        while (pos_ < s_.size() && s_[pos_] != ' ' && s_[pos_] != '\t') ++pos_;
+        while (pos_ < s_.size() && s_[pos_] != ' ' && s_[pos_] != '\t')
+            ++pos_;
         return std::string(s_.substr(start, pos_ - start));
     }
     // The rest of the line without surrounding blanks, or one quoted string and nothing after.
@@ -74,27 +77,32 @@ public:
         skipSpace();
         if (pos_ < s_.size() && s_[pos_] == '"') {
             std::string value = quoted();
-            if (!atEnd()) throw std::string("unexpected text after the closing quote");
+            if (!atEnd())
+                throw std::string("unexpected text after the closing quote");
             return value;
         }
         std::size_t end = s_.size();
-        while (end > pos_ && (s_[end - 1] == ' ' || s_[end - 1] == '\t')) --end;
+        while (end > pos_ && (s_[end - 1] == ' ' || s_[end - 1] == '\t'))
+            --end;
         std::string value(s_.substr(pos_, end - pos_));
         pos_ = s_.size();
         return value;
     }
 
-private:
+  private:
     std::string quoted() {
         ++pos_; // opening quote
         std::string value;
         while (pos_ < s_.size()) {
             char c = s_[pos_++];
-            if (c == '"') return value;
+            if (c == '"')
+                return value;
             if (c == '\\') {
-                if (pos_ >= s_.size()) break;
+                if (pos_ >= s_.size())
+                    break;
                 char e = s_[pos_++];
-                if (e != '"' && e != '\\') throw std::string("unknown escape \\") + e + " (only \\\" and \\\\)";
+                if (e != '"' && e != '\\')
+                    throw std::string("unknown escape \\") + e + " (only \\\" and \\\\)";
                 value += e;
             } else {
                 value += c;
@@ -110,15 +118,18 @@ private:
 std::optional<double> toNumber(const std::string& word) {
     double value = 0.0;
     auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(value)) return std::nullopt;
+    if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 
 } // namespace
 
-ScriptCommand ScriptParser::parseLine(std::string_view line, int lineNumber, const std::string& source) {
+ScriptCommand ScriptParser::parseLine(std::string_view line, int lineNumber,
+                                      const std::string& source) {
     auto fail = [&](const std::string& why) -> ScriptError {
-        return ScriptError(source + ":" + std::to_string(lineNumber) + ": " + why + ": " + std::string(line));
+        return ScriptError(source + ":" + std::to_string(lineNumber) + ": " + why + ": " +
+                           std::string(line));
     };
     Cursor cursor(line);
     std::string name;
@@ -128,7 +139,8 @@ ScriptCommand ScriptParser::parseLine(std::string_view line, int lineNumber, con
         throw fail(why);
     }
     auto found = commands().find(name);
-    if (found == commands().end()) throw fail("unknown command '" + name + "'");
+    if (found == commands().end())
+        throw fail("unknown command '" + name + "'");
     const CommandInfo& info = found->second;
     auto usage = [&] { return fail(std::string("expected '") + info.usage + "'"); };
 
@@ -143,7 +155,8 @@ ScriptCommand ScriptParser::parseLine(std::string_view line, int lineNumber, con
         case Args::Point: {
             auto x = toNumber(cursor.word());
             auto y = toNumber(cursor.word());
-            if (!x || !y) throw usage();
+            if (!x || !y)
+                throw usage();
             command.x = float(*x);
             command.y = float(*y);
             break;
@@ -152,34 +165,42 @@ ScriptCommand ScriptParser::parseLine(std::string_view line, int lineNumber, con
             std::string word = cursor.word();
             int n = 0;
             auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), n);
-            if (word.empty() || ec != std::errc() || end != word.data() + word.size() || n < 0) throw usage();
+            if (word.empty() || ec != std::errc() || end != word.data() + word.size() || n < 0)
+                throw usage();
             command.count = n;
             break;
         }
         case Args::Seconds: {
             auto s = toNumber(cursor.word());
-            if (!s || *s < 0.0) throw usage();
+            if (!s || *s < 0.0)
+                throw usage();
             command.seconds = *s;
             break;
         }
         case Args::Rest: {
             std::string value = cursor.rest();
             // "type" may type nothing but spaces; everything else needs an argument.
-            if (value.empty() && command.kind != Kind::Type) throw usage();
-            if (command.kind == Kind::Tap || command.kind == Kind::Dump) command.path = value;
-            else if (command.kind == Kind::Screenshot || command.kind == Kind::CaptureSave) command.path = value;
-            else command.text = value;
+            if (value.empty() && command.kind != Kind::Type)
+                throw usage();
+            if (command.kind == Kind::Tap || command.kind == Kind::Dump)
+                command.path = value;
+            else if (command.kind == Kind::Screenshot || command.kind == Kind::CaptureSave)
+                command.path = value;
+            else
+                command.text = value;
             break;
         }
         case Args::Expect: {
             command.path = cursor.word();
             command.property = cursor.word();
-            if (command.path.empty() || command.property.empty() || cursor.atEnd()) throw usage();
+            if (command.path.empty() || command.property.empty() || cursor.atEnd())
+                throw usage();
             command.text = cursor.rest();
             break;
         }
         }
-        if (!cursor.atEnd()) throw fail("unexpected text after the arguments");
+        if (!cursor.atEnd())
+            throw fail("unexpected text after the arguments");
     } catch (const std::string& why) {
         throw fail(why);
     }
@@ -192,14 +213,17 @@ std::vector<ScriptCommand> ScriptParser::parse(std::string_view text, const std:
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
+        if (end == std::string_view::npos)
+            end = text.size();
         std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         ++lineNumber;
         std::size_t first = line.find_first_not_of(" \t");
         if (first != std::string_view::npos && line[first] != '#')
             result.push_back(parseLine(line.substr(first), lineNumber, source));
-        if (end == text.size()) break;
+        if (end == text.size())
+            break;
         start = end + 1;
     }
     return result;
@@ -207,9 +231,11 @@ std::vector<ScriptCommand> ScriptParser::parse(std::string_view text, const std:
 
 std::vector<ScriptCommand> ScriptParser::parseFile(const std::string& path) {
     auto bytes = files::readWholeFile(path);
-    if (!bytes) throw ScriptError("cannot read script file '" + path + "'");
+    if (!bytes)
+        throw ScriptError("cannot read script file '" + path + "'");
     std::string text(bytes->begin(), bytes->end());
-    if (text.find('\0') != std::string::npos) throw ScriptError(path + ": not a text file");
+    if (text.find('\0') != std::string::npos)
+        throw ScriptError(path + ": not a text file");
     return parse(text, path);
 }
 

@@ -15,13 +15,14 @@
 namespace tonvale::app {
 
 class ScriptParser {
-public:
+  public:
     // `source` names the script in messages ("demo.txt:3: ..."). Throws ScriptError.
     static std::vector<ScriptCommand> parse(std::string_view text, const std::string& source);
     // Reads and parses the file; a missing or unreadable file is a ScriptError naming it.
     static std::vector<ScriptCommand> parseFile(const std::string& path);
     // One line (no newline); throws ScriptError naming `source` and `line`.
-    static ScriptCommand parseLine(std::string_view line, int lineNumber, const std::string& source);
+    static ScriptCommand parseLine(std::string_view line, int lineNumber,
+                                   const std::string& source);
 };
 
 } // namespace tonvale::app

@@ -24,9 +24,11 @@ struct Stopped {};
 ScriptRunner::ScriptRunner(ScriptHost& host, std::ostream& out) : host_(host), out_(out) {}
 
 void ScriptRunner::frame(const std::string& where) {
-    if (host_.frame()) return;
+    if (host_.frame())
+        return;
     std::string fatal = host_.fatalError();
-    if (!fatal.empty()) throw ScriptError(where + fatal);
+    if (!fatal.empty())
+        throw ScriptError(where + fatal);
     throw Stopped{};
 }
 
@@ -45,7 +47,8 @@ void ScriptRunner::run(const std::vector<ScriptCommand>& commands, const std::st
             // A failed look-up (SceneError names the path) or a failure inside the app.
             throw ScriptError(where + e.what());
         }
-        if (command.kind == Kind::Quit) return;
+        if (command.kind == Kind::Quit)
+            return;
     }
 }
 
@@ -54,7 +57,8 @@ void ScriptRunner::execute(const ScriptCommand& c, const std::string& where) {
     switch (c.kind) {
     case Kind::Tap: {
         scene::SceneObject& target = scene.find(c.path);
-        if (!target.activeInHierarchy()) throw ScriptError(where + "tap: '" + c.path + "' is not active");
+        if (!target.activeInHierarchy())
+            throw ScriptError(where + "tap: '" + c.path + "' is not active");
         const scene::Vec2 centre = target.transformPoint(target.rect().center());
         scene.pointerDown(FIRST_POINTER, centre);
         frame(where);
@@ -64,7 +68,9 @@ void ScriptRunner::execute(const ScriptCommand& c, const std::string& where) {
     }
     case Kind::Press: {
         const int pointer = c.finger == 0 ? FIRST_POINTER : SECOND_POINTER;
-        if (down_[c.finger]) throw ScriptError(where + "finger " + std::to_string(c.finger + 1) + " is already down");
+        if (down_[c.finger])
+            throw ScriptError(where + "finger " + std::to_string(c.finger + 1) +
+                              " is already down");
         down_[c.finger] = true;
         lastX_[c.finger] = c.x;
         lastY_[c.finger] = c.y;
@@ -74,7 +80,8 @@ void ScriptRunner::execute(const ScriptCommand& c, const std::string& where) {
     }
     case Kind::Move: {
         const int pointer = c.finger == 0 ? FIRST_POINTER : SECOND_POINTER;
-        if (!down_[c.finger]) throw ScriptError(where + "finger " + std::to_string(c.finger + 1) + " is not down");
+        if (!down_[c.finger])
+            throw ScriptError(where + "finger " + std::to_string(c.finger + 1) + " is not down");
         lastX_[c.finger] = c.x;
         lastY_[c.finger] = c.y;
         scene.pointerMove(pointer, {c.x, c.y});
@@ -83,19 +90,22 @@ void ScriptRunner::execute(const ScriptCommand& c, const std::string& where) {
     }
     case Kind::Release: {
         const int pointer = c.finger == 0 ? FIRST_POINTER : SECOND_POINTER;
-        if (!down_[c.finger]) throw ScriptError(where + "finger " + std::to_string(c.finger + 1) + " is not down");
+        if (!down_[c.finger])
+            throw ScriptError(where + "finger " + std::to_string(c.finger + 1) + " is not down");
         down_[c.finger] = false;
         scene.pointerUp(pointer, {lastX_[c.finger], lastY_[c.finger]});
         scene.processInput();
         break;
     }
     case Kind::Frames:
-        for (int i = 0; i < c.count; ++i) frame(where);
+        for (int i = 0; i < c.count; ++i)
+            frame(where);
         break;
     case Kind::Wait: {
         // A hair under the target, so 0.5 s at 60 frames a second is 30 frames, not 31.
         const double until = scene.time() + c.seconds - 1e-6;
-        while (scene.time() < until) frame(where);
+        while (scene.time() < until)
+            frame(where);
         break;
     }
     case Kind::Key:
@@ -108,20 +118,24 @@ void ScriptRunner::execute(const ScriptCommand& c, const std::string& where) {
         break;
     case Kind::Screenshot: {
         std::string error;
-        if (!host_.screenshot(c.path, error)) throw ScriptError(where + error);
+        if (!host_.screenshot(c.path, error))
+            throw ScriptError(where + error);
         break;
     }
     case Kind::CaptureStart: {
         AudioCapture* capture = host_.capture();
-        if (!capture) throw ScriptError(where + "capture-start: this run has no audio output");
+        if (!capture)
+            throw ScriptError(where + "capture-start: this run has no audio output");
         capture->start();
         break;
     }
     case Kind::CaptureSave: {
         AudioCapture* capture = host_.capture();
         std::string error;
-        if (!capture) throw ScriptError(where + "capture-save: this run has no audio output");
-        if (!capture->save(c.path, error)) throw ScriptError(where + error);
+        if (!capture)
+            throw ScriptError(where + "capture-save: this run has no audio output");
+        if (!capture->save(c.path, error))
+            throw ScriptError(where + error);
         break;
     }
     case Kind::Dump:
@@ -133,10 +147,11 @@ void ScriptRunner::execute(const ScriptCommand& c, const std::string& where) {
     case Kind::Expect: {
         const scene::SceneObject& object = scene.find(c.path);
         for (const auto& p : SceneInspector::properties(object)) {
-            if (p.name != c.property) continue;
+            if (p.name != c.property)
+                continue;
             if (!SceneInspector::matches(p.value, c.text, p.isText))
-                throw ScriptError(where + "expected " + c.path + " " + c.property + " to be '" + c.text + "' but it is '" +
-                                  p.value + "'");
+                throw ScriptError(where + "expected " + c.path + " " + c.property + " to be '" +
+                                  c.text + "' but it is '" + p.value + "'");
             return;
         }
         throw ScriptError(where + "'" + c.path + "' has no property '" + c.property + "'");

@@ -17,7 +17,7 @@ namespace tonvale::app {
 class ScriptHost;
 
 class ScriptRunner {
-public:
+  public:
     // Pointer ids of the two script fingers.
     static constexpr int FIRST_POINTER = 0;
     static constexpr int SECOND_POINTER = 1;
@@ -33,7 +33,7 @@ public:
     // False once the app stopped under the script (a closed window): the script ended early.
     bool finished() const { return finished_; }
 
-private:
+  private:
     void execute(const ScriptCommand& command, const std::string& where);
     void frame(const std::string& where);
 

@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     }
     if (commandLine.inspect) {
 #ifdef TONVALE_HAS_INSPECT
-        return runInspectCommand(argc - commandLine.inspectArgIndex, argv + commandLine.inspectArgIndex);
+        return runInspectCommand(argc - commandLine.inspectArgIndex,
+                                 argv + commandLine.inspectArgIndex);
 #else
         std::cerr << "tonvale: the MIDI inspector is not part of this build\n";
         return 2;

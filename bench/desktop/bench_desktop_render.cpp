@@ -42,7 +42,8 @@ struct Target {
         SDL_FreeSurface(surface);
     }
     void frame(benchmark::State& state, const scene::DrawList& list) {
-        if (!renderer->render(list, camera)) state.SkipWithError(renderer->error().c_str());
+        if (!renderer->render(list, camera))
+            state.SkipWithError(renderer->error().c_str());
         SDL_RenderFlush(sdl);
     }
     SDL_Surface* surface = nullptr;
@@ -72,14 +73,15 @@ void Pictures(benchmark::State& state) {
     const int n = int(state.range(0));
     for (int i = 0; i < n; ++i) {
         scene::DrawItem item;
-        item.transform = scene::Affine2::trs({float(i % 40) * 30 - 600, float(i / 40 % 20) * 30 - 300}, float(i % 7) * 5,
-                                             {1, 1});
+        item.transform = scene::Affine2::trs(
+            {float(i % 40) * 30 - 600, float(i / 40 % 20) * 30 - 300}, float(i % 7) * 5, {1, 1});
         item.rect = {-12, -60, 24, 120};
         item.color = scene::Color(0.8f, 0.5f, 0.3f, 1);
         item.imageKey = &keys[i % 3];
         list.push_back(item);
     }
-    for (auto _ : state) target.frame(state, list);
+    for (auto _ : state)
+        target.frame(state, list);
     state.counters["items"] = double(n);
 }
 
@@ -90,21 +92,24 @@ void Labels(benchmark::State& state) {
     for (int i = 0; i < n; ++i) {
         std::string name(1, 'C');
         name += std::to_string(3 + i % 4);
-        if (i % 2) name += '#';
+        if (i % 2)
+            name += '#';
         texts.push_back(std::move(name));
     }
     scene::DrawList list;
     for (int i = 0; i < n; ++i) {
         scene::DrawItem item;
         item.kind = scene::DrawItem::Kind::Text;
-        item.transform = scene::Affine2::translation({float(i % 40) * 30 - 600, float(i / 40 % 20) * 30 - 300});
+        item.transform =
+            scene::Affine2::translation({float(i % 40) * 30 - 600, float(i / 40 % 20) * 30 - 300});
         item.rect = {-15, -15, 30, 30};
         item.text = &texts[std::size_t(i)];
         item.fontSize = 16;
         item.alignment = 4;
         list.push_back(item);
     }
-    for (auto _ : state) target.frame(state, list);
+    for (auto _ : state)
+        target.frame(state, list);
     state.counters["items"] = double(n);
 }
 

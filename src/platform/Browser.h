@@ -6,7 +6,7 @@
 namespace tonvale {
 
 class Browser {
-public:
+  public:
     virtual ~Browser() = default;
 
     // Hands `url` to the system; false when the system refused it. Never blocks on the page.

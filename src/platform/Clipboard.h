@@ -6,7 +6,7 @@
 namespace tonvale {
 
 class Clipboard {
-public:
+  public:
     virtual ~Clipboard() = default;
 
     // Replaces the clipboard's content with `text` (UTF-8); false when the system refused it.

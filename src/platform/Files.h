@@ -37,9 +37,12 @@ inline bool createFolders(const std::string& folder) {
 // The whole content of the file at `path`, or nullopt when it cannot be read.
 inline std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    if (!in)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    if (in.bad())
+        return std::nullopt;
     return bytes;
 }
 
@@ -47,16 +50,19 @@ inline std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string&
 // The containing folder must exist.
 inline bool writeFileAtomic(const std::string& path, const void* data, std::size_t size) {
     static std::atomic<unsigned> counter{0};
-    const std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const std::string temp =
+        path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     const auto* p = static_cast<const char*>(data);
     std::size_t left = size;
     bool ok = true;
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             ok = false;
             break;
         }
@@ -65,8 +71,10 @@ inline bool writeFileAtomic(const std::string& path, const void* data, std::size
     }
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
+    if (ok)
+        ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
     return ok;
 }
 
@@ -101,20 +109,25 @@ inline bool matchesPattern(std::string_view name, std::string_view pattern) {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
     return p == pattern.size();
 }
 
 // Names (not paths) of the regular files directly in `folder` that match `pattern` ("*.wav"),
 // sorted by name. A missing folder gives an empty list.
-inline std::vector<std::string> listFiles(const std::string& folder, std::string_view pattern = "*") {
+inline std::vector<std::string> listFiles(const std::string& folder,
+                                          std::string_view pattern = "*") {
     std::vector<std::string> names;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
         std::error_code fileEc;
-        if (!it->is_regular_file(fileEc)) continue;
+        if (!it->is_regular_file(fileEc))
+            continue;
         std::string name = it->path().filename().string();
-        if (matchesPattern(name, pattern)) names.push_back(std::move(name));
+        if (matchesPattern(name, pattern))
+            names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -122,7 +135,8 @@ inline std::vector<std::string> listFiles(const std::string& folder, std::string
 
 // The local date and time now, to the millisecond (platform().localNow when a test set it).
 inline LocalDateTime localNow() {
-    if (platform().localNow) return platform().localNow();
+    if (platform().localNow)
+        return platform().localNow();
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);

@@ -9,14 +9,14 @@
 namespace tonvale {
 
 class MemorySettings : public Settings {
-public:
+  public:
     int getInt(const std::string& key, int defaultValue) const override {
         auto it = values_.find(key);
         return it == values_.end() ? defaultValue : it->second;
     }
     void setInt(const std::string& key, int value) override { values_[key] = value; }
 
-private:
+  private:
     std::map<std::string, int> values_;
 };
 

@@ -53,6 +53,8 @@ inline Platform& platform() {
 }
 
 // Clears every service, path and hook (tests call it between cases).
-inline void resetPlatform() { platform() = Platform{}; }
+inline void resetPlatform() {
+    platform() = Platform{};
+}
 
 } // namespace tonvale

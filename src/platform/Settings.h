@@ -8,7 +8,7 @@
 namespace tonvale {
 
 class Settings {
-public:
+  public:
     virtual ~Settings() = default;
 
     // The stored value of `key`, or `defaultValue` when the key was never set.

@@ -6,7 +6,7 @@
 namespace tonvale {
 
 class ShareSheet {
-public:
+  public:
     virtual ~ShareSheet() = default;
 
     // Shares the file at `fullPath` (absolute); false when nothing could be offered.

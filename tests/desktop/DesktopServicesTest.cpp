@@ -21,17 +21,20 @@ using namespace tonvale::desktop;
 namespace {
 
 class EnvVar {
-public:
+  public:
     EnvVar(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
+        if (const char* old = std::getenv(name))
+            old_ = old;
         ::setenv(name, value.c_str(), 1);
     }
     ~EnvVar() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };
@@ -83,12 +86,20 @@ TEST(SdlBrowser, OnlyWebAndMailLinksAreOpened) {
         bool openable;
     };
     const Case cases[] = {
-        {"https://example.org/app", true}, {"HTTP://example.org", true},   {"mailto:someone@example.org", true},
-        {"file:///etc/passwd", false},     {"javascript:alert(1)", false}, {"/usr/bin/xterm", false},
-        {"https://", false},               {"http:/x", false},             {"", false},
-        {"https://a.org/\nrm", false},     {"market://details?id=x", false},
+        {"https://example.org/app", true},
+        {"HTTP://example.org", true},
+        {"mailto:someone@example.org", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"/usr/bin/xterm", false},
+        {"https://", false},
+        {"http:/x", false},
+        {"", false},
+        {"https://a.org/\nrm", false},
+        {"market://details?id=x", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(SdlBrowser::isOpenableUrl(c.url), c.openable) << c.url;
+    for (const auto& c : cases)
+        EXPECT_EQ(SdlBrowser::isOpenableUrl(c.url), c.openable) << c.url;
     EXPECT_FALSE(SdlBrowser().openUrl("file:///etc/passwd"));
 }
 
@@ -102,8 +113,8 @@ TEST(DesktopShareSheet, OpensTheFolderWithoutAShellAndCopiesThePath) {
 
     const std::string opener = dir / "opener.sh";
     const std::string argsFile = dir / "args.txt";
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << argsFile << ".part'\nmv '" << argsFile
-                          << ".part' '" << argsFile << "'\n";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << argsFile
+                          << ".part'\nmv '" << argsFile << ".part' '" << argsFile << "'\n";
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
 
     RecordingClipboard clipboard;

@@ -36,7 +36,8 @@ TEST(FileSettings, ValuesSurviveAReload) {
     EXPECT_EQ(reloaded.getInt("TrainValue", 0), 5);
     EXPECT_EQ(reloaded.getInt("Other", 0), -2147483647 - 1);
     EXPECT_EQ(reloaded.getInt("Missing", 42), 42);
-    EXPECT_EQ(tonvale::files::listFiles(dir.path()), std::vector<std::string>{FileSettings::FILE_NAME});
+    EXPECT_EQ(tonvale::files::listFiles(dir.path()),
+              std::vector<std::string>{FileSettings::FILE_NAME});
 }
 
 TEST(FileSettings, ReplacesTheFileInsteadOfRewritingItInPlace) {
@@ -58,11 +59,11 @@ TEST(FileSettings, ReplacesTheFileInsteadOfRewritingItInPlace) {
 TEST(FileSettings, DamagedFilesGiveDefaultsAndAreReplaced) {
     const char* damaged[] = {
         "",
-        "{\"TrainValue\": 5",             // cut short
-        "[1, 2, 3]",                       // not an object
-        "{\"TrainValue\": \"5\"}",         // wrong type
-        "{\"TrainValue\": 99999999999}",   // out of range
-        "{\"TrainValue\": 2.5}",           // not whole
+        "{\"TrainValue\": 5",            // cut short
+        "[1, 2, 3]",                     // not an object
+        "{\"TrainValue\": \"5\"}",       // wrong type
+        "{\"TrainValue\": 99999999999}", // out of range
+        "{\"TrainValue\": 2.5}",         // not whole
         "\xff\xfe garbage",
     };
     for (const char* content : damaged) {

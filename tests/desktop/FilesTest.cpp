@@ -16,12 +16,22 @@ TEST(Files, PatternMatching) {
         bool matches;
     };
     const Case cases[] = {
-        {"240315-142501-093.wav", "*.wav", true}, {"a.wav.tmp", "*.wav", false}, {"wav", "*.wav", false},
-        {".wav", "*.wav", true},                  {"a.WAV", "*.wav", false},     {"abc", "a?c", true},
-        {"ac", "a?c", false},                     {"anything", "*", true},       {"", "*", true},
-        {"a.b.c", "*.*.c", true},                 {"aXbXc", "a*b*c", true},      {"aXbX", "a*b*c", false},
+        {"240315-142501-093.wav", "*.wav", true},
+        {"a.wav.tmp", "*.wav", false},
+        {"wav", "*.wav", false},
+        {".wav", "*.wav", true},
+        {"a.WAV", "*.wav", false},
+        {"abc", "a?c", true},
+        {"ac", "a?c", false},
+        {"anything", "*", true},
+        {"", "*", true},
+        {"a.b.c", "*.*.c", true},
+        {"aXbXc", "a*b*c", true},
+        {"aXbX", "a*b*c", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(files::matchesPattern(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
+    for (const auto& c : cases)
+        EXPECT_EQ(files::matchesPattern(c.name, c.pattern), c.matches)
+            << c.name << " ~ " << c.pattern;
 }
 
 TEST(Files, WriteReadListDelete) {

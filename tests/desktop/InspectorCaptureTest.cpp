@@ -28,7 +28,8 @@ namespace {
 
 std::string property(const scene::SceneObject& o, const std::string& name) {
     for (const auto& p : SceneInspector::properties(o))
-        if (p.name == name) return p.value;
+        if (p.name == name)
+            return p.value;
     return "<none>";
 }
 
@@ -59,7 +60,8 @@ TEST(SceneInspector, ValuesMatchWithTolerancesOnlyWhereTheyAreNumbers) {
         {"", "", true, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SceneInspector::matches(c.actual, c.expected, c.isText), c.matches) << c.actual << " ~ " << c.expected;
+        EXPECT_EQ(SceneInspector::matches(c.actual, c.expected, c.isText), c.matches)
+            << c.actual << " ~ " << c.expected;
 }
 
 TEST(SceneInspector, PathsFindTheirObjectAgainEvenWithRepeatedNames) {
@@ -69,22 +71,25 @@ TEST(SceneInspector, PathsFindTheirObjectAgainEvenWithRepeatedNames) {
     root.addChild("Row");
     scene::SceneObject& second = root.addChild("Row"); // same name as its elder sibling
     second.addChild("Label");
-    root.addChild("a/b");  // a name the path syntax cannot carry
-    root.addChild("#3");   // nor this
+    root.addChild("a/b"); // a name the path syntax cannot carry
+    root.addChild("#3");  // nor this
     root.addChild("");
 
     std::function<void(const scene::SceneObject&)> check = [&](const scene::SceneObject& o) {
         std::string path = SceneInspector::pathOf(o);
         EXPECT_EQ(scene.tryFind(path), &o) << path;
-        for (int i = 0; i < o.childCount(); ++i) check(o.child(i));
+        for (int i = 0; i < o.childCount(); ++i)
+            check(o.child(i));
     };
     check(root);
     EXPECT_EQ(SceneInspector::pathOf(second.child(0)), "UICanvas/#1/Label");
     EXPECT_EQ(SceneInspector::pathOf(root.child(0)), "UICanvas/Row");
 
     std::string tree = SceneInspector::dumpTree(scene);
-    EXPECT_NE(tree.find("UICanvas active\nUICanvas/Row active\nUICanvas/#1 active\nUICanvas/#1/Label active\n"),
-              std::string::npos)
+    EXPECT_NE(
+        tree.find(
+            "UICanvas active\nUICanvas/Row active\nUICanvas/#1 active\nUICanvas/#1/Label active\n"),
+        std::string::npos)
         << tree;
 }
 
@@ -125,7 +130,8 @@ TEST(SceneInspector, WidgetsReportTheirValues) {
 
     std::string line = SceneInspector::dump(caption);
     EXPECT_NE(line.find("Root/Toggle/Caption name=\"Caption\""), std::string::npos) << line;
-    EXPECT_NE(line.find("text=\"Roll \\\"on\\\"\" fontSize=18 color=(1 1 1 1)"), std::string::npos) << line;
+    EXPECT_NE(line.find("text=\"Roll \\\"on\\\"\" fontSize=18 color=(1 1 1 1)"), std::string::npos)
+        << line;
 }
 
 TEST(AudioCapture, TakesExactlyWhatTheEngineRendered) {
@@ -133,7 +139,8 @@ TEST(AudioCapture, TakesExactlyWhatTheEngineRendered) {
     audio::ManualDevice& pump = *device;
     audio::AudioEngine engine(std::move(device));
     std::vector<float> tone(4800);
-    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * float(std::sin(0.05 * double(i)));
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * float(std::sin(0.05 * double(i)));
     auto voice = engine.createVoice();
     voice->setSample(audio::Sample::fromFloats("tone", tone, 1, 48000));
 
@@ -151,7 +158,8 @@ TEST(AudioCapture, TakesExactlyWhatTheEngineRendered) {
     EXPECT_EQ(capture.take(), rendered);
     EXPECT_EQ(rendered.size(), 6u * 800u * 2u);
     float peak = 0;
-    for (float v : rendered) peak = std::max(peak, std::fabs(v));
+    for (float v : rendered)
+        peak = std::max(peak, std::fabs(v));
     EXPECT_GT(peak, 0.1f) << "the tone is in the take";
 
     TempFolder dir;
@@ -162,7 +170,8 @@ TEST(AudioCapture, TakesExactlyWhatTheEngineRendered) {
     ASSERT_EQ(bytes.size(), 44u + rendered.size() * 2u);
     // The 16-bit samples are the rendered floats, rounded.
     for (std::size_t i = 0; i < rendered.size(); i += 97) {
-        int16_t s = int16_t(uint16_t((unsigned char)bytes[44 + 2 * i]) | uint16_t((unsigned char)bytes[45 + 2 * i]) << 8);
+        int16_t s = int16_t(uint16_t((unsigned char)bytes[44 + 2 * i]) |
+                            uint16_t((unsigned char)bytes[45 + 2 * i]) << 8);
         EXPECT_NEAR(s / 32767.0, rendered[i], 1.0 / 32000) << i;
     }
     EXPECT_FALSE(capture.active());

@@ -1,7 +1,7 @@
 // The scene renderer on a software renderer: pictures, tints, rotation, clipping, text and the
 // texture cache, checked pixel by pixel against small fixture pictures.
-#include "platform/desktop/ImageResolver.h"
 #include "platform/desktop/SceneRenderer.h"
+#include "platform/desktop/ImageResolver.h"
 
 #include "platform/scene/Camera.h"
 #include "platform/scene/Text.h"
@@ -32,11 +32,13 @@ struct Rgb {
 // A 200 x 100 pixel screen showing world x -100..100, y -50..50: one unit is one pixel,
 // pixel (100, 50) is the world origin and pixel rows grow downwards.
 class SceneRendererTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::filesystem::create_directories(dir / "art");
         // Upper half red, lower half blue: shows which way up a picture lands.
-        svg("halves", 8, 8, "<rect width='8' height='4' fill='#f00'/><rect y='4' width='8' height='4' fill='#00f'/>");
+        svg("halves", 8, 8,
+            "<rect width='8' height='4' fill='#f00'/><rect y='4' width='8' height='4' "
+            "fill='#00f'/>");
         // Left half white, right half transparent, drawn at 8 x 8 units: only a picture
         // rasterised at its on-screen size keeps the edge sharp when shown 100 pixels wide.
         svg("edge", 8, 8, "<rect width='4' height='8' fill='#fff'/>");
@@ -58,17 +60,20 @@ protected:
     }
     void TearDown() override {
         renderer.reset();
-        if (sdl) SDL_DestroyRenderer(sdl);
-        if (surface) SDL_FreeSurface(surface);
+        if (sdl)
+            SDL_DestroyRenderer(sdl);
+        if (surface)
+            SDL_FreeSurface(surface);
     }
 
     void svg(const std::string& name, int w, int h, const std::string& body) {
-        std::ofstream(dir / ("art/" + name + ".svg")) << "<svg xmlns='http://www.w3.org/2000/svg' width='" << w
-                                                      << "' height='" << h << "' viewBox='0 0 " << w << " " << h
-                                                      << "'>" << body << "</svg>";
+        std::ofstream(dir / ("art/" + name + ".svg"))
+            << "<svg xmlns='http://www.w3.org/2000/svg' width='" << w << "' height='" << h
+            << "' viewBox='0 0 " << w << " " << h << "'>" << body << "</svg>";
     }
 
-    DrawItem quad(const std::string* key, Vec2 centre, Vec2 size, Color color = Color::white(), float degrees = 0) {
+    DrawItem quad(const std::string* key, Vec2 centre, Vec2 size, Color color = Color::white(),
+                  float degrees = 0) {
         DrawItem item;
         item.kind = DrawItem::Kind::Quad;
         item.transform = Affine2::trs(centre, degrees, {1, 1});
@@ -90,7 +95,8 @@ protected:
         return {int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)};
     }
     static bool near(Rgb a, Rgb b, int tolerance = 3) {
-        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+               std::abs(a.b - b.b) <= tolerance;
     }
 
     TempFolder dir;
@@ -99,8 +105,8 @@ protected:
     std::unique_ptr<desktop::ImageResolver> images;
     std::unique_ptr<desktop::SceneRenderer> renderer;
     scene::Camera camera;
-    const std::string halves = "art/halves", edge = "art/edge", white = "art/white", wide = "art/wide",
-                      green = "art/green";
+    const std::string halves = "art/halves", edge = "art/edge", white = "art/white",
+                      wide = "art/wide", green = "art/green";
 };
 
 } // namespace
@@ -119,7 +125,8 @@ TEST_F(SceneRendererTest, PicturesLandUprightTintedAndTurned) {
     // Tint multiplies; alpha blends over what is below.
     ASSERT_TRUE(draw({quad(&white, {0, 0}, {40, 40}, Color(1, 0.5f, 0.25f, 1)),
                       quad(&white, {40, 0}, {40, 40}, Color(1, 1, 1, 0.5f)),
-                      quad(&green, {-60, 0}, {20, 20}), quad(nullptr, {80, 30}, {10, 10}, Color(0, 0, 1, 1))}));
+                      quad(&green, {-60, 0}, {20, 20}),
+                      quad(nullptr, {80, 30}, {10, 10}, Color(0, 0, 1, 1))}));
     EXPECT_TRUE(near(at(90, 50), {255, 128, 64}));
     EXPECT_TRUE(near(at(150, 50), {128, 128, 128}));
     EXPECT_TRUE(near(at(40, 50), {0, 255, 0})) << "PNG pictures";
@@ -148,9 +155,11 @@ TEST_F(SceneRendererTest, RasterSizesRoundUpInSmallSteps) {
         float px;
         int size;
     };
-    const Case cases[] = {{0.0f, 1},   {-5.0f, 1},  {0.5f, 1},    {1.0f, 1},    {7.2f, 8},       {15.0f, 15},
-                          {16.0f, 16}, {17.0f, 18}, {100.0f, 104}, {200.0f, 208}, {5000.0f, 4096}, {NAN, 1}};
-    for (const auto& c : cases) EXPECT_EQ(desktop::SceneRenderer::rasterSize(c.px), c.size) << c.px;
+    const Case cases[] = {{0.0f, 1},     {-5.0f, 1},    {0.5f, 1},       {1.0f, 1},
+                          {7.2f, 8},     {15.0f, 15},   {16.0f, 16},     {17.0f, 18},
+                          {100.0f, 104}, {200.0f, 208}, {5000.0f, 4096}, {NAN, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(desktop::SceneRenderer::rasterSize(c.px), c.size) << c.px;
 }
 
 TEST_F(SceneRendererTest, PreserveAspectFitsThePictureInside) {
@@ -175,15 +184,12 @@ TEST_F(SceneRendererTest, ClipsNestAndAnEmptyClipHidesEverything) {
     pop.kind = DrawItem::Kind::PopClip;
     const Color red(1, 0, 0, 1);
     ASSERT_TRUE(draw({
-        clip({-50, 0}, {40, 40}),       // pixels 30..70 x 30..70
-        clip({-30, 0}, {40, 20}),       // narrows to 50..70 x 40..60
-        quad(&white, {-50, 0}, {100, 100}, red),
-        pop,
+        clip({-50, 0}, {40, 40}), // pixels 30..70 x 30..70
+        clip({-30, 0}, {40, 20}), // narrows to 50..70 x 40..60
+        quad(&white, {-50, 0}, {100, 100}, red), pop,
         quad(&white, {-50, 0}, {100, 100}, Color(0, 1, 0, 1)), // inside the outer clip again
-        pop,
-        clip({50, 0}, {0, 40}),         // nothing
-        quad(&white, {50, 0}, {100, 100}, red),
-        pop,
+        pop, clip({50, 0}, {0, 40}),                           // nothing
+        quad(&white, {50, 0}, {100, 100}, red), pop,
         quad(nullptr, {90, 40}, {10, 10}, Color(0, 0, 1, 1)), // no clip left
     }));
     EXPECT_TRUE(near(at(60, 50), {0, 255, 0})) << "later item over the clipped one";
@@ -192,7 +198,8 @@ TEST_F(SceneRendererTest, ClipsNestAndAnEmptyClipHidesEverything) {
     EXPECT_TRUE(near(at(150, 50), {0, 0, 0})) << "an empty clip shows nothing";
     EXPECT_TRUE(near(at(190, 10), {0, 0, 255}));
 
-    ASSERT_TRUE(draw({clip({-50, 0}, {40, 40}), clip({-30, 0}, {40, 20}), quad(&white, {-50, 0}, {100, 100}, red)}));
+    ASSERT_TRUE(draw({clip({-50, 0}, {40, 40}), clip({-30, 0}, {40, 20}),
+                      quad(&white, {-50, 0}, {100, 100}, red)}));
     EXPECT_TRUE(near(at(60, 50), {255, 0, 0}));
     EXPECT_TRUE(near(at(40, 50), {0, 0, 0})) << "inner clip";
 }
@@ -214,13 +221,14 @@ TEST_F(SceneRendererTest, TextIsDrawnInItsColourAndAligned) {
         int n = 0;
         for (int x = x0; x < x1; ++x)
             for (int y = 0; y < 100; ++y)
-                if (near(at(x, y), {255, 255, 0}, 40)) ++n;
+                if (near(at(x, y), {255, 255, 0}, 40))
+                    ++n;
         return n;
     };
     ASSERT_TRUE(draw({label(scene::TextAlignment::UpperLeft)})) << renderer->error();
     EXPECT_GT(yellowColumns(10, 70), 50);
     EXPECT_EQ(yellowColumns(130, 200), 0);
-    EXPECT_GT(yellowColumns(0, 200) , 0);
+    EXPECT_GT(yellowColumns(0, 200), 0);
 
     ASSERT_TRUE(draw({label(scene::TextAlignment::LowerRight)}));
     EXPECT_EQ(yellowColumns(0, 70), 0);
@@ -228,7 +236,8 @@ TEST_F(SceneRendererTest, TextIsDrawnInItsColourAndAligned) {
     // Lower: the letters sit in the bottom rows.
     int top = 0;
     for (int x = 0; x < 200; ++x)
-        for (int y = 0; y < 50; ++y) top += near(at(x, y), {255, 255, 0}, 40);
+        for (int y = 0; y < 50; ++y)
+            top += near(at(x, y), {255, 255, 0}, 40);
     EXPECT_EQ(top, 0);
 }
 
@@ -236,7 +245,8 @@ TEST_F(SceneRendererTest, MissingOrBrokenFilesAreNamed) {
     const std::string missing = "art/nothing", broken = "art/broken", escape = "../outside";
     EXPECT_FALSE(draw({quad(&missing, {0, 0}, {10, 10})}));
     EXPECT_NE(renderer->error().find("'art/nothing'"), std::string::npos) << renderer->error();
-    EXPECT_NE(renderer->error().find(dir / "art/nothing.svg"), std::string::npos) << renderer->error();
+    EXPECT_NE(renderer->error().find(dir / "art/nothing.svg"), std::string::npos)
+        << renderer->error();
 
     desktop::SceneRenderer second(sdl, *images, TONVALE_DEFAULT_FONT);
     EXPECT_FALSE(second.render({quad(&broken, {0, 0}, {10, 10})}, camera));
@@ -244,7 +254,8 @@ TEST_F(SceneRendererTest, MissingOrBrokenFilesAreNamed) {
 
     desktop::SceneRenderer third(sdl, *images, TONVALE_DEFAULT_FONT);
     EXPECT_FALSE(third.render({quad(&escape, {0, 0}, {10, 10})}, camera));
-    EXPECT_NE(third.error().find("not a path inside the assets folder"), std::string::npos) << third.error();
+    EXPECT_NE(third.error().find("not a path inside the assets folder"), std::string::npos)
+        << third.error();
 
     const std::string text = "hello";
     DrawItem label;
@@ -254,21 +265,24 @@ TEST_F(SceneRendererTest, MissingOrBrokenFilesAreNamed) {
     label.fontSize = 12;
     desktop::SceneRenderer noFont(sdl, *images, dir / "missing.ttf");
     EXPECT_FALSE(noFont.render({label}, camera));
-    EXPECT_NE(noFont.error().find("cannot open font file '" + (dir / "missing.ttf") + "'"), std::string::npos)
+    EXPECT_NE(noFont.error().find("cannot open font file '" + (dir / "missing.ttf") + "'"),
+              std::string::npos)
         << noFont.error();
 }
 
 TEST(ImageResolver, FindsFilesByKeyInsideTheAssetsFolder) {
     TempFolder dir;
     std::filesystem::create_directories(dir / "art/sub");
-    for (const char* f : {"art/a.png", "art/a.jpg", "art/b.jpeg", "art/sub/c.svg", "art/sub/c.png", "art/d.txt"})
+    for (const char* f :
+         {"art/a.png", "art/a.jpg", "art/b.jpeg", "art/sub/c.svg", "art/sub/c.png", "art/d.txt"})
         std::ofstream(dir / f) << "x";
     std::filesystem::create_directories(dir / "art/e.svg"); // a folder is no picture
     desktop::ImageResolver resolver(dir.path());
     EXPECT_EQ(resolver.resolve("art/sub/c"), dir / "art/sub/c.svg") << "SVG first";
     EXPECT_EQ(resolver.resolve("art/a"), dir / "art/a.png");
     EXPECT_EQ(resolver.resolve("art/b"), dir / "art/b.jpeg");
-    EXPECT_EQ(resolver.resolve("art/d.txt"), dir / "art/d.txt") << "a key with an extension is taken as it is";
+    EXPECT_EQ(resolver.resolve("art/d.txt"), dir / "art/d.txt")
+        << "a key with an extension is taken as it is";
     EXPECT_EQ(resolver.resolve("art/e"), "");
     EXPECT_EQ(resolver.resolve("art/missing"), "");
     for (const char* bad : {"../secret", "art/../../secret", "/etc/passwd", ""}) {

@@ -1,5 +1,5 @@
-#include "ScriptError.h"
 #include "ScriptParser.h"
+#include "ScriptError.h"
 
 #include "TempFolder.h"
 
@@ -97,7 +97,8 @@ TEST(ScriptParser, BadLinesNameTheFileLineAndProblem) {
             std::string message = e.what();
             EXPECT_NE(message.find("bad.txt:3: "), std::string::npos) << message;
             EXPECT_NE(message.find(c.expected), std::string::npos) << message;
-            EXPECT_NE(message.find(c.line), std::string::npos) << "the message shows the line: " << message;
+            EXPECT_NE(message.find(c.line), std::string::npos)
+                << "the message shows the line: " << message;
         }
     }
 }

@@ -16,7 +16,7 @@ namespace {
 
 // A 200 x 100 window over world x -100..100, y -50..50, with a target on each half.
 class SdlInputTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         camera = &scene.createRoot("Camera").addComponent<scene::Camera>(50.0f, 2.0f);
         left = &target("Left", {-50, 0});
@@ -86,7 +86,8 @@ TEST_F(SdlInputTest, TheMouseIsAPointerOnlyWhileAButtonIsDown) {
     send(mouse(SDL_MOUSEBUTTONDOWN, 40, 50));
     EXPECT_EQ(scene.hoveredObject(SdlInput::MOUSE_POINTER), left);
     send(mouse(SDL_MOUSEMOTION, 160, 50));
-    EXPECT_EQ(scene.hoveredObject(SdlInput::MOUSE_POINTER), right) << "window pixels map through the camera";
+    EXPECT_EQ(scene.hoveredObject(SdlInput::MOUSE_POINTER), right)
+        << "window pixels map through the camera";
     send(mouse(SDL_MOUSEBUTTONUP, 160, 50));
     EXPECT_FALSE(scene.isPointerDown(SdlInput::MOUSE_POINTER));
 

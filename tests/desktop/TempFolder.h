@@ -6,15 +6,17 @@
 #include <string>
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tonvale-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tonvale-test-XXXXXX").string();
         char* made = ::mkdtemp(pattern.data());
         path_ = made ? made : "";
     }
     ~TempFolder() {
         std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ec);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -22,6 +24,6 @@ public:
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };

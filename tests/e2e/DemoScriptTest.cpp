@@ -11,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 
-
 TEST(CommandLine, HelpVersionAndBadOptions) {
     TempFolder dir;
     RunResult help = runTonvale({"--help"}, {}, dir.path());
@@ -75,12 +74,15 @@ TEST_F(DemoScript, DumpAndDumpTreeDescribeTheObjects) {
                       "dump Demo/Slider\n"
                       "dump-tree\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("Demo/Star name=\"Star\" active=true activeSelf=true x=-540 y=-40 width=200 height=200"),
+    EXPECT_NE(r.out.find("Demo/Star name=\"Star\" active=true activeSelf=true x=-540 y=-40 "
+                         "width=200 height=200"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("image=\"art/icon_star\" color=(1 0.55 0.1 1)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("image=\"art/icon_star\" color=(1 0.55 0.1 1)"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("Demo/Slider name=\"Slider\""), std::string::npos);
-    EXPECT_NE(r.out.find("value=3 minValue=0 maxValue=10 interactable=true"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("value=3 minValue=0 maxValue=10 interactable=true"), std::string::npos)
+        << r.out;
 
     EXPECT_NE(r.out.find("\nDemo Camera active Camera\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\nDemo active\n"), std::string::npos);
@@ -98,7 +100,8 @@ TEST_F(DemoScript, BadScriptsEndWithTheLineAndReason) {
         {"frames 1\ntap Demo/Nope\n", "script.txt:2: "},
         {"frames 1\ntap Demo/Nope\n", "Nope"},
         {"tap Demo/#99\n", "#99"},
-        {"expect Demo/Button/Label text Tapped 7\n", "expected Demo/Button/Label text to be 'Tapped 7' but it is 'Tap me'"},
+        {"expect Demo/Button/Label text Tapped 7\n",
+         "expected Demo/Button/Label text to be 'Tapped 7' but it is 'Tap me'"},
         {"expect Demo/Star loudness 3\n", "'Demo/Star' has no property 'loudness'"},
         {"frames 1\nfrobnicate 3\n", "script.txt:2: unknown command 'frobnicate'"},
         {"release\n", "script.txt:1: finger 1 is not down"},
@@ -110,7 +113,8 @@ TEST_F(DemoScript, BadScriptsEndWithTheLineAndReason) {
         EXPECT_EQ(r.exitCode, 1) << c.script << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.script << "\n" << r.err;
     }
-    RunResult missing = runTonvale({"--headless", "--demo", "--script", file("none.txt")}, {}, dir.path());
+    RunResult missing =
+        runTonvale({"--headless", "--demo", "--script", file("none.txt")}, {}, dir.path());
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find(file("none.txt")), std::string::npos) << missing.err;
 }
@@ -118,14 +122,19 @@ TEST_F(DemoScript, BadScriptsEndWithTheLineAndReason) {
 TEST_F(DemoScript, MissingPictureOrFontNamesTheFile) {
     const std::string emptyAssets = file("no-assets");
     std::filesystem::create_directories(emptyAssets);
-    RunResult picture = run("frames 1\n", {"--headless", "--demo"}, {{"TONVALE_ASSETS_DIR", emptyAssets}});
+    RunResult picture =
+        run("frames 1\n", {"--headless", "--demo"}, {{"TONVALE_ASSETS_DIR", emptyAssets}});
     EXPECT_EQ(picture.exitCode, 1);
-    EXPECT_NE(picture.err.find("script.txt:1: missing picture 'art/icon_star'"), std::string::npos) << picture.err;
-    EXPECT_NE(picture.err.find(emptyAssets + "/art/icon_star.svg"), std::string::npos) << picture.err;
+    EXPECT_NE(picture.err.find("script.txt:1: missing picture 'art/icon_star'"), std::string::npos)
+        << picture.err;
+    EXPECT_NE(picture.err.find(emptyAssets + "/art/icon_star.svg"), std::string::npos)
+        << picture.err;
 
-    RunResult font = run("frames 1\n", {"--headless", "--demo"}, {{"TONVALE_FONT", file("gone.ttf")}});
+    RunResult font =
+        run("frames 1\n", {"--headless", "--demo"}, {{"TONVALE_FONT", file("gone.ttf")}});
     EXPECT_EQ(font.exitCode, 1);
-    EXPECT_NE(font.err.find("cannot open font file '" + file("gone.ttf") + "'"), std::string::npos) << font.err;
+    EXPECT_NE(font.err.find("cannot open font file '" + file("gone.ttf") + "'"), std::string::npos)
+        << font.err;
 }
 
 TEST_F(DemoScript, HeadlessScreenshotShowsTextTintsAndRotation) {
@@ -141,7 +150,9 @@ TEST_F(DemoScript, CaptureSavesExactlyTheFramesRun) {
     std::ifstream in(file("take.wav"), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GE(bytes.size(), 44u);
-    auto u16 = [&](int at) { return int((unsigned char)bytes[at]) | int((unsigned char)bytes[at + 1]) << 8; };
+    auto u16 = [&](int at) {
+        return int((unsigned char)bytes[at]) | int((unsigned char)bytes[at + 1]) << 8;
+    };
     auto u32 = [&](int at) { return unsigned(u16(at)) | unsigned(u16(at + 2)) << 16; };
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(bytes.substr(8, 4), "WAVE");

@@ -13,7 +13,7 @@ struct Rgb {
 };
 
 class PngPixels {
-public:
+  public:
     explicit PngPixels(const std::string& path) {
         SDL_Surface* loaded = IMG_Load(path.c_str());
         if (loaded) {
@@ -22,7 +22,8 @@ public:
         }
     }
     ~PngPixels() {
-        if (surface_) SDL_FreeSurface(surface_);
+        if (surface_)
+            SDL_FreeSurface(surface_);
     }
     PngPixels(const PngPixels&) = delete;
     PngPixels& operator=(const PngPixels&) = delete;
@@ -32,7 +33,8 @@ public:
     int height() const { return surface_ ? surface_->h : 0; }
 
     Rgb at(int x, int y) const {
-        if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return {-1, -1, -1};
+        if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h)
+            return {-1, -1, -1};
         auto* row = static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch;
         std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
         return {int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)};
@@ -43,17 +45,18 @@ public:
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
                 Rgb p = at(x, y);
-                if (std::abs(p.r - colour.r) <= tolerance && std::abs(p.g - colour.g) <= tolerance &&
-                    std::abs(p.b - colour.b) <= tolerance)
+                if (std::abs(p.r - colour.r) <= tolerance &&
+                    std::abs(p.g - colour.g) <= tolerance && std::abs(p.b - colour.b) <= tolerance)
                     ++n;
             }
         return n;
     }
 
-private:
+  private:
     SDL_Surface* surface_ = nullptr;
 };
 
 inline bool near(Rgb a, Rgb b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }

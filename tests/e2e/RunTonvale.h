@@ -13,5 +13,5 @@ struct RunResult {
 };
 
 // `env` adds to (or, with an empty value, removes from) the test's own environment.
-RunResult runTonvale(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                     const std::string& workFolder);
+RunResult runTonvale(const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& env, const std::string& workFolder);

@@ -12,7 +12,8 @@ namespace tonvale::desktop {
 namespace {
 
 std::string withoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     return path;
 }
 
@@ -27,12 +28,14 @@ std::string resolveDataFolder() {
     } else {
         // An empty organisation keeps the folder at <data home>/Tonvale.
         char* pref = SDL_GetPrefPath("", "Tonvale");
-        if (!pref) return {};
+        if (!pref)
+            return {};
         folder = pref;
         SDL_free(pref);
     }
     folder = withoutTrailingSlash(folder);
-    if (!files::createFolders(folder)) return {};
+    if (!files::createFolders(folder))
+        return {};
     return folder;
 }
 

@@ -14,7 +14,7 @@ class Clipboard;
 namespace tonvale::desktop {
 
 class DesktopShareSheet : public tonvale::ShareSheet {
-public:
+  public:
     // `clipboard` may be null (no clipboard then). `opener` is the program given the folder as
     // its only argument, found on PATH; it runs without a shell, so no character of the path
     // is ever interpreted.
@@ -24,7 +24,7 @@ public:
     // when the path reached the clipboard or the folder opener started.
     bool shareFile(const std::string& fullPath) override;
 
-private:
+  private:
     tonvale::Clipboard* clipboard_;
     std::string opener_;
 };

@@ -11,7 +11,7 @@
 namespace tonvale::desktop {
 
 class FileSettings : public tonvale::Settings {
-public:
+  public:
     // Reads `path` when it exists; a missing, unreadable or malformed file gives no settings
     // (and is replaced on the next setInt).
     explicit FileSettings(std::string path);
@@ -28,7 +28,7 @@ public:
     // The file name used inside the data folder.
     static constexpr const char* FILE_NAME = "settings.json";
 
-private:
+  private:
     std::string path_;
     std::map<std::string, int> values_;
     bool lastWriteOk_ = true;

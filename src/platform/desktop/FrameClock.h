@@ -9,7 +9,7 @@
 namespace tonvale::desktop {
 
 class FrameClock : public scene::Clock {
-public:
+  public:
     // The longest frame delta reported (s): after a stall (a dragged window, a debugger) the
     // scene takes one long step instead of jumping seconds at once.
     static constexpr float MAX_DELTA = 0.25f;
@@ -24,7 +24,7 @@ public:
     // Seconds since the clock started, now (not the frame's time).
     double now() const;
 
-private:
+  private:
     std::chrono::steady_clock::time_point start_;
     double time_ = 0.0;
     float delta_ = 0.0f;

@@ -10,7 +10,7 @@
 namespace tonvale::desktop {
 
 class ImageResolver {
-public:
+  public:
     explicit ImageResolver(std::string assetsFolder);
 
     // The file's full path, or "" when no file exists for the key.
@@ -22,7 +22,7 @@ public:
     // True when the key stays inside the assets folder.
     static bool isSafeKey(const std::string& key);
 
-private:
+  private:
     std::string folder_;
     std::unordered_map<std::string, std::string> cache_;
 };

@@ -19,7 +19,7 @@ using scene::DrawItem;
 using scene::Rect;
 using scene::Vec2;
 
-constexpr std::uint64_t STALE_FRAMES = 300;  // a texture unused this long may be freed
+constexpr std::uint64_t STALE_FRAMES = 300;   // a texture unused this long may be freed
 constexpr std::size_t CACHE_SOFT_LIMIT = 256; // eviction starts above this many textures
 constexpr int MAX_FONT_PIXELS = 512;
 
@@ -37,9 +37,11 @@ Vec2 pixelScale(const Affine2& t) {
 
 bool isVectorFile(const std::string& path) {
     auto dot = path.rfind('.');
-    if (dot == std::string::npos) return false;
+    if (dot == std::string::npos)
+        return false;
     std::string ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return ext == ".svg";
 }
 
@@ -47,40 +49,50 @@ bool isVectorFile(const std::string& path) {
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, ImageResolver& images, std::string fontPath)
     : renderer_(renderer), images_(images), fontPath_(std::move(fontPath)) {
-    if (!TTF_WasInit()) TTF_Init();
+    if (!TTF_WasInit())
+        TTF_Init();
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
 }
 
 SceneRenderer::~SceneRenderer() {
     clearCache();
-    for (auto& [size, f] : fonts_) TTF_CloseFont(f);
+    for (auto& [size, f] : fonts_)
+        TTF_CloseFont(f);
 }
 
 void SceneRenderer::clearCache() {
     for (auto& [key, p] : pictures_)
-        if (p.bitmap) SDL_DestroyTexture(p.bitmap);
-    for (auto& [key, t] : vectorTextures_) SDL_DestroyTexture(t.texture);
-    for (auto& [key, t] : textTextures_) SDL_DestroyTexture(t.texture);
+        if (p.bitmap)
+            SDL_DestroyTexture(p.bitmap);
+    for (auto& [key, t] : vectorTextures_)
+        SDL_DestroyTexture(t.texture);
+    for (auto& [key, t] : textTextures_)
+        SDL_DestroyTexture(t.texture);
     pictures_.clear();
     vectorTextures_.clear();
     textTextures_.clear();
 }
 
 int SceneRenderer::rasterSize(float px) {
-    if (!(px > 1.0f)) return 1;
+    if (!(px > 1.0f))
+        return 1;
     int size = int(std::ceil(px - 0.01f));
-    if (size >= 4096) return 4096;
+    if (size >= 4096)
+        return 4096;
     int step = 1;
-    while (step * 16 <= size) step *= 2; // step ~ size/8..size/16
+    while (step * 16 <= size)
+        step *= 2; // step ~ size/8..size/16
     return std::min(4096, (size + step - 1) / step * step);
 }
 
 bool SceneRenderer::fail(std::string message) {
-    if (error_.empty()) error_ = std::move(message);
+    if (error_.empty())
+        error_ = std::move(message);
     return false;
 }
 
-bool SceneRenderer::render(const scene::DrawList& list, const scene::Camera& camera, Color background) {
+bool SceneRenderer::render(const scene::DrawList& list, const scene::Camera& camera,
+                           Color background) {
     ++frame_;
     stats_ = Stats{};
     SDL_GetRendererOutputSize(renderer_, &outputWidth_, &outputHeight_);
@@ -94,9 +106,11 @@ bool SceneRenderer::render(const scene::DrawList& list, const scene::Camera& cam
     SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, bg.a);
     SDL_RenderClear(renderer_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    if (outputWidth_ <= 0 || outputHeight_ <= 0) return error_.empty();
+    if (outputWidth_ <= 0 || outputHeight_ <= 0)
+        return error_.empty();
 
-    const Affine2 toPixels = camera.worldToScreenTransform(Vec2(float(outputWidth_), float(outputHeight_)));
+    const Affine2 toPixels =
+        camera.worldToScreenTransform(Vec2(float(outputWidth_), float(outputHeight_)));
     bool ok = true;
     for (const DrawItem& item : list) {
         switch (item.kind) {
@@ -117,7 +131,8 @@ bool SceneRenderer::render(const scene::DrawList& list, const scene::Camera& cam
     SDL_RenderSetClipRect(renderer_, nullptr);
     evictStale();
     stats_.textures = int(vectorTextures_.size() + textTextures_.size());
-    for (auto& [key, p] : pictures_) stats_.textures += p.bitmap ? 1 : 0;
+    for (auto& [key, p] : pictures_)
+        stats_.textures += p.bitmap ? 1 : 0;
     return ok && error_.empty();
 }
 
@@ -125,16 +140,19 @@ bool SceneRenderer::render(const scene::DrawList& list, const scene::Camera& cam
 // Quads and text
 // ---------------------------------------------------------------------------------------------
 
-void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const Rect& r, const Color& c) {
+void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const Rect& r,
+                                  const Color& c) {
     const SDL_Color color = toSdl(c);
     // Most quads are upright: a rectangle copy is the same picture, and on the software
     // renderer it is many times cheaper than two triangles.
     if (std::fabs(t.b) < 1e-6f && std::fabs(t.c) < 1e-6f) {
         const Vec2 p0 = t.apply({r.xMin(), r.yMin()}), p1 = t.apply({r.xMax(), r.yMax()});
-        const SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y)};
+        const SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
+                            std::fabs(p1.y - p0.y)};
         if (!texture) {
             // An opaque fill needs no blending, which the software renderer does pixel by pixel.
-            SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawBlendMode(renderer_,
+                                       color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
             SDL_RenderFillRectF(renderer_, &dst);
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -153,11 +171,12 @@ void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const 
         SDL_SetTextureAlphaMod(texture, 255);
     }
     // Pictures have their top row at the rectangle's upper edge (y up in the scene).
-    const Vec2 p[4] = {t.apply({r.xMin(), r.yMax()}), t.apply({r.xMax(), r.yMax()}), t.apply({r.xMax(), r.yMin()}),
-                       t.apply({r.xMin(), r.yMin()})};
+    const Vec2 p[4] = {t.apply({r.xMin(), r.yMax()}), t.apply({r.xMax(), r.yMax()}),
+                       t.apply({r.xMax(), r.yMin()}), t.apply({r.xMin(), r.yMin()})};
     const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     SDL_Vertex v[4];
-    for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex{{p[i].x, p[i].y}, color, uv[i]};
+    for (int i = 0; i < 4; ++i)
+        v[i] = SDL_Vertex{{p[i].x, p[i].y}, color, uv[i]};
     static const int indices[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
 }
@@ -188,18 +207,23 @@ bool SceneRenderer::drawQuad(const DrawItem& item, const Affine2& toPixels) {
     SDL_Texture* texture = nullptr;
     if (item.imageKey && !item.imageKey->empty()) {
         const PictureInfo* info = picture(*item.imageKey);
-        if (!info) return false;
+        if (!info)
+            return false;
         if (item.preserveAspect && info->width > 0 && info->height > 0) {
             float aspect = float(info->width) / float(info->height);
             float w = r.width, h = r.height;
-            if (w / h > aspect) w = h * aspect;
-            else h = w / aspect;
+            if (w / h > aspect)
+                w = h * aspect;
+            else
+                h = w / aspect;
             r = {r.x + (r.width - w) * 0.5f, r.y + (r.height - h) * 0.5f, w, h};
         }
         if (info->vector) {
             const std::string& path = images_.resolve(*item.imageKey);
-            texture = vectorTexture(path, rasterSize(r.width * axis.x), rasterSize(r.height * axis.y));
-            if (!texture) return false;
+            texture =
+                vectorTexture(path, rasterSize(r.width * axis.x), rasterSize(r.height * axis.y));
+            if (!texture)
+                return false;
         } else {
             texture = info->bitmap;
         }
@@ -224,14 +248,17 @@ bool SceneRenderer::drawText(const DrawItem& item, const Affine2& toPixels) {
     const int wrap = std::max(0, int(std::floor(item.rect.width * axis.x)));
     int w = 0, h = 0;
     SDL_Texture* texture = textTexture(*item.text, pixelSize, wrap, item.alignment, w, h);
-    if (!texture) return error_.empty(); // text that renders to nothing (only blanks) is fine
+    if (!texture)
+        return error_.empty(); // text that renders to nothing (only blanks) is fine
 
     // The text block in local units, placed by the alignment inside the rectangle.
     const float tw = float(w) / axis.x, th = float(h) / axis.y;
     const Rect& r = item.rect;
     const int column = item.alignment % 3; // left, centre, right
     const int row = item.alignment / 3;    // upper, middle, lower
-    float x = column == 0 ? r.xMin() : column == 1 ? r.xMin() + (r.width - tw) * 0.5f : r.xMax() - tw;
+    float x = column == 0   ? r.xMin()
+              : column == 1 ? r.xMin() + (r.width - tw) * 0.5f
+                            : r.xMax() - tw;
     float y = row == 0 ? r.yMax() - th : row == 1 ? r.yMin() + (r.height - th) * 0.5f : r.yMin();
     drawTriangles(texture, t, Rect{x, y, tw, th}, item.color);
     ++stats_.texts;
@@ -257,7 +284,8 @@ void SceneRenderer::pushClip(const DrawItem& item, const Affine2& toPixels) {
     if (!clipStack_.empty()) {
         const ClipRect& outer = clipStack_.back();
         int left = std::max(rect.x, outer.x), top = std::max(rect.y, outer.y);
-        int right = std::min(rect.x + rect.w, outer.x + outer.w), bottom = std::min(rect.y + rect.h, outer.y + outer.h);
+        int right = std::min(rect.x + rect.w, outer.x + outer.w),
+            bottom = std::min(rect.y + rect.h, outer.y + outer.h);
         rect = {left, top, std::max(0, right - left), std::max(0, bottom - top)};
     }
     clipStack_.push_back(rect);
@@ -265,7 +293,8 @@ void SceneRenderer::pushClip(const DrawItem& item, const Affine2& toPixels) {
 }
 
 void SceneRenderer::popClip() {
-    if (!clipStack_.empty()) clipStack_.pop_back();
+    if (!clipStack_.empty())
+        clipStack_.pop_back();
     applyClip();
 }
 
@@ -297,7 +326,8 @@ SDL_Texture* SceneRenderer::toTexture(SDL_Surface* surface) {
 
 const SceneRenderer::PictureInfo* SceneRenderer::picture(const std::string& key) {
     auto found = pictures_.find(key);
-    if (found != pictures_.end()) return &found->second;
+    if (found != pictures_.end())
+        return &found->second;
     const std::string& path = images_.resolve(key);
     if (path.empty()) {
         fail("missing picture " + images_.describeMissing(key));
@@ -338,7 +368,8 @@ SDL_Texture* SceneRenderer::vectorTexture(const std::string& path, int width, in
     }
     SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
     SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, width, height) : nullptr;
-    if (rw) SDL_RWclose(rw);
+    if (rw)
+        SDL_RWclose(rw);
     if (!surface) {
         fail("cannot rasterise picture file '" + path + "': " + IMG_GetError());
         return nullptr;
@@ -355,7 +386,8 @@ SDL_Texture* SceneRenderer::vectorTexture(const std::string& path, int width, in
 
 TTF_Font* SceneRenderer::font(int pixelSize) {
     auto found = fonts_.find(pixelSize);
-    if (found != fonts_.end()) return found->second;
+    if (found != fonts_.end())
+        return found->second;
     TTF_Font* f = TTF_OpenFont(fontPath_.c_str(), pixelSize);
     if (!f) {
         fail("cannot open font file '" + fontPath_ + "': " + TTF_GetError());
@@ -365,8 +397,8 @@ TTF_Font* SceneRenderer::font(int pixelSize) {
     return f;
 }
 
-SDL_Texture* SceneRenderer::textTexture(const std::string& text, int pixelSize, int wrapPixels, int alignment, int& w,
-                                        int& h) {
+SDL_Texture* SceneRenderer::textTexture(const std::string& text, int pixelSize, int wrapPixels,
+                                        int alignment, int& w, int& h) {
     keyScratch_.assign(text);
     keyScratch_ += '\x1f';
     keyScratch_ += std::to_string(pixelSize);
@@ -382,26 +414,30 @@ SDL_Texture* SceneRenderer::textTexture(const std::string& text, int pixelSize, 
         return found->second.texture;
     }
     TTF_Font* f = font(pixelSize);
-    if (!f) return nullptr;
+    if (!f)
+        return nullptr;
     const int column = alignment % 3;
-    TTF_SetFontWrappedAlign(f, column == 0 ? TTF_WRAPPED_ALIGN_LEFT
+    TTF_SetFontWrappedAlign(f, column == 0   ? TTF_WRAPPED_ALIGN_LEFT
                                : column == 1 ? TTF_WRAPPED_ALIGN_CENTER
                                              : TTF_WRAPPED_ALIGN_RIGHT);
-    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                          Uint32(std::max(0, wrapPixels)));
-    if (!surface) return nullptr; // nothing visible to draw
+    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(
+        f, text.c_str(), SDL_Color{255, 255, 255, 255}, Uint32(std::max(0, wrapPixels)));
+    if (!surface)
+        return nullptr; // nothing visible to draw
     SDL_Texture* texture = toTexture(surface);
     w = surface->w;
     h = surface->h;
     SDL_FreeSurface(surface);
-    if (!texture) return nullptr;
+    if (!texture)
+        return nullptr;
     textTextures_.emplace(keyScratch_, Texture{texture, w, h, frame_});
     return texture;
 }
 
 void SceneRenderer::evictStale() {
     auto prune = [this](std::unordered_map<std::string, Texture>& cache) {
-        if (cache.size() <= CACHE_SOFT_LIMIT) return;
+        if (cache.size() <= CACHE_SOFT_LIMIT)
+            return;
         for (auto it = cache.begin(); it != cache.end();) {
             if (frame_ - it->second.lastUsed > STALE_FRAMES) {
                 SDL_DestroyTexture(it->second.texture);

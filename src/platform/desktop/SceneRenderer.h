@@ -4,11 +4,11 @@
 //
 // An upright quad or text is a rectangle copy with the tint and group alpha as the texture's
 // colour modulation; a turned or skewed one becomes two textured triangles (SDL_RenderGeometry)
-// with the tint in the vertex colours, so any affine transform draws correctly. SVG pictures are rasterised at the size they take on screen (rounded up to a
-// small set of sizes, so an animation does not make a texture per frame); PNG and JPEG are
-// loaded once. Text is rendered with SDL_ttf at its on-screen pixel size. Textures are cached
-// and the ones not used for a while are freed. Clip items become clip rectangles (the screen
-// bounding box of the clipping object).
+// with the tint in the vertex colours, so any affine transform draws correctly. SVG pictures are
+// rasterised at the size they take on screen (rounded up to a small set of sizes, so an animation
+// does not make a texture per frame); PNG and JPEG are loaded once. Text is rendered with SDL_ttf
+// at its on-screen pixel size. Textures are cached and the ones not used for a while are freed.
+// Clip items become clip rectangles (the screen bounding box of the clipping object).
 //
 // A picture or font that cannot be found or decoded is an error: render() returns false and
 // error() names the file. Main thread only.
@@ -32,13 +32,13 @@ typedef struct _TTF_Font TTF_Font;
 namespace tonvale::desktop {
 
 class SceneRenderer {
-public:
+  public:
     struct Stats {
-        int quads = 0;       // pictures and plain rectangles drawn last frame
-        int texts = 0;       // labels drawn last frame
-        int culled = 0;      // items skipped because they were off screen or too small
-        int textures = 0;    // textures in the cache (pictures and texts)
-        int rasterised = 0;  // textures made last frame
+        int quads = 0;      // pictures and plain rectangles drawn last frame
+        int texts = 0;      // labels drawn last frame
+        int culled = 0;     // items skipped because they were off screen or too small
+        int textures = 0;   // textures in the cache (pictures and texts)
+        int rasterised = 0; // textures made last frame
     };
 
     // `renderer` stays owned by the caller and must outlive this object. `fontPath`: a TrueType
@@ -63,7 +63,7 @@ public:
     // rounded up to a step of about 1/8 of the size, at least 1, at most 4096.
     static int rasterSize(float px);
 
-private:
+  private:
     struct Texture {
         SDL_Texture* texture = nullptr;
         int width = 0;
@@ -72,7 +72,7 @@ private:
     };
     struct PictureInfo {
         bool vector = false;
-        int width = 0;  // natural size
+        int width = 0; // natural size
         int height = 0;
         SDL_Texture* bitmap = nullptr; // PNG/JPEG: the one texture
     };
@@ -82,11 +82,13 @@ private:
     void pushClip(const scene::DrawItem& item, const scene::Affine2& toPixels);
     void popClip();
     void applyClip();
-    void drawTriangles(SDL_Texture* texture, const scene::Affine2& t, const scene::Rect& r, const scene::Color& c);
+    void drawTriangles(SDL_Texture* texture, const scene::Affine2& t, const scene::Rect& r,
+                       const scene::Color& c);
     const PictureInfo* picture(const std::string& key);
     SDL_Texture* vectorTexture(const std::string& path, int width, int height);
     TTF_Font* font(int pixelSize);
-    SDL_Texture* textTexture(const std::string& text, int pixelSize, int wrapPixels, int alignment, int& w, int& h);
+    SDL_Texture* textTexture(const std::string& text, int pixelSize, int wrapPixels, int alignment,
+                             int& w, int& h);
     SDL_Texture* toTexture(SDL_Surface* surface);
     void evictStale();
     bool fail(std::string message);
@@ -94,10 +96,10 @@ private:
     SDL_Renderer* renderer_;
     ImageResolver& images_;
     std::string fontPath_;
-    std::unordered_map<std::string, PictureInfo> pictures_;    // by image key
-    std::unordered_map<std::string, Texture> vectorTextures_;  // by path + size
-    std::unordered_map<std::string, Texture> textTextures_;    // by text + size + wrap
-    std::map<int, TTF_Font*> fonts_;                            // by pixel size
+    std::unordered_map<std::string, PictureInfo> pictures_;   // by image key
+    std::unordered_map<std::string, Texture> vectorTextures_; // by path + size
+    std::unordered_map<std::string, Texture> textTextures_;   // by text + size + wrap
+    std::map<int, TTF_Font*> fonts_;                          // by pixel size
     struct ClipRect {
         int x, y, w, h;
     };

@@ -6,7 +6,7 @@
 namespace tonvale::desktop {
 
 class SdlBrowser : public tonvale::Browser {
-public:
+  public:
     // Only http, https and mailto links are handed on; anything else (file:, javascript:, a
     // bare path) is refused, since a link may come from the network.
     bool openUrl(const std::string& url) override;

@@ -6,7 +6,7 @@
 namespace tonvale::desktop {
 
 class SdlClipboard : public tonvale::Clipboard {
-public:
+  public:
     bool setText(const std::string& text) override;
 };
 

@@ -11,18 +11,21 @@ namespace tonvale::desktop {
 
 int SdlInput::fingerPointer(std::int64_t touchId, std::int64_t fingerId, bool allocate) {
     for (const Finger& f : fingers_) {
-        if (f.touchId == touchId && f.fingerId == fingerId) return f.pointer;
+        if (f.touchId == touchId && f.fingerId == fingerId)
+            return f.pointer;
     }
-    if (!allocate) return -1;
+    if (!allocate)
+        return -1;
     int pointer = FIRST_FINGER;
-    while (std::any_of(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.pointer == pointer; }))
+    while (std::any_of(fingers_.begin(), fingers_.end(),
+                       [&](const Finger& f) { return f.pointer == pointer; }))
         ++pointer;
     fingers_.push_back({touchId, fingerId, pointer, {}});
     return pointer;
 }
 
-SdlInput::Result SdlInput::handle(const SDL_Event& event, scene::Scene& scene, const scene::Camera* camera,
-                                  scene::Vec2 windowSize) {
+SdlInput::Result SdlInput::handle(const SDL_Event& event, scene::Scene& scene,
+                                  const scene::Camera* camera, scene::Vec2 windowSize) {
     Result result;
     auto toWorld = [&](float x, float y) { return camera->screenToWorld({x, y}, windowSize); };
     switch (event.type) {
@@ -30,40 +33,50 @@ SdlInput::Result SdlInput::handle(const SDL_Event& event, scene::Scene& scene, c
         result.quit = true;
         break;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) result.resized = true;
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST || event.window.event == SDL_WINDOWEVENT_HIDDEN)
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            result.resized = true;
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+            event.window.event == SDL_WINDOWEVENT_HIDDEN)
             releaseAll(scene);
         break;
     case SDL_MOUSEBUTTONDOWN:
         // Touches arrive as finger events too; their mouse copies are dropped.
-        if (event.button.which == SDL_TOUCH_MOUSEID || !camera || mouseDown_) break;
+        if (event.button.which == SDL_TOUCH_MOUSEID || !camera || mouseDown_)
+            break;
         mouseDown_ = true;
         mouseLast_ = toWorld(float(event.button.x), float(event.button.y));
         scene.pointerDown(MOUSE_POINTER, mouseLast_);
         break;
     case SDL_MOUSEMOTION:
-        if (event.motion.which == SDL_TOUCH_MOUSEID || !camera || !mouseDown_) break;
+        if (event.motion.which == SDL_TOUCH_MOUSEID || !camera || !mouseDown_)
+            break;
         mouseLast_ = toWorld(float(event.motion.x), float(event.motion.y));
         scene.pointerMove(MOUSE_POINTER, mouseLast_);
         break;
     case SDL_MOUSEBUTTONUP:
-        if (event.button.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+        if (event.button.which == SDL_TOUCH_MOUSEID || !mouseDown_)
+            break;
         // The pointer ends with the last button let go.
-        if ((SDL_GetMouseState(nullptr, nullptr) & ~SDL_BUTTON(event.button.button)) != 0) break;
+        if ((SDL_GetMouseState(nullptr, nullptr) & ~SDL_BUTTON(event.button.button)) != 0)
+            break;
         mouseDown_ = false;
-        if (camera) mouseLast_ = toWorld(float(event.button.x), float(event.button.y));
+        if (camera)
+            mouseLast_ = toWorld(float(event.button.x), float(event.button.y));
         scene.pointerUp(MOUSE_POINTER, mouseLast_);
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-        if (!camera) break;
+        if (!camera)
+            break;
         const auto& t = event.tfinger;
         // Finger positions are fractions of the window.
         const scene::Vec2 world = toWorld(t.x * windowSize.x, t.y * windowSize.y);
         const int pointer = fingerPointer(t.touchId, t.fingerId, event.type == SDL_FINGERDOWN);
-        if (pointer < 0) break;
-        auto it = std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.pointer == pointer; });
+        if (pointer < 0)
+            break;
+        auto it = std::find_if(fingers_.begin(), fingers_.end(),
+                               [&](const Finger& f) { return f.pointer == pointer; });
         it->last = world;
         if (event.type == SDL_FINGERDOWN) {
             scene.pointerDown(pointer, world);
@@ -78,11 +91,13 @@ SdlInput::Result SdlInput::handle(const SDL_Event& event, scene::Scene& scene, c
     case SDL_KEYDOWN: {
         const SDL_Keycode code = event.key.keysym.sym;
         if (code == SDLK_F11) {
-            if (!event.key.repeat) result.toggleFullscreen = true;
+            if (!event.key.repeat)
+                result.toggleFullscreen = true;
             break;
         }
         const char* name = SDL_GetKeyName(code);
-        if (name && *name) scene.key(name);
+        if (name && *name)
+            scene.key(name);
         break;
     }
     case SDL_TEXTINPUT:
@@ -99,7 +114,8 @@ void SdlInput::releaseAll(scene::Scene& scene) {
         mouseDown_ = false;
         scene.pointerUp(MOUSE_POINTER, mouseLast_);
     }
-    for (const Finger& f : fingers_) scene.pointerUp(f.pointer, f.last);
+    for (const Finger& f : fingers_)
+        scene.pointerUp(f.pointer, f.last);
     fingers_.clear();
 }
 

@@ -20,7 +20,7 @@ class Camera;
 namespace tonvale::desktop {
 
 class SdlInput {
-public:
+  public:
     static constexpr int MOUSE_POINTER = 0;
     static constexpr int FIRST_FINGER = 100;
 
@@ -32,12 +32,13 @@ public:
 
     // Applies one event. `camera` may be null (no pointer input then); `windowSize` in window
     // coordinates.
-    Result handle(const SDL_Event& event, scene::Scene& scene, const scene::Camera* camera, scene::Vec2 windowSize);
+    Result handle(const SDL_Event& event, scene::Scene& scene, const scene::Camera* camera,
+                  scene::Vec2 windowSize);
 
     // Releases every pointer still down (focus lost, window hidden), at its last position.
     void releaseAll(scene::Scene& scene);
 
-private:
+  private:
     struct Finger {
         std::int64_t touchId = 0;
         std::int64_t fingerId = 0;

@@ -13,7 +13,7 @@ struct SDL_Renderer;
 namespace tonvale::desktop {
 
 class SdlWindow {
-public:
+  public:
     // width, height in pixels (a portrait size is turned to landscape). Needs SDL's video
     // subsystem. Throws std::runtime_error with SDL's reason when no window can be had.
     SdlWindow(const std::string& title, int width, int height);
@@ -33,7 +33,7 @@ public:
     bool hasVsync() const { return vsync_; }
     void present();
 
-private:
+  private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     bool fullscreen_ = false;
