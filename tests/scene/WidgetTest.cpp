@@ -294,8 +294,10 @@ TEST_F(WidgetTest, InputFieldEditsWhileFocusedAndEndsEditOnce) {
 
     scene.textInput("ignored"); // not focused yet
     scene.processInput();
-    tap(field);
+    scene.pointerDown(1, {0, 0}); // the press itself focuses
+    scene.processInput();
     EXPECT_TRUE(in.isFocused());
+    scene.pointerUp(1, {0, 0});
     scene.textInput("Caf");
     scene.textInput("\xC3\xA9!"); // é!
     scene.key("Backspace");

@@ -107,10 +107,9 @@ void InputField::refreshView() {
     if (placeholder_) placeholder_->setActive(text_.empty());
 }
 
-void InputField::onPointerUp(const PointerEvent& e, bool over) {
-    bool click = isPressed() && over && interactable();
-    Selectable::onPointerUp(e, over);
-    if (click) activateInputField();
+void InputField::onPointerDown(const PointerEvent& e) {
+    Selectable::onPointerDown(e);
+    activateInputField();
 }
 
 void InputField::onDisable() {

@@ -44,7 +44,7 @@ public:
     void onKey(const std::string& name);
     void onText(const std::string& utf8);
 
-    void onPointerUp(const PointerEvent& e, bool over) override;
+    void onPointerDown(const PointerEvent& e) override;
     void onDisable() override;
     void onCloned(const CloneMap& map) override;
 
