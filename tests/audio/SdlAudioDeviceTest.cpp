@@ -5,12 +5,15 @@
 
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioError.h"
+#include "platform/audio/AudioTap.h"
+#include "platform/audio/ReverbFilter.h"
 #include "platform/desktop/SdlAudioDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -80,6 +83,52 @@ TEST_F(SdlAudioDeviceTest, AFailedOpenLeavesThePreviousOutputRunning) {
     // A device name SDL does not know is a clear error from the constructor.
     EXPECT_THROW(AudioEngine(std::make_unique<SdlAudioDevice>("no such device"), {48000, 256, 2}),
                  AudioDeviceError);
+}
+
+} // namespace
+
+namespace {
+
+// Everything the main thread may do while SDL's thread renders: the engine hands objects to the
+// audio thread and frees them only once it has let go (ASan turns a premature free into a
+// failure here).
+TEST_F(SdlAudioDeviceTest, MainThreadChangesWhileTheAudioThreadRuns) {
+    AudioEngine engine(std::make_unique<SdlAudioDevice>(), {48000, 256, 2});
+    std::atomic<long> tapped{0};
+    auto tone = sineSample(440.0, 4410, 44100);
+    std::vector<std::shared_ptr<Voice>> voices;
+    std::vector<std::shared_ptr<AudioFilter>> attached;
+    for (int round = 0; round < 200; ++round) {
+        auto tap = std::make_shared<AudioTap>(
+            [&](std::span<const float> d, int) { tapped += long(d.size()); });
+        auto reverb = std::make_shared<ReverbFilter>();
+        engine.attachFilter(tap);
+        engine.attachFilter(reverb);
+        reverb->setPreset(1 + round % 26);
+        voices.push_back(engine.createVoice());
+        voices.back()->setSample(round % 3 ? tone : constantSample(0.1f, 300, 48000));
+        voices.back()->play();
+        if (voices.size() > 20)
+            voices.erase(voices.begin());
+        if (round % 7 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        attached.push_back(round % 2 ? std::shared_ptr<AudioFilter>(tap) : reverb);
+        engine.detachFilter(round % 2 ? std::shared_ptr<AudioFilter>(reverb) : tap);
+        if (attached.size() > 6) {
+            engine.detachFilter(attached.front());
+            attached.erase(attached.begin());
+        }
+        engine.update();
+    }
+    EXPECT_TRUE(rendersMore(engine));
+    EXPECT_EQ(engine.filters(), attached);
+    voices.clear();
+    for (auto& f : attached)
+        engine.detachFilter(f);
+    attached.clear();
+    EXPECT_TRUE(rendersMore(engine));
+    EXPECT_TRUE(engine.filters().empty());
+    EXPECT_GT(tapped.load(), 0);
 }
 
 } // namespace
