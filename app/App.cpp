@@ -107,7 +107,6 @@ class App::Impl : public ScriptHost {
     // Time.
     scene::ManualClock manualClock_{HEADLESS_FRAME};
     desktop::FrameClock realClock_;
-    double nextFrameAt_ = 0.0;
 
     // Audio: the engine outlives the scene, whose voices it plays.
     std::unique_ptr<audio::AudioEngine> engine_;
@@ -352,13 +351,11 @@ bool App::Impl::frame() {
     if (!drawTo(*renderer_))
         return false;
     window_->present();
-    if (!window_->hasVsync()) {
-        // No vertical sync to wait for: pace the loop at 60 frames a second.
-        nextFrameAt_ = std::max(nextFrameAt_ + 1.0 / 60.0, realClock_.now() - 0.1);
-        double wait = nextFrameAt_ - realClock_.now();
-        if (wait > 0)
-            SDL_Delay(Uint32(wait * 1000.0));
-    }
+    // Pace the loop at 60 frames a second when presenting did not wait for the display (no
+    // vertical sync, or a virtual display that reports it without keeping it).
+    const double elapsed = realClock_.now() - realClock_.timeSinceStart();
+    if ((!window_->hasVsync() || elapsed < 0.004) && elapsed < 1.0 / 60.0)
+        SDL_Delay(Uint32((1.0 / 60.0 - elapsed) * 1000.0));
     return !quit_;
 }
 

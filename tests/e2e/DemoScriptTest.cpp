@@ -30,6 +30,11 @@ TEST(CommandLine, HelpVersionAndBadOptions) {
     EXPECT_EQ(noScript.exitCode, 2);
     EXPECT_NE(noScript.err.find("--script"), std::string::npos) << noScript.err;
 
+    // "inspect" hands the rest of the line to the MIDI inspector.
+    RunResult inspect = runTonvale({"inspect", dir / "missing.mid"}, {}, dir.path());
+    EXPECT_EQ(inspect.exitCode, 1);
+    EXPECT_NE(inspect.err.find(dir / "missing.mid"), std::string::npos) << inspect.err;
+
     RunResult size = runTonvale({"--size", "12x9000000"}, {}, dir.path());
     EXPECT_EQ(size.exitCode, 2);
     EXPECT_NE(size.err.find("12x9000000"), std::string::npos) << size.err;
@@ -57,6 +62,22 @@ TEST_F(DemoScript, TapsDragsAndExpectationsChangeTheScene) {
                       "expect Demo/Button text never checked\n");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
+}
+
+TEST_F(DemoScript, TheCameraTakesItsAspectFromTheScreen) {
+    // The screen stays 720 units high; a square screen shows 720 units across.
+    RunResult r = run("expect \"Demo Camera\" aspect 1\n"
+                      "expect \"Demo Camera\" orthographicSize 360\n"
+                      "screenshot " +
+                          file("square.png") + "\n",
+                      {"--headless", "--demo", "--size", "600x600"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    PngPixels shot(file("square.png"));
+    ASSERT_EQ(shot.width(), 600);
+    ASSERT_EQ(shot.height(), 600);
+    // Star centre at world (-440, 60) is off this narrower screen; the play icon at (-200, 60)
+    // lands at pixel (300 - 200 * 600 / 720, 300 - 60 * 600 / 720).
+    EXPECT_TRUE(near(shot.at(300 - 167 - 4, 300 - 50), PLAY, 6));
 }
 
 TEST_F(DemoScript, HeadlessTimeStepsBySixtiethsOfASecond) {
