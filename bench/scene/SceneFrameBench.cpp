@@ -22,15 +22,15 @@ using namespace tonvale::scene;
 namespace {
 
 class Bar : public Behaviour {
-public:
+  public:
     void update() override { ++frames; }
     void onPointerEnter(const PointerEvent&) override { ++enters; }
     void onPointerExit(const PointerEvent&) override { ++exits; }
     long frames = 0, enters = 0, exits = 0;
 };
 
-constexpr int BARS = 150;         // each bar: 10 objects
-constexpr int EXTRA_ROOTS = 4;    // plus canvases and panels up to 1,500 objects
+constexpr int BARS = 150;      // each bar: 10 objects
+constexpr int EXTRA_ROOTS = 4; // plus canvases and panels up to 1,500 objects
 constexpr float BAR_PITCH = 130.0f;
 
 struct World {
@@ -57,7 +57,8 @@ struct World {
             SceneObject& picture = bar.addChild("Picture");
             picture.rectTransform().stretch();
             picture.addComponent<Image>("art/bar_wood");
-            if (i % 3 == 0) picture.addComponent<Animator>().addState("Pulse", pulse);
+            if (i % 3 == 0)
+                picture.addComponent<Animator>().addState("Pulse", pulse);
             SceneObject& support = picture.addChild("Support");
             support.addComponent<Image>("art/subrect").setRaycastTarget(false);
             SceneObject& songRect = picture.addChild("SongRect");
@@ -78,11 +79,13 @@ struct World {
                 button.rectTransform().sizeDelta = {60, 60};
                 button.addComponent<Image>("art/icon");
                 button.addComponent<Button>();
-                if (j < 1) button.addChild("Label").addComponent<Text>("x");
+                if (j < 1)
+                    button.addChild("Label").addComponent<Text>("x");
             }
         }
         objects = scene.objectCount();
-        for (int i = 0; i < 3; ++i) step();
+        for (int i = 0; i < 3; ++i)
+            step();
     }
     void step() {
         clock.step();
@@ -92,7 +95,8 @@ struct World {
 
 void BM_Update(benchmark::State& state) {
     World w;
-    for (auto _ : state) w.step();
+    for (auto _ : state)
+        w.step();
     state.counters["objects"] = double(w.objects);
 }
 

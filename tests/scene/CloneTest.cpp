@@ -16,7 +16,7 @@ namespace {
 
 // A cell behaviour holding references the way the system classes do.
 class Cell : public Recorder {
-public:
+  public:
     using Recorder::Recorder;
     SceneObject* label = nullptr;   // inside the template
     SceneObject* outside = nullptr; // elsewhere in the scene

@@ -25,24 +25,30 @@ std::atomic<long> allocations{0};
 } // namespace
 
 void* operator new(std::size_t n) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-    if (void* p = std::malloc(n ? n : 1)) return p;
+    if (counting.load(std::memory_order_relaxed))
+        allocations.fetch_add(1);
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace tonvale::scene::test {
 namespace {
 
 class Ticker : public Behaviour {
-public:
+  public:
     void update() override { ++frames; }
     int frames = 0;
 };
 
 class Rows : public Behaviour, public ListViewDataSource {
-public:
+  public:
     explicit Rows(SceneObject* t) : tmpl_(t) {}
     int GetNumberOfCells(RecyclingListView&) override { return 100; }
     float GetCellViewSize(RecyclingListView&, int) override { return 40.0f; }
@@ -50,7 +56,7 @@ public:
         return &v.getCellView(*tmpl_);
     }
 
-private:
+  private:
     SceneObject* tmpl_;
 };
 
@@ -80,7 +86,8 @@ TEST_F(SceneTest, AnIdleFrameAllocatesNothing) {
     list.reloadData(0.3f);
     auto& host = canvas.addComponent<Ticker>();
     auto waiting = []() -> Routine {
-        for (int i = 0; i < 1000; ++i) co_await nextFrame();
+        for (int i = 0; i < 1000; ++i)
+            co_await nextFrame();
         co_await WaitForSeconds{100.0f};
     };
     host.startRoutine(waiting());

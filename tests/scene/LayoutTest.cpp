@@ -30,18 +30,54 @@ TEST_F(LayoutTest, AnchorsPivotAndSizeDeltaGiveTheRectangle) {
         Vec2 localPosition; // pivot in the parent's space
     };
     const Case cases[] = {
-        {"centred", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {10, 20}, {100, 50},
-         {-50, -25, 100, 50}, {10, 20}},
-        {"stretched with margins", {0, 0}, {1, 1}, {.5f, .5f}, {5, 0}, {-20, -10},
-         {-190, -95, 380, 190}, {5, 0}},
-        {"top-left corner", {0, 1}, {0, 1}, {0, 1}, {5, -5}, {50, 50},
-         {0, -50, 50, 50}, {-195, 95}},
-        {"horizontal stretch on the middle line, pivot at bottom", {0, .5f}, {1, .5f}, {.5f, 0},
-         {0, 0}, {0, 30}, {-200, 0, 400, 30}, {0, 0}},
-        {"bottom-right pivot", {1, 0}, {1, 0}, {1, 0}, {-10, 10}, {40, 20},
-         {-40, 0, 40, 20}, {190, -90}},
-        {"anchors spanning the right half", {.5f, 0}, {1, 1}, {0, 0}, {0, 0}, {0, 0},
-         {0, 0, 200, 200}, {0, -100}},
+        {"centred",
+         {.5f, .5f},
+         {.5f, .5f},
+         {.5f, .5f},
+         {10, 20},
+         {100, 50},
+         {-50, -25, 100, 50},
+         {10, 20}},
+        {"stretched with margins",
+         {0, 0},
+         {1, 1},
+         {.5f, .5f},
+         {5, 0},
+         {-20, -10},
+         {-190, -95, 380, 190},
+         {5, 0}},
+        {"top-left corner",
+         {0, 1},
+         {0, 1},
+         {0, 1},
+         {5, -5},
+         {50, 50},
+         {0, -50, 50, 50},
+         {-195, 95}},
+        {"horizontal stretch on the middle line, pivot at bottom",
+         {0, .5f},
+         {1, .5f},
+         {.5f, 0},
+         {0, 0},
+         {0, 30},
+         {-200, 0, 400, 30},
+         {0, 0}},
+        {"bottom-right pivot",
+         {1, 0},
+         {1, 0},
+         {1, 0},
+         {-10, 10},
+         {40, 20},
+         {-40, 0, 40, 20},
+         {190, -90}},
+        {"anchors spanning the right half",
+         {.5f, 0},
+         {1, 1},
+         {0, 0},
+         {0, 0},
+         {0, 0},
+         {0, 0, 200, 200},
+         {0, -100}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -72,7 +108,7 @@ TEST_F(LayoutTest, RotationAndScaleTurnAboutThePivot) {
     // 10 units along the parent's x axis, which points up and is doubled
     expectNear(child.worldPosition(), {100, 20});
     auto c = child.worldCorners();
-    expectNear(c[0], {110, 0});  // local (-10,-5) -> rotated (5,-10) -> x2 (10,-20) + (100,20)
+    expectNear(c[0], {110, 0}); // local (-10,-5) -> rotated (5,-10) -> x2 (10,-20) + (100,20)
     expectNear(c[2], {90, 40});
     expectNear(child.inverseTransformPoint(child.transformPoint({3, -4})), {3, -4});
 
@@ -95,7 +131,8 @@ TEST_F(LayoutTest, ReparentKeepsWorldPlaceOrLocalValues) {
 
     item.setParent(&b, true);
     auto after = item.worldCorners();
-    for (int i = 0; i < 4; ++i) expectNear(after[i], before[i], 0.01f);
+    for (int i = 0; i < 4; ++i)
+        expectNear(after[i], before[i], 0.01f);
     EXPECT_NEAR(item.rectTransform().rotation, -20.0f, 1e-3f);
     expectNear(item.rectTransform().localScale, {0.5f, 0.5f});
 
@@ -133,9 +170,9 @@ TEST_F(LayoutTest, HitTestHonoursRotationAndScale) {
         SceneObject* expected;
     };
     const Case cases[] = {
-        {{0, 45}, &bar},       {{45, 0}, nullptr},      {{9, -49}, &bar},
-        {{174, 0}, &squashed}, {{176, 0}, nullptr},     {{150, 99}, &squashed},
-        {{-101, 9}, &small},   {{-99, 0}, nullptr},     {{-119, -9}, &small},
+        {{0, 45}, &bar},       {{45, 0}, nullptr},  {{9, -49}, &bar},
+        {{174, 0}, &squashed}, {{176, 0}, nullptr}, {{150, 99}, &squashed},
+        {{-101, 9}, &small},   {{-99, 0}, nullptr}, {{-119, -9}, &small},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.point.x << "," << c.point.y);

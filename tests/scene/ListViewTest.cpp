@@ -13,7 +13,7 @@ namespace {
 
 // Rows "row N", 50 units high (row 3 is 150 high to check uneven sizes).
 class Rows : public Behaviour, public ListViewDataSource {
-public:
+  public:
     Rows(SceneObject* tmpl, int count) : template_(tmpl), count_(count) {}
     int GetNumberOfCells(RecyclingListView&) override { return count_; }
     float GetCellViewSize(RecyclingListView&, int i) override { return i == 3 ? 150.0f : 50.0f; }
@@ -26,7 +26,7 @@ public:
     void setCount(int n) { count_ = n; }
     int binds = 0;
 
-private:
+  private:
     SceneObject* template_;
     int count_;
 };

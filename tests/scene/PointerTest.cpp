@@ -20,7 +20,8 @@ struct PointerTest : SceneTest {
             SceneObject& bar = box(*row, "Bar" + std::to_string(i), {i * 100.0f, 0}, {90, 200});
             bar.addComponent<Recorder>(&log, "bar" + std::to_string(i));
         }
-        for (int i = 0; i < 4; ++i) bars.push_back(&row->child(i));
+        for (int i = 0; i < 4; ++i)
+            bars.push_back(&row->child(i));
         take();
     }
     Vec2 at(float x) { return {x, 0}; }
@@ -48,9 +49,12 @@ TEST_F(PointerTest, TwoFingersSlidingAcrossTheRowEnterAndExitPerFinger) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << s.action << s.finger << " at " << s.x);
-        if (s.action == 'd') scene.pointerDown(s.finger, at(s.x));
-        if (s.action == 'm') scene.pointerMove(s.finger, at(s.x));
-        if (s.action == 'u') scene.pointerUp(s.finger, at(s.x));
+        if (s.action == 'd')
+            scene.pointerDown(s.finger, at(s.x));
+        if (s.action == 'm')
+            scene.pointerMove(s.finger, at(s.x));
+        if (s.action == 'u')
+            scene.pointerUp(s.finger, at(s.x));
         EXPECT_TRUE(take().empty()) << "events must wait for the frame";
         scene.processInput();
         EXPECT_EQ(take(), s.expected);
@@ -85,7 +89,7 @@ TEST_F(PointerTest, HiddenOrDestroyedObjectsLeaveThePointerSafely) {
 
 // Takes drags, like a list view under its rows.
 class DragCatcher : public Component {
-public:
+  public:
     bool handlesDrag() const override { return true; }
     void onBeginDrag(const PointerEvent&) override { ++begins; }
     void onDrag(const PointerEvent& e) override { moved += e.delta; }
@@ -114,7 +118,8 @@ TEST_F(PointerTest, ButtonClicksOnlyWhenReleasedOverIt) {
         SCOPED_TRACE(c.what);
         clicks = 0;
         scene.pointerDown(1, at(c.path.front()));
-        for (std::size_t i = 1; i + 1 < c.path.size(); ++i) scene.pointerMove(1, at(c.path[i]));
+        for (std::size_t i = 1; i + 1 < c.path.size(); ++i)
+            scene.pointerMove(1, at(c.path[i]));
         scene.pointerUp(1, at(c.path.back()));
         scene.processInput();
         EXPECT_EQ(clicks, c.clicks);

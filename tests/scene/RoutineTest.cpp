@@ -30,7 +30,9 @@ struct RoutineTest : SceneTest {
     }
     // Routines still waiting refer to the test's locals: end them while those exist.
     void TearDown() override { scene.routines().clear(); }
-    void mark(const std::string& s) { steps.push_back(s + "@" + std::to_string(scene.frameCount())); }
+    void mark(const std::string& s) {
+        steps.push_back(s + "@" + std::to_string(scene.frameCount()));
+    }
 };
 
 TEST_F(RoutineTest, WaitsForFramesAndScaledSeconds) {
@@ -78,7 +80,8 @@ TEST_F(RoutineTest, StopByHandleDestroysTheFrameAndLeavesOthersRunning) {
         Alive guard(alive);
         for (;;) {
             co_await nextFrame();
-            if (ticks) ++*ticks;
+            if (ticks)
+                ++*ticks;
         }
     };
     RoutineHandle a = host->startRoutine(forever(&aliveA, nullptr));
@@ -100,7 +103,8 @@ TEST_F(RoutineTest, DeactivationStopsEveryRoutineOfTheSubtreeForGood) {
     bool aliveParent = false, aliveChild = false;
     auto forever = [](bool* alive) -> Routine {
         Alive guard(alive);
-        for (;;) co_await nextFrame();
+        for (;;)
+            co_await nextFrame();
     };
     host->startRoutine(forever(&aliveParent));
     RoutineHandle hc = childHost.startRoutine(forever(&aliveChild));
@@ -187,7 +191,8 @@ TEST_F(RoutineTest, SubRoutinesRunToTheirEndAndPassExceptionsUp) {
     auto child = [](RoutineTest& t, bool fail) -> Routine {
         co_await nextFrame();
         t.mark("child");
-        if (fail) throw std::runtime_error("child failed");
+        if (fail)
+            throw std::runtime_error("child failed");
         co_await nextFrame();
         t.mark("child done");
     };

@@ -16,7 +16,7 @@ namespace tonvale::scene::test {
 
 // Appends "<name>:<event>" to a shared log for every hook the scene calls.
 class Recorder : public Behaviour {
-public:
+  public:
     Recorder(std::vector<std::string>* log, std::string name) : log_(log), name_(std::move(name)) {}
 
     void start() override { add("start"); }
@@ -26,13 +26,16 @@ public:
     void onPointerEnter(const PointerEvent& e) override {
         add("enter" + std::to_string(e.pointerId));
     }
-    void onPointerExit(const PointerEvent& e) override { add("exit" + std::to_string(e.pointerId)); }
+    void onPointerExit(const PointerEvent& e) override {
+        add("exit" + std::to_string(e.pointerId));
+    }
 
     const std::string& label() const { return name_; }
 
-private:
+  private:
     void add(const std::string& what) {
-        if (log_) log_->push_back(name_ + ":" + what);
+        if (log_)
+            log_->push_back(name_ + ":" + what);
     }
     std::vector<std::string>* log_;
     std::string name_;

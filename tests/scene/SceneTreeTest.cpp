@@ -100,7 +100,7 @@ TEST_F(TreeTest, FrameStartsOnceThenUpdatesActiveBehaviours) {
 // Adds, hides and destroys objects from inside update(): nothing crashes and the changes take
 // effect in the documented order.
 class Meddler : public Behaviour {
-public:
+  public:
     Meddler(SceneObject* victim, int* updates) : victim_(victim), updates_(updates) {}
     void update() override {
         ++*updates_;
@@ -109,7 +109,8 @@ public:
         victim_->setActive(false);
         gameObject().destroy();
     }
-private:
+
+  private:
     SceneObject* victim_;
     int* updates_;
 };
@@ -149,15 +150,17 @@ TEST_F(TreeTest, DestroyDisablesAtOnceAndFreesAtFrameEnd) {
 
 // Cleans up other objects from its destructor, as a drop-down closes its list.
 class Janitor : public Behaviour {
-public:
+  public:
     Janitor(std::vector<SceneObject*> others, Component* extra) : others_(others), extra_(extra) {}
     Janitor(const Janitor&) = default;
     ~Janitor() override {
-        for (SceneObject* o : others_) o->destroy();
-        if (extra_) extra_->gameObject().removeComponent(*extra_);
+        for (SceneObject* o : others_)
+            o->destroy();
+        if (extra_)
+            extra_->gameObject().removeComponent(*extra_);
     }
 
-private:
+  private:
     std::vector<SceneObject*> others_;
     Component* extra_;
 };

@@ -22,9 +22,11 @@ struct Chaos {
     bool chance(int percent) { return pick(100) < percent; }
     // Any live object of the scene, or null.
     SceneObject* anyObject() {
-        if (scene->rootCount() == 0) return nullptr;
+        if (scene->rootCount() == 0)
+            return nullptr;
         SceneObject* o = &scene->root(pick(scene->rootCount()));
-        while (o->childCount() > 0 && chance(70)) o = &o->child(pick(o->childCount()));
+        while (o->childCount() > 0 && chance(70))
+            o = &o->child(pick(o->childCount()));
         return o->isDestroyed() ? nullptr : o;
     }
     void edit();
@@ -32,26 +34,28 @@ struct Chaos {
 
 // Edits the tree from inside the frame, and from a routine.
 class Gremlin : public Behaviour {
-public:
+  public:
     explicit Gremlin(Chaos* chaos) : chaos_(chaos) {}
-    void start() override {
-        startRoutine(meddle(chaos_));
-    }
+    void start() override { startRoutine(meddle(chaos_)); }
     void update() override {
-        if (chaos_->chance(20)) chaos_->edit();
+        if (chaos_->chance(20))
+            chaos_->edit();
     }
     void onPointerEnter(const PointerEvent&) override {
-        if (chaos_->chance(30)) chaos_->edit();
+        if (chaos_->chance(30))
+            chaos_->edit();
     }
     void onPointerExit(const PointerEvent&) override {
-        if (chaos_->chance(30)) chaos_->edit();
+        if (chaos_->chance(30))
+            chaos_->edit();
     }
 
-private:
+  private:
     static Routine meddle(Chaos* chaos) {
         for (int i = 0; i < 50; ++i) {
             co_await nextFrame();
-            if (chaos->chance(30)) chaos->edit();
+            if (chaos->chance(30))
+                chaos->edit();
         }
     }
     Chaos* chaos_;
@@ -60,34 +64,48 @@ private:
 void Chaos::edit() {
     SceneObject* a = anyObject();
     SceneObject* b = anyObject();
-    if (!a) return;
+    if (!a)
+        return;
     switch (pick(9)) {
     case 0: {
         SceneObject& c = a->addChild("n");
         c.rectTransform().sizeDelta = {float(50 + pick(200)), float(50 + pick(200))};
         c.rectTransform().anchoredPosition = {float(pick(400) - 200), float(pick(400) - 200)};
         c.addComponent<Image>();
-        if (chance(40)) c.addComponent<Gremlin>(this);
-        if (chance(20)) c.addComponent<Button>().onClick.connect([this] { edit(); });
+        if (chance(40))
+            c.addComponent<Gremlin>(this);
+        if (chance(20))
+            c.addComponent<Button>().onClick.connect([this] { edit(); });
         break;
     }
     case 1:
-        if (!a->isRoot() || scene->rootCount() > 1) a->destroy();
+        if (!a->isRoot() || scene->rootCount() > 1)
+            a->destroy();
         break;
-    case 2: a->setActive(!a->activeSelf()); break;
+    case 2:
+        a->setActive(!a->activeSelf());
+        break;
     case 3:
-        if (b && !b->isChildOf(*a)) a->setParent(b, chance(50));
+        if (b && !b->isChildOf(*a))
+            a->setParent(b, chance(50));
         break;
     case 4:
-        if (scene->objectCount() < 400) a->clone(b);
+        if (scene->objectCount() < 400)
+            a->clone(b);
         break;
-    case 5: a->setSiblingIndex(pick(5)); break;
+    case 5:
+        a->setSiblingIndex(pick(5));
+        break;
     case 6:
-        if (auto* g = a->getComponent<Gremlin>()) a->removeComponent(*g);
+        if (auto* g = a->getComponent<Gremlin>())
+            a->removeComponent(*g);
         break;
-    case 7: a->rectTransform().rotation = float(pick(360)); break;
+    case 7:
+        a->rectTransform().rotation = float(pick(360));
+        break;
     case 8:
-        if (auto* g = a->getComponent<Gremlin>()) g->stopAllRoutines();
+        if (auto* g = a->getComponent<Gremlin>())
+            g->stopAllRoutines();
         break;
     }
 }
@@ -98,7 +116,8 @@ std::size_t countTree(const SceneObject& o) {
     for (int i = 0; i < o.childCount(); ++i) {
         const SceneObject& c = o.child(i);
         EXPECT_EQ(c.parent(), &o);
-        EXPECT_EQ(c.activeInHierarchy(), o.activeInHierarchy() && c.activeSelf() && !c.isDestroyed());
+        EXPECT_EQ(c.activeInHierarchy(),
+                  o.activeInHierarchy() && c.activeSelf() && !c.isDestroyed());
         n += countTree(c);
     }
     return n;
@@ -112,19 +131,28 @@ TEST_P(StressTest, RandomEditsInsideAndOutsideTheFrameKeepTheTreeSound) {
     chaos.scene = &scene;
     SceneObject& root = scene.createRoot("Root");
     root.rectTransform().sizeDelta = {1000, 1000};
-    for (int i = 0; i < 20; ++i) chaos.edit();
+    for (int i = 0; i < 20; ++i)
+        chaos.edit();
     for (int step = 0; step < 400; ++step) {
-        for (int e = 0; e < 3; ++e) chaos.edit();
+        for (int e = 0; e < 3; ++e)
+            chaos.edit();
         int finger = chaos.pick(3);
         Vec2 p{float(chaos.pick(600) - 300), float(chaos.pick(600) - 300)};
         switch (chaos.pick(3)) {
-        case 0: scene.pointerDown(finger, p); break;
-        case 1: scene.pointerMove(finger, p); break;
-        case 2: scene.pointerUp(finger, p); break;
+        case 0:
+            scene.pointerDown(finger, p);
+            break;
+        case 1:
+            scene.pointerMove(finger, p);
+            break;
+        case 2:
+            scene.pointerUp(finger, p);
+            break;
         }
         frame();
         std::size_t walked = 0;
-        for (int r = 0; r < scene.rootCount(); ++r) walked += countTree(scene.root(r));
+        for (int r = 0; r < scene.rootCount(); ++r)
+            walked += countTree(scene.root(r));
         ASSERT_EQ(walked, scene.objectCount()) << "step " << step;
         DrawList list;
         scene.buildDrawList(list);

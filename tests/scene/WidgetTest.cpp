@@ -68,7 +68,8 @@ struct ToggleGroupTest : WidgetTest {
         WidgetTest::SetUp();
         group = &canvas->addComponent<ToggleGroup>();
         for (int i = 0; i < 3; ++i) {
-            SceneObject& o = box(*canvas, "Toggle" + std::to_string(i), {i * 200.0f, 0}, {100, 100});
+            SceneObject& o =
+                box(*canvas, "Toggle" + std::to_string(i), {i * 200.0f, 0}, {100, 100});
             SceneObject& check = box(o, "Checkmark", {0, 0}, {50, 50});
             Toggle& t = o.addComponent<Toggle>(i == 0);
             t.setGraphic(&check);
@@ -80,7 +81,8 @@ struct ToggleGroupTest : WidgetTest {
     }
     std::string states() const {
         std::string s;
-        for (Toggle* t : toggles) s += t->isOn() ? '1' : '0';
+        for (Toggle* t : toggles)
+            s += t->isOn() ? '1' : '0';
         return s;
     }
 };
@@ -153,9 +155,9 @@ TEST_F(SliderTest, ClampsAndRoundsHalvesToEven) {
         float input, stored;
     };
     const Case cases[] = {
-        {0, 10, true, 2.5f, 2},     {0, 10, true, 3.5f, 4},   {0, 10, true, 3.49f, 3},
-        {0, 10, true, -1, 0},       {0, 10, true, 12, 10},    {0, 10, false, 2.25f, 2.25f},
-        {-12, 7, true, -3.6f, -4},  {-12, 7, true, -2.5f, -2}, {5, 5, true, 9, 5},
+        {0, 10, true, 2.5f, 2},    {0, 10, true, 3.5f, 4},    {0, 10, true, 3.49f, 3},
+        {0, 10, true, -1, 0},      {0, 10, true, 12, 10},     {0, 10, false, 2.25f, 2.25f},
+        {-12, 7, true, -3.6f, -4}, {-12, 7, true, -2.5f, -2}, {5, 5, true, 9, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.min << ".." << c.max << " " << c.input);

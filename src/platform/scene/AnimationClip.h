@@ -19,12 +19,12 @@ template <class T> struct Keyframe {
 struct AnimationClip {
     float duration = 0.0f; // seconds (>= 0)
     bool loop = false;
-    std::vector<Keyframe<Vec2>> scale;          // local scale
-    std::vector<Keyframe<Vec2>> positionOffset; // added to the anchored position at play
-    std::vector<Keyframe<float>> rotation;      // z, degrees
-    std::vector<Keyframe<Color>> color;         // colour of the object's Graphic
+    std::vector<Keyframe<Vec2>> scale;           // local scale
+    std::vector<Keyframe<Vec2>> positionOffset;  // added to the anchored position at play
+    std::vector<Keyframe<float>> rotation;       // z, degrees
+    std::vector<Keyframe<Color>> color;          // colour of the object's Graphic
     std::vector<Keyframe<std::string>> imageKey; // picture of the object's Image (stepped)
-    std::vector<Keyframe<float>> alpha;         // the object's group alpha
+    std::vector<Keyframe<float>> alpha;          // the object's group alpha
     // State entered when a non-looping clip ends (empty: stay on the last frame).
     std::string nextState;
 };

@@ -14,7 +14,7 @@
 namespace tonvale::scene {
 
 class Animator : public Component {
-public:
+  public:
     Animator();
     Animator(const Animator& o) = default;
 
@@ -39,7 +39,7 @@ public:
     void tick(float dt) override;
     void onEnable() override;
 
-private:
+  private:
     struct State {
         std::string name;
         std::shared_ptr<const AnimationClip> clip; // immutable, shared by clones

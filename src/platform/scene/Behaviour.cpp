@@ -8,23 +8,32 @@ namespace tonvale::scene {
 
 Behaviour::~Behaviour() {
     // Routines may refer to this behaviour; none may outlive it.
-    if (gameObjectOrNull() && !scene().tearingDown()) scene().routines().stopAll(*this);
+    if (gameObjectOrNull() && !scene().tearingDown())
+        scene().routines().stopAll(*this);
 }
 
 RoutineHandle Behaviour::startRoutine(Routine routine) {
     return scene().routines().start(*this, std::move(routine));
 }
 
-void Behaviour::stopRoutine(RoutineHandle handle) { scene().routines().stop(*this, handle); }
+void Behaviour::stopRoutine(RoutineHandle handle) {
+    scene().routines().stop(*this, handle);
+}
 
-void Behaviour::stopAllRoutines() { scene().routines().stopAll(*this); }
+void Behaviour::stopAllRoutines() {
+    scene().routines().stopAll(*this);
+}
 
 bool Behaviour::isRoutineRunning(RoutineHandle handle) const {
     return scene().routines().isRunning(*this, handle);
 }
 
-float Behaviour::deltaTime() const { return scene().deltaTime(); }
+float Behaviour::deltaTime() const {
+    return scene().deltaTime();
+}
 
-double Behaviour::time() const { return scene().time(); }
+double Behaviour::time() const {
+    return scene().time();
+}
 
 } // namespace tonvale::scene

@@ -11,7 +11,7 @@
 namespace tonvale::scene {
 
 class Behaviour : public Component {
-public:
+  public:
     ~Behaviour() override;
 
     virtual void start() {}
@@ -36,11 +36,11 @@ public:
 
     bool started() const { return started_; }
 
-protected:
+  protected:
     Behaviour() { addTrait(BEHAVIOUR); }
     Behaviour(const Behaviour& other) : Component(other) {}
 
-private:
+  private:
     friend class Scene;
     bool started_ = false;
 };

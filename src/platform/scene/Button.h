@@ -8,7 +8,7 @@
 namespace tonvale::scene {
 
 class Button : public Selectable {
-public:
+  public:
     Signal<> onClick;
 
     // Fires onClick as a click would (interactable or not).

@@ -9,7 +9,7 @@
 namespace tonvale::scene {
 
 class Camera : public Component {
-public:
+  public:
     explicit Camera(float orthographicSize = 540.0f, float aspect = 16.0f / 9.0f)
         : size_(orthographicSize), aspect_(aspect) {}
 
@@ -29,7 +29,7 @@ public:
     // World to pixels as an affine transform (for the renderer).
     Affine2 worldToScreenTransform(Vec2 screenSize) const;
 
-private:
+  private:
     float size_;
     float aspect_;
 };

@@ -5,7 +5,7 @@
 namespace tonvale::scene {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Seconds since the clock started, at the current frame.
     virtual double timeSinceStart() const = 0;

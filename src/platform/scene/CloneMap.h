@@ -11,7 +11,7 @@ class SceneObject;
 class Component;
 
 class CloneMap {
-public:
+  public:
     // The copy of `original`, or `original` itself when it lies outside the cloned subtree.
     SceneObject* map(SceneObject* original) const;
     Component* map(Component* original) const;
@@ -30,7 +30,7 @@ public:
     void add(const SceneObject* original, SceneObject* copy) { objects_[original] = copy; }
     void add(const Component* original, Component* copy) { components_[original] = copy; }
 
-private:
+  private:
     std::unordered_map<const SceneObject*, SceneObject*> objects_;
     std::unordered_map<const Component*, Component*> components_;
 };

@@ -13,15 +13,20 @@ Component::Component(const Component& other)
       traits_(other.traits_) {}
 
 Component::~Component() {
-    if (owner_) owner_->scene().componentGone(*this);
+    if (owner_)
+        owner_->scene().componentGone(*this);
 }
 
-Scene& Component::scene() const { return owner_->scene(); }
+Scene& Component::scene() const {
+    return owner_->scene();
+}
 
 void Component::setEnabled(bool enabled) {
-    if (enabled_ == enabled) return;
+    if (enabled_ == enabled)
+        return;
     enabled_ = enabled;
-    if (owner_) owner_->refreshComponent(*this);
+    if (owner_)
+        owner_->refreshComponent(*this);
 }
 
 bool Component::isActiveAndEnabled() const {
@@ -37,7 +42,8 @@ std::unique_ptr<Component> Component::clone() const {
 }
 
 std::weak_ptr<void> Component::lifeToken() const {
-    if (!life_) life_ = std::make_shared<int>(0);
+    if (!life_)
+        life_ = std::make_shared<int>(0);
     return life_;
 }
 

@@ -19,7 +19,7 @@ class Scene;
 class CloneMap;
 
 class Component {
-public:
+  public:
     virtual ~Component();
 
     // The object this component is attached to.
@@ -74,14 +74,14 @@ public:
     // A token that expires when this component is destroyed (for weak references to it).
     std::weak_ptr<void> lifeToken() const;
 
-protected:
+  protected:
     Component() = default;
     // Copies the settings, not the attachment: the copy belongs to no object yet.
     Component(const Component& other);
     Component& operator=(const Component&) = delete;
     void setWantsTick(bool wants) { wantsTick_ = wants; }
 
-private:
+  private:
     friend class SceneObject;
     friend class Scene;
     using Cloner = std::unique_ptr<Component> (*)(const Component&);
@@ -94,12 +94,12 @@ private:
     bool destroyed_ = false; // removal requested
     mutable std::shared_ptr<int> life_;
 
-protected:
+  protected:
     // Kinds the scene's frame walk looks for without a dynamic_cast.
     enum Trait : unsigned char { BEHAVIOUR = 1, GRAPHIC = 2 };
     void addTrait(Trait t) { traits_ |= t; }
 
-private:
+  private:
     unsigned char traits_ = 0;
 };
 

@@ -21,14 +21,15 @@ enum class TextAlignment;
 struct DrawItem {
     enum class Kind { Quad, Text, PushClip, PopClip };
     Kind kind = Kind::Quad;
-    Affine2 transform;                     // local -> world
-    Rect rect;                             // in local space
-    Color color;                           // alpha already multiplied by group alphas
-    const std::string* imageKey = nullptr; // Quad: picture key ("art/bar_wood"); null or empty: plain colour
-    const std::string* text = nullptr;     // Text: UTF-8
-    float fontSize = 0.0f;                 // Text: layout units
-    int alignment = 0;                     // Text: a TextAlignment value
-    bool preserveAspect = false;           // Quad: fit the picture inside rect keeping its aspect
+    Affine2 transform; // local -> world
+    Rect rect;         // in local space
+    Color color;       // alpha already multiplied by group alphas
+    const std::string* imageKey =
+        nullptr; // Quad: picture key ("art/bar_wood"); null or empty: plain colour
+    const std::string* text = nullptr; // Text: UTF-8
+    float fontSize = 0.0f;             // Text: layout units
+    int alignment = 0;                 // Text: a TextAlignment value
+    bool preserveAspect = false;       // Quad: fit the picture inside rect keeping its aspect
 };
 
 using DrawList = std::vector<DrawItem>;

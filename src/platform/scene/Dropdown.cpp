@@ -24,15 +24,17 @@ constexpr float BLOCKER_SIZE = 1.0e6f;
 Dropdown::Dropdown(const Dropdown& o)
     : Selectable(o), itemHeight(o.itemHeight), maxVisibleItems(o.maxVisibleItems),
       listColor(o.listColor), itemColor(o.itemColor), selectedItemColor(o.selectedItemColor),
-      itemTextColor(o.itemTextColor), fontSize(o.fontSize), options_(o.options_),
-      value_(o.value_), caption_(o.caption_) {
+      itemTextColor(o.itemTextColor), fontSize(o.fontSize), options_(o.options_), value_(o.value_),
+      caption_(o.caption_) {
     onValueChanged = o.onValueChanged;
 }
 
 Dropdown::~Dropdown() {
     if (list_) {
-        if (auto* l = list_->getComponent<DropdownList>()) l->detach();
-        if (!scene().tearingDown()) list_->destroy();
+        if (auto* l = list_->getComponent<DropdownList>())
+            l->detach();
+        if (!scene().tearingDown())
+            list_->destroy();
     }
 }
 
@@ -55,7 +57,8 @@ void Dropdown::clearOptions() {
 
 void Dropdown::setValue(int v) {
     int c = options_.empty() ? 0 : std::clamp(v, 0, static_cast<int>(options_.size()) - 1);
-    if (c == value_) return;
+    if (c == value_)
+        return;
     value_ = c;
     refreshCaption();
     onValueChanged.emit(value_);
@@ -72,7 +75,8 @@ void Dropdown::setCaptionText(SceneObject* o) {
 }
 
 void Dropdown::refreshCaption() {
-    if (!caption_) return;
+    if (!caption_)
+        return;
     if (auto* t = caption_->getComponent<Text>()) {
         t->setText(value_ < static_cast<int>(options_.size()) ? options_[value_] : std::string());
     }
@@ -84,7 +88,8 @@ void Dropdown::choose(int index) {
 }
 
 void Dropdown::show() {
-    if (list_ || !isActiveAndEnabled()) return;
+    if (list_ || !isActiveAndEnabled())
+        return;
     Scene& s = scene();
     SceneObject& root = s.createRoot("Dropdown List", LIST_SORT_ORDER);
     root.rectTransform().sizeDelta = {BLOCKER_SIZE, BLOCKER_SIZE};
@@ -137,16 +142,19 @@ void Dropdown::show() {
 }
 
 void Dropdown::hide() {
-    if (!list_) return;
+    if (!list_)
+        return;
     SceneObject* root = std::exchange(list_, nullptr);
-    if (auto* l = root->getComponent<DropdownList>()) l->detach();
+    if (auto* l = root->getComponent<DropdownList>())
+        l->detach();
     root->destroy();
 }
 
 void Dropdown::onPointerUp(const PointerEvent& e, bool over) {
     bool click = isPressed() && over && interactable();
     Selectable::onPointerUp(e, over);
-    if (!click) return;
+    if (!click)
+        return;
     if (list_) {
         hide();
     } else {

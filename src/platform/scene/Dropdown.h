@@ -20,7 +20,7 @@ namespace tonvale::scene {
 class SceneObject;
 
 class Dropdown : public Selectable {
-public:
+  public:
     Dropdown() = default;
     Dropdown(const Dropdown& o);
     ~Dropdown() override;
@@ -62,7 +62,7 @@ public:
     void onDisable() override;
     void onCloned(const CloneMap& map) override;
 
-private:
+  private:
     friend class DropdownList;
     void choose(int index);
     void refreshCaption();

@@ -11,7 +11,8 @@
 namespace tonvale::scene {
 
 DropdownList::~DropdownList() {
-    if (owner_) owner_->list_ = nullptr;
+    if (owner_)
+        owner_->list_ = nullptr;
 }
 
 std::unique_ptr<Component> DropdownList::clone() const {
@@ -27,7 +28,8 @@ float DropdownList::GetCellViewSize(RecyclingListView&, int) {
 }
 
 SceneObject* DropdownList::GetCellView(RecyclingListView& scroller, int dataIndex, int) {
-    if (!owner_) return nullptr;
+    if (!owner_)
+        return nullptr;
     SceneObject& cell = scroller.getCellView(*template_);
     cell.setName("Item " + std::to_string(dataIndex));
     bool chosen = dataIndex == owner_->value();

@@ -10,7 +10,7 @@ namespace tonvale::scene {
 class Dropdown;
 
 class DropdownList : public Component, public ListViewDataSource {
-public:
+  public:
     DropdownList(Dropdown* owner, SceneObject* itemTemplate)
         : owner_(owner), template_(itemTemplate) {}
     DropdownList(const DropdownList&) = delete;
@@ -23,7 +23,7 @@ public:
     std::unique_ptr<Component> clone() const override;
     void detach() { owner_ = nullptr; }
 
-private:
+  private:
     Dropdown* owner_;
     SceneObject* template_;
 };

@@ -5,7 +5,8 @@
 namespace tonvale::scene {
 
 Affine2 Affine2::rotation(float degrees) {
-    if (degrees == 0.0f) return {};
+    if (degrees == 0.0f)
+        return {};
     double r = double(degrees) * std::numbers::pi / 180.0;
     float c = float(std::cos(r));
     float s = float(std::sin(r));
@@ -13,7 +14,8 @@ Affine2 Affine2::rotation(float degrees) {
 }
 
 Affine2 Affine2::trs(Vec2 t, float degrees, Vec2 s) {
-    if (degrees == 0.0f) return {s.x, 0, 0, s.y, t.x, t.y};
+    if (degrees == 0.0f)
+        return {s.x, 0, 0, s.y, t.x, t.y};
     Affine2 r = rotation(degrees);
     return {r.a * s.x, r.b * s.x, r.c * s.y, r.d * s.y, t.x, t.y};
 }
@@ -39,7 +41,8 @@ Vec2 Affine2::axisScale() const {
     float sx = std::sqrt(a * a + b * b);
     float sy = std::sqrt(c * c + d * d);
     // a mirrored transform keeps its mirror on the y axis
-    if (determinant() < 0) sy = -sy;
+    if (determinant() < 0)
+        sy = -sy;
     return {sx, sy};
 }
 

@@ -2,6 +2,8 @@
 
 namespace tonvale::scene {
 
-Graphic::Graphic() { addTrait(GRAPHIC); }
+Graphic::Graphic() {
+    addTrait(GRAPHIC);
+}
 
 } // namespace tonvale::scene

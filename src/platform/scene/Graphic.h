@@ -10,7 +10,7 @@
 namespace tonvale::scene {
 
 class Graphic : public Component {
-public:
+  public:
     const Color& color() const { return color_; }
     void setColor(const Color& c) { color_ = c; }
     // A multiplier on the colour when drawn, owned by the widget that shows its pressed or
@@ -30,11 +30,11 @@ public:
     virtual void appendDraw(DrawList& out, const Affine2& world, const Rect& rect,
                             float alpha) const {}
 
-protected:
+  protected:
     Graphic();
     Graphic(const Graphic&) = default;
 
-private:
+  private:
     Color color_ = Color::white();
     Color tint_ = Color::white();
     bool raycastTarget_ = true;
@@ -42,7 +42,7 @@ private:
 
 // Catches touches over its object's rectangle and draws nothing.
 class TouchArea : public Graphic {
-public:
+  public:
     TouchArea() = default;
 };
 

@@ -10,7 +10,7 @@
 namespace tonvale::scene {
 
 class Image : public Graphic {
-public:
+  public:
     Image() = default;
     explicit Image(std::string imageKey, Color color = Color::white()) : key_(std::move(imageKey)) {
         setColor(color);
@@ -25,7 +25,7 @@ public:
     void appendDraw(DrawList& out, const Affine2& world, const Rect& rect,
                     float alpha) const override;
 
-private:
+  private:
     std::string key_;
     bool preserveAspect_ = false;
 };

@@ -9,13 +9,16 @@
 namespace tonvale::scene {
 
 namespace {
-bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool continuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // Cuts s to at most n code points (n > 0).
 void limitCodePoints(std::string& s, int n) {
     int count = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (continuation(static_cast<unsigned char>(s[i]))) continue;
+        if (continuation(static_cast<unsigned char>(s[i])))
+            continue;
         if (count == n) {
             s.resize(i);
             return;
@@ -31,16 +34,23 @@ InputField::InputField(const InputField& o)
 
 InputField::~InputField() = default; // the scene forgets a focused field that goes
 
-void InputField::setText(std::string text) { changed(std::move(text), true); }
+void InputField::setText(std::string text) {
+    changed(std::move(text), true);
+}
 
-void InputField::setTextWithoutNotify(std::string text) { changed(std::move(text), false); }
+void InputField::setTextWithoutNotify(std::string text) {
+    changed(std::move(text), false);
+}
 
 void InputField::changed(std::string text, bool notify) {
-    if (limit_ > 0) limitCodePoints(text, limit_);
-    if (text == text_) return;
+    if (limit_ > 0)
+        limitCodePoints(text, limit_);
+    if (text == text_)
+        return;
     text_ = std::move(text);
     refreshView();
-    if (notify) onValueChanged.emit(text_);
+    if (notify)
+        onValueChanged.emit(text_);
 }
 
 void InputField::setCharacterLimit(int n) {
@@ -67,21 +77,27 @@ bool InputField::isFocused() const {
 }
 
 void InputField::activateInputField() {
-    if (isActiveAndEnabled() && interactable()) scene().setFocus(this);
+    if (isActiveAndEnabled() && interactable())
+        scene().setFocus(this);
 }
 
 void InputField::deactivateInputField() {
-    if (isFocused()) scene().setFocus(nullptr);
+    if (isFocused())
+        scene().setFocus(nullptr);
 }
 
-void InputField::focusLost() { onEndEdit.emit(text_); }
+void InputField::focusLost() {
+    onEndEdit.emit(text_);
+}
 
 void InputField::onKey(const std::string& name) {
     if (name == "Backspace") {
-        if (text_.empty()) return;
+        if (text_.empty())
+            return;
         std::string t = text_;
         std::size_t i = t.size() - 1;
-        while (i > 0 && continuation(static_cast<unsigned char>(t[i]))) --i;
+        while (i > 0 && continuation(static_cast<unsigned char>(t[i])))
+            --i;
         t.resize(i);
         setText(std::move(t));
     } else if (name == "Return" || name == "Enter" || name == "KeypadEnter" || name == "Escape") {
@@ -94,17 +110,21 @@ void InputField::onText(const std::string& utf8) {
     std::string add;
     add.reserve(utf8.size());
     for (char c : utf8) {
-        if (c != '\n' && c != '\r') add.push_back(c);
+        if (c != '\n' && c != '\r')
+            add.push_back(c);
     }
-    if (add.empty()) return;
+    if (add.empty())
+        return;
     setText(text_ + add);
 }
 
 void InputField::refreshView() {
     if (textObj_) {
-        if (auto* t = textObj_->getComponent<Text>()) t->setText(text_);
+        if (auto* t = textObj_->getComponent<Text>())
+            t->setText(text_);
     }
-    if (placeholder_) placeholder_->setActive(text_.empty());
+    if (placeholder_)
+        placeholder_->setActive(text_.empty());
 }
 
 void InputField::onPointerDown(const PointerEvent& e) {

@@ -15,7 +15,7 @@ namespace tonvale::scene {
 class SceneObject;
 
 class InputField : public Selectable {
-public:
+  public:
     InputField() = default;
     InputField(const InputField& o);
     ~InputField() override;
@@ -48,7 +48,7 @@ public:
     void onDisable() override;
     void onCloned(const CloneMap& map) override;
 
-private:
+  private:
     friend class Scene;
     void changed(std::string text, bool notify);
     void refreshView();

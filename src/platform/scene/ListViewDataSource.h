@@ -7,7 +7,7 @@ class RecyclingListView;
 class SceneObject;
 
 class ListViewDataSource {
-public:
+  public:
     virtual ~ListViewDataSource() = default;
     // Number of rows (>= 0).
     virtual int GetNumberOfCells(RecyclingListView& scroller) = 0;

@@ -6,7 +6,7 @@
 namespace tonvale::scene {
 
 class ManualClock : public Clock {
-public:
+  public:
     // frameSeconds: the step used by step() without argument (default 1/60 s).
     explicit ManualClock(float frameSeconds = 1.0f / 60.0f) : frame_(frameSeconds) {}
 
@@ -22,7 +22,7 @@ public:
     void step() { step(frame_); }
     float frameSeconds() const { return frame_; }
 
-private:
+  private:
     float frame_;
     double time_ = 0.0;
     float delta_ = 0.0f;

@@ -11,7 +11,7 @@
 namespace tonvale::scene {
 
 class ObjectRef {
-public:
+  public:
     ObjectRef() = default;
     ObjectRef(SceneObject* o) : ptr_(o), alive_(o ? o->lifeToken() : std::weak_ptr<void>{}) {}
 
@@ -20,22 +20,23 @@ public:
     SceneObject* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
 
-private:
+  private:
     SceneObject* ptr_ = nullptr;
     std::weak_ptr<void> alive_;
 };
 
 template <class T> class ComponentRef {
-public:
+  public:
     ComponentRef() = default;
     ComponentRef(T* c)
-        : ptr_(c), alive_(c ? static_cast<const Component*>(c)->lifeToken() : std::weak_ptr<void>{}) {}
+        : ptr_(c),
+          alive_(c ? static_cast<const Component*>(c)->lifeToken() : std::weak_ptr<void>{}) {}
 
     T* get() const { return ptr_ && !alive_.expired() ? ptr_ : nullptr; }
     T* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
 
-private:
+  private:
     T* ptr_ = nullptr;
     std::weak_ptr<void> alive_;
 };

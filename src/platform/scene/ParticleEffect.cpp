@@ -23,8 +23,8 @@ ParticleEffect::ParticleEffect() : rng_(0x2545F491u) {
 
 ParticleEffect::ParticleEffect(const ParticleEffect& o)
     : Graphic(o), count(o.count), lifetime(o.lifetime), speed(o.speed), size(o.size),
-      gravity(o.gravity), imageKey(o.imageKey), startColor(o.startColor),
-      onFinished(o.onFinished), rng_(o.rng_) {}
+      gravity(o.gravity), imageKey(o.imageKey), startColor(o.startColor), onFinished(o.onFinished),
+      rng_(o.rng_) {}
 
 void ParticleEffect::play() {
     particles_.clear();
@@ -32,20 +32,23 @@ void ParticleEffect::play() {
     for (int i = 0; i < count; ++i) {
         float angle = nextUnit(rng_) * 2.0f * std::numbers::pi_v<float>;
         float v = speed * (0.5f + 0.5f * nextUnit(rng_));
-        particles_.push_back({{0, 0}, {std::cos(angle) * v, std::sin(angle) * v}, 0.0f, startColor});
+        particles_.push_back(
+            {{0, 0}, {std::cos(angle) * v, std::sin(angle) * v}, 0.0f, startColor});
     }
     playing_ = true; // an empty burst finishes on the next frame
 }
 
 void ParticleEffect::stop() {
-    if (!playing_) return;
+    if (!playing_)
+        return;
     particles_.clear();
     playing_ = false;
     onFinished.emit();
 }
 
 void ParticleEffect::tick(float dt) {
-    if (!playing_) return;
+    if (!playing_)
+        return;
     for (auto& p : particles_) {
         p.age += dt;
         p.velocity.y -= gravity * dt;

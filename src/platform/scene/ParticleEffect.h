@@ -14,15 +14,15 @@
 namespace tonvale::scene {
 
 class ParticleEffect : public Graphic {
-public:
+  public:
     ParticleEffect();
     ParticleEffect(const ParticleEffect& o);
 
     int count = 16;
-    float lifetime = 0.5f;  // seconds
-    float speed = 300.0f;   // layout units per second
-    float size = 24.0f;     // layout units at birth
-    float gravity = 0.0f;   // layout units per second squared, downwards
+    float lifetime = 0.5f; // seconds
+    float speed = 300.0f;  // layout units per second
+    float size = 24.0f;    // layout units at birth
+    float gravity = 0.0f;  // layout units per second squared, downwards
     std::string imageKey = "art/particle";
     // Colour of new particles (the Graphic colour is not used).
     Color startColor = Color::white();
@@ -40,7 +40,7 @@ public:
     void appendDraw(DrawList& out, const Affine2& world, const Rect& rect,
                     float alpha) const override;
 
-private:
+  private:
     struct Particle {
         Vec2 position;
         Vec2 velocity;

@@ -15,13 +15,16 @@ namespace {
 constexpr float STOP_SPEED = 1.0f;
 } // namespace
 
-RecyclingListView::RecyclingListView() { setWantsTick(true); }
+RecyclingListView::RecyclingListView() {
+    setWantsTick(true);
+}
 
 RecyclingListView::RecyclingListView(const RecyclingListView& o)
     : Component(o), spacing(o.spacing), paddingTop(o.paddingTop), paddingBottom(o.paddingBottom),
       lookAhead(o.lookAhead), decelerationRate(o.decelerationRate), content_(o.content_) {
     // The original's cells are copied with the subtree; the copy drops them in onCloned().
-    for (auto& c : o.active_) copiedCells_.push_back(c.cell);
+    for (auto& c : o.active_)
+        copiedCells_.push_back(c.cell);
     for (auto& [id, list] : o.free_) {
         copiedCells_.insert(copiedCells_.end(), list.begin(), list.end());
     }
@@ -33,7 +36,8 @@ void RecyclingListView::onCloned(const CloneMap& map) {
     onScrolled.remap(map);
     content_ = map.map(content_);
     for (SceneObject* original : copiedCells_) {
-        if (map.contains(original)) map.map(original)->destroy();
+        if (map.contains(original))
+            map.map(original)->destroy();
     }
     copiedCells_.clear();
 }
@@ -41,7 +45,8 @@ void RecyclingListView::onCloned(const CloneMap& map) {
 SceneObject& RecyclingListView::content() {
     if (!content_) {
         content_ = gameObject().findChild("Content");
-        if (!content_) content_ = &gameObject().addChild("Content");
+        if (!content_)
+            content_ = &gameObject().addChild("Content");
         RectTransform& rt = content_->rectTransform();
         rt.anchorMin = {0, 1};
         rt.anchorMax = {1, 1};
@@ -73,7 +78,9 @@ SceneObject& RecyclingListView::getCellView(const SceneObject& cellTemplate) {
     return cell;
 }
 
-float RecyclingListView::viewportHeight() const { return gameObject().rect().height; }
+float RecyclingListView::viewportHeight() const {
+    return gameObject().rect().height;
+}
 
 float RecyclingListView::scrollSize() const {
     return std::max(0.0f, contentHeight_ - viewportHeight());
@@ -90,7 +97,8 @@ void RecyclingListView::setNormalizedScrollPosition(float t) {
 
 void RecyclingListView::setScrollPosition(float units) {
     units = std::clamp(units, 0.0f, scrollSize());
-    if (units == scroll_) return;
+    if (units == scroll_)
+        return;
     scroll_ = units;
     layoutVisible(false);
     onScrolled.emit(normalizedScrollPosition());
@@ -118,7 +126,9 @@ void RecyclingListView::reloadData(float normalizedScrollPosition) {
     layoutVisible(true);
 }
 
-void RecyclingListView::refresh() { layoutVisible(true); }
+void RecyclingListView::refresh() {
+    layoutVisible(true);
+}
 
 int RecyclingListView::rowAt(float y) const {
     // last row whose top is at or above y
@@ -129,11 +139,13 @@ int RecyclingListView::rowAt(float y) const {
 
 void RecyclingListView::recycle(const ActiveCell& c) {
     c.cell->setActive(false);
-    if (c.templateId != 0) free_[c.templateId].push_back(c.cell);
+    if (c.templateId != 0)
+        free_[c.templateId].push_back(c.cell);
 }
 
 void RecyclingListView::recycleAll() {
-    for (auto& c : active_) recycle(c);
+    for (auto& c : active_)
+        recycle(c);
     active_.clear();
     first_ = 0;
     last_ = -1;
@@ -150,7 +162,8 @@ void RecyclingListView::layoutVisible(bool force) {
     }
     int first = std::max(0, rowAt(scroll_) - lookAhead);
     int last = std::min(n - 1, rowAt(scroll_ + lastViewport_) + lookAhead);
-    if (!force && first == first_ && last == last_) return;
+    if (!force && first == first_ && last == last_)
+        return;
 
     // Keep the cells still in range, recycle the others, then fill the gaps.
     scratch_.clear();
@@ -166,10 +179,13 @@ void RecyclingListView::layoutVisible(bool force) {
     for (int row = first; row <= last; ++row) {
         bool has = std::any_of(active_.begin(), active_.end(),
                                [row](const ActiveCell& c) { return c.dataIndex == row; });
-        if (has) continue;
+        if (has)
+            continue;
         SceneObject* cell = source_->GetCellView(*this, row, handedOut_++);
-        if (!cell) continue;
-        if (cell->parent() != &box) cell->setParent(&box, false);
+        if (!cell)
+            continue;
+        if (cell->parent() != &box)
+            cell->setParent(&box, false);
         RectTransform& rt = cell->rectTransform();
         rt.anchorMin = {0, 1};
         rt.anchorMax = {1, 1};
@@ -185,7 +201,8 @@ void RecyclingListView::layoutVisible(bool force) {
 
 SceneObject* RecyclingListView::cellAtDataIndex(int dataIndex) const {
     for (auto& c : active_) {
-        if (c.dataIndex == dataIndex) return c.cell;
+        if (c.dataIndex == dataIndex)
+            return c.cell;
     }
     return nullptr;
 }
@@ -210,8 +227,10 @@ void RecyclingListView::onEndDrag(const PointerEvent&) {
 }
 
 void RecyclingListView::tick(float dt) {
-    if (viewportHeight() != lastViewport_ && numberOfCells() > 0) layoutVisible(true);
-    if (dt <= 0) return;
+    if (viewportHeight() != lastViewport_ && numberOfCells() > 0)
+        layoutVisible(true);
+    if (dt <= 0)
+        return;
     if (dragging_) {
         // Smoothed finger speed, so one jittery event does not fling the list.
         float speedNow = dragAccum_ / dt;
@@ -219,7 +238,8 @@ void RecyclingListView::tick(float dt) {
         dragAccum_ = 0.0f;
         return;
     }
-    if (velocity_ == 0.0f) return;
+    if (velocity_ == 0.0f)
+        return;
     velocity_ *= std::pow(decelerationRate, dt);
     if (std::fabs(velocity_) < STOP_SPEED) {
         velocity_ = 0.0f;
@@ -227,7 +247,8 @@ void RecyclingListView::tick(float dt) {
     }
     float before = scroll_;
     setScrollPosition(scroll_ + velocity_ * dt);
-    if (scroll_ == before) velocity_ = 0.0f; // ran into an end
+    if (scroll_ == before)
+        velocity_ = 0.0f; // ran into an end
 }
 
 } // namespace tonvale::scene

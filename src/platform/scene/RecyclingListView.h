@@ -21,7 +21,7 @@ class ListViewDataSource;
 class SceneObject;
 
 class RecyclingListView : public Component {
-public:
+  public:
     RecyclingListView();
     // A copy has no data source and no cells until it is given them.
     RecyclingListView(const RecyclingListView& o);
@@ -81,7 +81,7 @@ public:
     void onEnable() override;
     void onCloned(const CloneMap& map) override;
 
-private:
+  private:
     struct ActiveCell {
         int dataIndex;
         SceneObject* cell;
@@ -106,7 +106,7 @@ private:
     float velocity_ = 0.0f;
     bool dragging_ = false;
     float dragSpeed_ = 0.0f;
-    float dragAccum_ = 0.0f;   // drag movement since the last tick
+    float dragAccum_ = 0.0f; // drag movement since the last tick
     float lastViewport_ = -1.0f;
     std::vector<SceneObject*> copiedCells_; // a copy's cloned cells, dropped in onCloned()
     int first_ = 0;

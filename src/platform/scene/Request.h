@@ -23,27 +23,27 @@ struct RequestStateBase {
     virtual ~RequestStateBase() = default;
     std::atomic<bool> done{false};
 };
-template <class T> struct RequestState : RequestStateBase {
-    std::optional<T> value;
-};
+template <class T> struct RequestState : RequestStateBase { std::optional<T> value; };
 // Makes the awaiting routine wait for `state` (defined with the scheduler).
 void waitForRequest(Routine::Handle h, std::shared_ptr<RequestStateBase> state);
 } // namespace detail
 
 template <class T> class Request {
-public:
+  public:
     Request() : state_(std::make_shared<detail::RequestState<T>>()) {}
 
     // Sets the result; the first call wins.
     void complete(T value) {
-        if (state_->done.load(std::memory_order_acquire)) return;
+        if (state_->done.load(std::memory_order_acquire))
+            return;
         state_->value.emplace(std::move(value));
         state_->done.store(true, std::memory_order_release);
     }
     bool isDone() const { return state_->done.load(std::memory_order_acquire); }
     // The result; throws std::logic_error before completion.
     const T& result() const {
-        if (!isDone()) throw std::logic_error("Request result read before completion");
+        if (!isDone())
+            throw std::logic_error("Request result read before completion");
         return *state_->value;
     }
 
@@ -52,7 +52,7 @@ public:
     void await_suspend(Routine::Handle h) const { detail::waitForRequest(h, state_); }
     T await_resume() const { return result(); }
 
-private:
+  private:
     std::shared_ptr<detail::RequestState<T>> state_;
 };
 

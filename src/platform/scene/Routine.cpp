@@ -10,43 +10,51 @@ namespace tonvale::scene {
 
 Routine& Routine::operator=(Routine&& o) noexcept {
     if (this != &o) {
-        if (h_) h_.destroy();
+        if (h_)
+            h_.destroy();
         h_ = std::exchange(o.h_, {});
     }
     return *this;
 }
 
 Routine::~Routine() {
-    if (h_) h_.destroy();
+    if (h_)
+        h_.destroy();
 }
 
 std::coroutine_handle<> Routine::await_suspend(Handle parent) noexcept {
     RoutinePromise& child = h_.promise();
     child.parent = parent;
     child.entry = parent.promise().entry;
-    if (child.entry) child.entry->leaf = h_;
+    if (child.entry)
+        child.entry->leaf = h_;
     return h_; // run the sub-routine now, up to its first wait
 }
 
 void Routine::await_resume() {
-    if (h_ && h_.promise().error) std::rethrow_exception(h_.promise().error);
+    if (h_ && h_.promise().error)
+        std::rethrow_exception(h_.promise().error);
 }
 
 std::coroutine_handle<> RoutinePromise::FinalAwaiter::await_suspend(Routine::Handle h) noexcept {
     RoutinePromise& p = h.promise();
     if (p.parent) {
-        if (p.entry) p.entry->leaf = p.parent;
+        if (p.entry)
+            p.entry->leaf = p.parent;
         return p.parent;
     }
     return std::noop_coroutine();
 }
 
-void RoutinePromise::unhandled_exception() { error = std::current_exception(); }
+void RoutinePromise::unhandled_exception() {
+    error = std::current_exception();
+}
 
 namespace {
 detail::RoutineEntry& entryOf(Routine::Handle h) {
     detail::RoutineEntry* e = h.promise().entry;
-    if (!e) throw std::logic_error("a routine must be started with Behaviour::startRoutine()");
+    if (!e)
+        throw std::logic_error("a routine must be started with Behaviour::startRoutine()");
     return *e;
 }
 } // namespace

@@ -43,7 +43,7 @@ struct RoutineHandle {
 
 // The return type of a routine coroutine. Owns the coroutine until it is started.
 class [[nodiscard]] Routine {
-public:
+  public:
     using promise_type = RoutinePromise;
     using Handle = std::coroutine_handle<RoutinePromise>;
 
@@ -65,12 +65,12 @@ public:
     std::coroutine_handle<> await_suspend(Handle parent) noexcept;
     void await_resume();
 
-private:
+  private:
     Handle h_;
 };
 
 class RoutinePromise {
-public:
+  public:
     Routine get_return_object() noexcept { return Routine(Routine::Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     struct FinalAwaiter {
@@ -82,9 +82,9 @@ public:
     void return_void() noexcept {}
     void unhandled_exception();
 
-    detail::RoutineEntry* entry = nullptr;  // the started routine this frame belongs to
-    Routine::Handle parent;                 // set while this is an awaited sub-routine
-    std::exception_ptr error;               // a sub-routine's exception, rethrown in the parent
+    detail::RoutineEntry* entry = nullptr; // the started routine this frame belongs to
+    Routine::Handle parent;                // set while this is an awaited sub-routine
+    std::exception_ptr error;              // a sub-routine's exception, rethrown in the parent
 };
 
 // co_await nextFrame(): resume on the next frame.
@@ -93,7 +93,9 @@ struct WaitForFrame {
     void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}
 };
-inline WaitForFrame nextFrame() { return {}; }
+inline WaitForFrame nextFrame() {
+    return {};
+}
 
 // co_await WaitForSeconds{s}: resume on the first frame at which the clock has advanced by at
 // least s seconds (at least one frame later; s <= 0 waits one frame).

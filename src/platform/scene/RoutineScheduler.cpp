@@ -22,7 +22,9 @@ struct Busy {
 };
 } // namespace
 
-RoutineScheduler::~RoutineScheduler() { clear(); }
+RoutineScheduler::~RoutineScheduler() {
+    clear();
+}
 
 RoutineHandle RoutineScheduler::start(Behaviour& owner, Routine routine) {
     if (!routine.valid() || owner.gameObjectOrNull() == nullptr ||
@@ -55,7 +57,8 @@ void RoutineScheduler::run(RoutineEntry& e) {
         std::exception_ptr error = e.root.promise().error;
         finish(e);
         purge();
-        if (error) std::rethrow_exception(error);
+        if (error)
+            std::rethrow_exception(error);
     } else if (e.stopped) {
         finish(e);
         purge();
@@ -63,20 +66,24 @@ void RoutineScheduler::run(RoutineEntry& e) {
 }
 
 void RoutineScheduler::finish(RoutineEntry& e) {
-    if (e.finished) return;
+    if (e.finished)
+        return;
     e.finished = true;
     e.request.reset();
     Routine::Handle root = std::exchange(e.root, {});
     e.leaf = {};
     // Destroys the whole chain: a sub-routine is owned by the awaiting routine's frame.
-    if (root) root.destroy();
+    if (root)
+        root.destroy();
 }
 
 void RoutineScheduler::stop(const Behaviour& owner, RoutineHandle handle) {
-    if (!handle.valid()) return;
+    if (!handle.valid())
+        return;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         RoutineEntry& e = *entries_[i];
-        if (e.id != handle.id || e.owner != &owner || e.finished) continue;
+        if (e.id != handle.id || e.owner != &owner || e.finished)
+            continue;
         if (e.running) {
             e.stopped = true; // destroyed as soon as it suspends
         } else {
@@ -91,7 +98,8 @@ void RoutineScheduler::stopAll(const Behaviour& owner) {
     bool any = false;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         RoutineEntry& e = *entries_[i];
-        if (e.owner != &owner || e.finished) continue;
+        if (e.owner != &owner || e.finished)
+            continue;
         any = true;
         if (e.running) {
             e.stopped = true;
@@ -99,12 +107,14 @@ void RoutineScheduler::stopAll(const Behaviour& owner) {
             finish(e);
         }
     }
-    if (any) purge();
+    if (any)
+        purge();
 }
 
 bool RoutineScheduler::isRunning(const Behaviour& owner, RoutineHandle handle) const {
     for (auto& e : entries_) {
-        if (e->id == handle.id && e->owner == &owner) return !e->finished && !e->stopped;
+        if (e->id == handle.id && e->owner == &owner)
+            return !e->finished && !e->stopped;
     }
     return false;
 }
@@ -117,17 +127,23 @@ void RoutineScheduler::resumeReady() {
         std::size_t n = entries_.size(); // routines started meanwhile wait for the next frame
         for (std::size_t i = 0; i < n; ++i) {
             RoutineEntry& e = *entries_[i];
-            if (e.finished || e.stopped || e.running || frame < e.readyFrame) continue;
+            if (e.finished || e.stopped || e.running || frame < e.readyFrame)
+                continue;
             bool ready = false;
             switch (e.wait) {
             case RoutineEntry::Wait::None:
-            case RoutineEntry::Wait::Frame: ready = true; break;
-            case RoutineEntry::Wait::Seconds: ready = now + TIME_EPSILON >= e.wakeTime; break;
+            case RoutineEntry::Wait::Frame:
+                ready = true;
+                break;
+            case RoutineEntry::Wait::Seconds:
+                ready = now + TIME_EPSILON >= e.wakeTime;
+                break;
             case RoutineEntry::Wait::Request:
                 ready = e.request && e.request->done.load(std::memory_order_acquire);
                 break;
             }
-            if (ready) run(e);
+            if (ready)
+                run(e);
         }
     }
     purge();
@@ -139,12 +155,14 @@ std::size_t RoutineScheduler::count() const {
 }
 
 void RoutineScheduler::clear() {
-    for (std::size_t i = 0; i < entries_.size(); ++i) finish(*entries_[i]);
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        finish(*entries_[i]);
     entries_.clear();
 }
 
 void RoutineScheduler::purge() {
-    if (busy_ > 0) return;
+    if (busy_ > 0)
+        return;
     std::erase_if(entries_, [](auto& e) { return e->finished; });
 }
 

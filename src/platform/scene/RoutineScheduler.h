@@ -35,7 +35,7 @@ struct RoutineEntry {
 } // namespace detail
 
 class RoutineScheduler {
-public:
+  public:
     explicit RoutineScheduler(Scene& scene) : scene_(scene) {}
     ~RoutineScheduler();
 
@@ -52,7 +52,7 @@ public:
 
     Scene& scene() const { return scene_; }
 
-private:
+  private:
     void run(detail::RoutineEntry& e);
     void finish(detail::RoutineEntry& e);
     void purge();

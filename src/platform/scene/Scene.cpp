@@ -32,12 +32,15 @@ struct Scene::PointerState {
 namespace {
 
 // Clears `v` and keeps its capacity for the next frame.
-template <class T> void reuse(std::vector<T>& v) { v.clear(); }
+template <class T> void reuse(std::vector<T>& v) {
+    v.clear();
+}
 
 // The chain from `o` up to its root, leaf first.
 void chainOf(SceneObject* o, std::vector<SceneObject*>& out) {
     out.clear();
-    for (; o; o = o->parent()) out.push_back(o);
+    for (; o; o = o->parent())
+        out.push_back(o);
 }
 
 bool inChain(const std::vector<SceneObject*>& chain, const SceneObject* o) {
@@ -47,7 +50,8 @@ bool inChain(const std::vector<SceneObject*>& chain, const SceneObject* o) {
 template <class F> void forBehaviours(SceneObject& o, F&& f) {
     for (int i = 0; i < o.componentCount(); ++i) {
         Component& c = o.component(i);
-        if (c.isBehaviour() && c.isActiveAndEnabled()) f(static_cast<Behaviour&>(c));
+        if (c.isBehaviour() && c.isActiveAndEnabled())
+            f(static_cast<Behaviour&>(c));
     }
 }
 
@@ -56,8 +60,10 @@ Component* nearestHandler(SceneObject* o, bool drag) {
     for (; o; o = o->parent()) {
         for (int i = 0; i < o->componentCount(); ++i) {
             Component& c = o->component(i);
-            if (!c.isActiveAndEnabled()) continue;
-            if (drag ? c.handlesDrag() : c.handlesPress()) return &c;
+            if (!c.isActiveAndEnabled())
+                continue;
+            if (drag ? c.handlesDrag() : c.handlesPress())
+                return &c;
         }
     }
     return nullptr;
@@ -85,7 +91,8 @@ Scene::Scene(Clock& clock) : clock_(clock), routines_(std::make_unique<RoutineSc
 Scene::~Scene() {
     tearingDown_ = true;
     routines_->clear();
-    while (!roots_.empty()) roots_.pop_back();
+    while (!roots_.empty())
+        roots_.pop_back();
 }
 
 // ---- objects ----
@@ -111,7 +118,8 @@ void Scene::rootsChanged() {
 
 SceneObject* Scene::findRoot(std::string_view name) const {
     for (auto& r : roots_) {
-        if (!r->destroyed_ && r->name_ == name) return r.get();
+        if (!r->destroyed_ && r->name_ == name)
+            return r.get();
     }
     return nullptr;
 }
@@ -125,9 +133,11 @@ SceneObject& Scene::find(std::string_view path) const {
                              std::string(path) + "'",
                          std::string(path), std::string(first));
     }
-    if (slash == std::string_view::npos) return *root;
+    if (slash == std::string_view::npos)
+        return *root;
     if (slash + 1 == path.size()) {
-        throw SceneError("empty element in path '" + std::string(path) + "'", std::string(path), {});
+        throw SceneError("empty element in path '" + std::string(path) + "'", std::string(path),
+                         {});
     }
     try {
         return root->find(path.substr(slash + 1));
@@ -145,8 +155,10 @@ SceneObject& Scene::find(std::string_view path) const {
 SceneObject* Scene::tryFind(std::string_view path) const {
     std::size_t slash = path.find('/');
     SceneObject* root = findRoot(path.substr(0, slash));
-    if (!root || slash == std::string_view::npos) return root;
-    if (slash + 1 == path.size()) return nullptr;
+    if (!root || slash == std::string_view::npos)
+        return root;
+    if (slash + 1 == path.size())
+        return nullptr;
     return root->tryFind(path.substr(slash + 1));
 }
 
@@ -158,38 +170,50 @@ SceneObject& Scene::root(int index) const {
     return *roots_[index];
 }
 
-void Scene::scheduleDestroy(SceneObject& o) { destroyQueue_.push_back(&o); }
+void Scene::scheduleDestroy(SceneObject& o) {
+    destroyQueue_.push_back(&o);
+}
 
-void Scene::scheduleRemove(Component& c) { removeQueue_.push_back(&c); }
+void Scene::scheduleRemove(Component& c) {
+    removeQueue_.push_back(&c);
+}
 
 void Scene::objectFreeing(SceneObject& o) {
-    if (tearingDown_) return;
+    if (tearingDown_)
+        return;
     // Destructors may have queued this object or its components after the queues were taken.
-    if (!destroyQueue_.empty()) std::erase(destroyQueue_, &o);
+    if (!destroyQueue_.empty())
+        std::erase(destroyQueue_, &o);
     if (!removeQueue_.empty()) {
         std::erase_if(removeQueue_, [&](Component* c) { return c->owner_ == &o; });
     }
 }
 
 void Scene::objectFreed(SceneObject& o) {
-    if (tearingDown_) return;
+    if (tearingDown_)
+        return;
     --objectCount_;
     for (auto& p : pointers_) {
-        if (p.hovered == &o) p.hovered = nullptr;
-        if (p.pressObject == &o) p.pressObject = nullptr;
+        if (p.hovered == &o)
+            p.hovered = nullptr;
+        if (p.pressObject == &o)
+            p.pressObject = nullptr;
     }
 }
 
 void Scene::componentGone(Component& c) {
-    if (tearingDown_) return;
+    if (tearingDown_)
+        return;
     for (auto& p : pointers_) {
-        if (p.pressHandler == &c) p.pressHandler = nullptr;
+        if (p.pressHandler == &c)
+            p.pressHandler = nullptr;
         if (p.dragHandler == &c) {
             p.dragHandler = nullptr;
             p.dragging = false;
         }
     }
-    if (focused_ == &c) focused_ = nullptr;
+    if (focused_ == &c)
+        focused_ = nullptr;
 }
 
 // ---- frame ----
@@ -211,11 +235,13 @@ void Scene::update() {
         }
     }
     for (Behaviour* b : behaviours_) {
-        if (b->started_ && b->isActiveAndEnabled()) b->update();
+        if (b->started_ && b->isActiveAndEnabled())
+            b->update();
     }
     float dt = clock_.deltaTime();
     for (Component* c : tickers_) {
-        if (c->isActiveAndEnabled()) c->tick(dt);
+        if (c->isActiveAndEnabled())
+            c->tick(dt);
     }
     routines_->resumeReady();
     freeDestroyed();
@@ -223,7 +249,8 @@ void Scene::update() {
 
 void Scene::collectFrom(SceneObject& o) {
     for (auto& c : o.components_) {
-        if (!c->enabled_ || c->destroyed_) continue;
+        if (!c->enabled_ || c->destroyed_)
+            continue;
         if (c->traits_ & Component::BEHAVIOUR) {
             behaviours_.push_back(static_cast<Behaviour*>(c.get()));
         } else if (c->wantsTick_) {
@@ -231,7 +258,8 @@ void Scene::collectFrom(SceneObject& o) {
         }
     }
     for (auto& ch : o.children_) {
-        if (ch->activeInHierarchy_) collectFrom(*ch);
+        if (ch->activeInHierarchy_)
+            collectFrom(*ch);
     }
 }
 
@@ -239,7 +267,8 @@ void Scene::collect() {
     reuse(behaviours_);
     reuse(tickers_);
     for (auto& r : roots_) {
-        if (r->activeInHierarchy_) collectFrom(*r);
+        if (r->activeInHierarchy_)
+            collectFrom(*r);
     }
 }
 
@@ -250,11 +279,13 @@ void Scene::freeDestroyed() {
             removeQueue_.pop_back();
             c->owner_->eraseComponent(*c);
         }
-        if (destroyQueue_.empty()) break;
+        if (destroyQueue_.empty())
+            break;
         // An object whose ancestor also goes is freed with that ancestor.
         std::erase_if(destroyQueue_, [](SceneObject* o) {
             for (SceneObject* p = o->parent_; p; p = p->parent_) {
-                if (p->destroyed_) return true;
+                if (p->destroyed_)
+                    return true;
             }
             return false;
         });
@@ -263,7 +294,8 @@ void Scene::freeDestroyed() {
             destroyQueue_.pop_back();
             auto& list = o->parent_ ? o->parent_->children_ : roots_;
             auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == o; });
-            if (it == list.end()) continue;
+            if (it == list.end())
+                continue;
             std::unique_ptr<SceneObject> gone = std::move(*it);
             list.erase(it);
             gone.reset(); // destructors may queue more; the outer loop takes them
@@ -292,16 +324,23 @@ void Scene::textInput(std::string utf8) {
 void Scene::processInput() {
     while (!queue_.empty()) {
         std::swap(queue_, applying_);
-        for (auto& e : applying_) applyEvent(e);
+        for (auto& e : applying_)
+            applyEvent(e);
         reuse(applying_);
     }
 }
 
 void Scene::applyEvent(const InputEvent& e) {
     switch (e.type) {
-    case InputEvent::Type::Down: handleDown(e.id, e.position); break;
-    case InputEvent::Type::Move: handleMove(e.id, e.position); break;
-    case InputEvent::Type::Up: handleUp(e.id, e.position); break;
+    case InputEvent::Type::Down:
+        handleDown(e.id, e.position);
+        break;
+    case InputEvent::Type::Move:
+        handleMove(e.id, e.position);
+        break;
+    case InputEvent::Type::Up:
+        handleUp(e.id, e.position);
+        break;
     case InputEvent::Type::Key:
         if (focused_) {
             focused_->onKey(e.text);
@@ -310,45 +349,54 @@ void Scene::applyEvent(const InputEvent& e) {
         }
         break;
     case InputEvent::Type::Text:
-        if (focused_) focused_->onText(e.text);
+        if (focused_)
+            focused_->onText(e.text);
         break;
     }
 }
 
 Scene::PointerState* Scene::pointer(int id) {
     for (auto& p : pointers_) {
-        if (p.id == id) return &p;
+        if (p.id == id)
+            return &p;
     }
     return nullptr;
 }
 
 SceneObject* Scene::hoveredObject(int pointerId) const {
     for (auto& p : pointers_) {
-        if (p.id == pointerId) return p.hovered;
+        if (p.id == pointerId)
+            return p.hovered;
     }
     return nullptr;
 }
 
 bool Scene::isPointerDown(int pointerId) const {
     for (auto& p : pointers_) {
-        if (p.id == pointerId) return true;
+        if (p.id == pointerId)
+            return true;
     }
     return false;
 }
 
 void Scene::setFocus(InputField* field) {
-    if (focused_ == field) return;
+    if (focused_ == field)
+        return;
     InputField* old = focused_;
     focused_ = field;
-    if (old) old->focusLost();
-    if (field) field->refreshView();
+    if (old)
+        old->focusLost();
+    if (field)
+        field->refreshView();
 }
 
 void Scene::handleDown(int id, Vec2 p) {
     // A press without its release: close the old one where it was first.
-    if (PointerState* old = pointer(id)) handleUp(id, old->position);
+    if (PointerState* old = pointer(id))
+        handleUp(id, old->position);
     SceneObject* hit = hitTest(p);
-    if (focused_ && (!hit || !hit->isChildOf(focused_->gameObject()))) setFocus(nullptr);
+    if (focused_ && (!hit || !hit->isChildOf(focused_->gameObject())))
+        setFocus(nullptr);
 
     pointers_.push_back({});
     PointerState st;
@@ -365,12 +413,14 @@ void Scene::handleDown(int id, Vec2 p) {
     }
     // Callbacks may have released or destroyed things: look the pointer up again.
     PointerState* s = pointer(id);
-    if (!s || !s->pressObject) return;
+    if (!s || !s->pressObject)
+        return;
     Component* press = nearestHandler(s->pressObject, false);
     Component* drag = nearestHandler(s->pressObject, true);
     s->pressHandler = press;
     s->dragHandler = drag;
-    if (press) press->onPointerDown(ev);
+    if (press)
+        press->onPointerDown(ev);
     s = pointer(id);
     if (s && drag && drag == press && s->dragHandler == drag) {
         s->dragging = true;
@@ -380,7 +430,8 @@ void Scene::handleDown(int id, Vec2 p) {
 
 void Scene::handleMove(int id, Vec2 p) {
     PointerState* s = pointer(id);
-    if (!s) return; // hovering without a press is not a pointer
+    if (!s)
+        return; // hovering without a press is not a pointer
     Vec2 delta = p - s->position;
     s->position = p;
     SceneObject* hit = hitTest(p);
@@ -391,18 +442,22 @@ void Scene::handleMove(int id, Vec2 p) {
         chainOf(old, chainA_);
         chainOf(hit, chainB_);
         for (SceneObject* o : chainA_) {
-            if (inChain(chainB_, o)) break;
+            if (inChain(chainB_, o))
+                break;
             forBehaviours(*o, [&](Behaviour& b) { b.onPointerExit(ev); });
         }
         for (SceneObject* o : chainB_) {
-            if (inChain(chainA_, o)) break;
+            if (inChain(chainA_, o))
+                break;
             forBehaviours(*o, [&](Behaviour& b) { b.onPointerEnter(ev); });
         }
         s = pointer(id);
-        if (!s) return;
+        if (!s)
+            return;
     }
     if (s->dragging) {
-        if (s->dragHandler) s->dragHandler->onDrag(ev);
+        if (s->dragHandler)
+            s->dragHandler->onDrag(ev);
         return;
     }
     if (s->dragHandler && (p - s->pressPosition).length() >= DRAG_THRESHOLD) {
@@ -412,29 +467,34 @@ void Scene::handleMove(int id, Vec2 p) {
             s->pressHandler = nullptr;
             press->onPointerCancel(ev);
             s = pointer(id);
-            if (!s || s->dragHandler != drag) return;
+            if (!s || s->dragHandler != drag)
+                return;
         }
         s->dragging = true;
         drag->onBeginDrag(ev);
         s = pointer(id);
-        if (s && s->dragHandler == drag) drag->onDrag(ev);
+        if (s && s->dragHandler == drag)
+            drag->onDrag(ev);
     }
 }
 
 void Scene::handleUp(int id, Vec2 p) {
     PointerState* s = pointer(id);
-    if (!s) return;
+    if (!s)
+        return;
     if (p != s->position) {
         handleMove(id, p);
         s = pointer(id);
-        if (!s) return;
+        if (!s)
+            return;
     }
     PointerState st = *s;
     // The pointer is gone before the callbacks run, so a callback cannot see it half-released.
     pointers_.erase(pointers_.begin() + (s - pointers_.data()));
     SceneObject* hit = hitTest(p);
     PointerEvent ev{id, p, {}, st.pressPosition, hit, st.pressObject};
-    if (st.dragging && st.dragHandler) st.dragHandler->onEndDrag(ev);
+    if (st.dragging && st.dragHandler)
+        st.dragHandler->onEndDrag(ev);
     if (st.pressHandler) {
         bool over = hit && hit->isChildOf(st.pressHandler->gameObject());
         st.pressHandler->onPointerUp(ev, over);
@@ -455,7 +515,8 @@ struct HitWalk {
 
     // Top-most hit in o's subtree; `world` is the parent's local-to-world transform.
     SceneObject* visit(SceneObject& o, const Affine2& parentWorld, const Rect* parentRect) const {
-        if (!o.activeInHierarchy()) return nullptr;
+        if (!o.activeInHierarchy())
+            return nullptr;
         Rect rect;
         Affine2 world = parentWorld * localIn(o, parentRect, rect);
         Affine2 inv = world.inverse();
@@ -463,15 +524,19 @@ struct HitWalk {
         bool inside = rect.contains(local);
         if (!o.clipsChildren() || inside) {
             for (int i = o.childCount() - 1; i >= 0; --i) {
-                if (SceneObject* h = visit(o.child(i), world, &rect)) return h;
+                if (SceneObject* h = visit(o.child(i), world, &rect))
+                    return h;
             }
         }
-        if (!inside) return nullptr;
+        if (!inside)
+            return nullptr;
         for (int i = 0; i < o.componentCount(); ++i) {
             Component& c = o.component(i);
-            if (!c.isGraphic()) continue;
+            if (!c.isGraphic())
+                continue;
             auto& g = static_cast<Graphic&>(c);
-            if (g.raycastTarget() && g.isActiveAndEnabled()) return &o;
+            if (g.raycastTarget() && g.isActiveAndEnabled())
+                return &o;
         }
         return nullptr;
     }
@@ -482,17 +547,21 @@ struct DrawWalk {
 
     void visit(const SceneObject& o, const Affine2& parentWorld, const Rect* parentRect,
                float alpha) const {
-        if (!o.activeInHierarchy()) return;
+        if (!o.activeInHierarchy())
+            return;
         Rect rect;
         Affine2 world = parentWorld * localIn(o, parentRect, rect);
         alpha *= o.alpha();
-        if (alpha <= 0.0f) return;
+        if (alpha <= 0.0f)
+            return;
         for (int i = 0; i < o.componentCount(); ++i) {
             const Component& c = o.component(i);
-            if (!c.isGraphic() || !c.isActiveAndEnabled()) continue;
+            if (!c.isGraphic() || !c.isActiveAndEnabled())
+                continue;
             static_cast<const Graphic&>(c).appendDraw(out, world, rect, alpha);
         }
-        if (o.childCount() == 0) return;
+        if (o.childCount() == 0)
+            return;
         if (o.clipsChildren()) {
             DrawItem clip;
             clip.kind = DrawItem::Kind::PushClip;
@@ -500,7 +569,8 @@ struct DrawWalk {
             clip.rect = rect;
             out.push_back(clip);
         }
-        for (int i = 0; i < o.childCount(); ++i) visit(o.child(i), world, &rect, alpha);
+        for (int i = 0; i < o.childCount(); ++i)
+            visit(o.child(i), world, &rect, alpha);
         if (o.clipsChildren()) {
             DrawItem pop;
             pop.kind = DrawItem::Kind::PopClip;
@@ -514,7 +584,8 @@ struct DrawWalk {
 SceneObject* Scene::hitTest(Vec2 world) const {
     HitWalk walk{world};
     for (int i = rootCount() - 1; i >= 0; --i) {
-        if (SceneObject* h = walk.visit(*roots_[i], Affine2{}, nullptr)) return h;
+        if (SceneObject* h = walk.visit(*roots_[i], Affine2{}, nullptr))
+            return h;
     }
     return nullptr;
 }
@@ -522,13 +593,16 @@ SceneObject* Scene::hitTest(Vec2 world) const {
 void Scene::buildDrawList(DrawList& out) const {
     out.clear();
     DrawWalk walk{out};
-    for (auto& r : roots_) walk.visit(*r, Affine2{}, nullptr, 1.0f);
+    for (auto& r : roots_)
+        walk.visit(*r, Affine2{}, nullptr, 1.0f);
 }
 
 Camera* Scene::mainCamera() const {
     for (auto& r : roots_) {
-        if (!r->activeInHierarchy_) continue;
-        if (auto* c = r->getComponentInChildren<Camera>(); c && c->isActiveAndEnabled()) return c;
+        if (!r->activeInHierarchy_)
+            continue;
+        if (auto* c = r->getComponentInChildren<Camera>(); c && c->isActiveAndEnabled())
+            return c;
     }
     return nullptr;
 }

@@ -45,7 +45,7 @@ class InputField;
 class RoutineScheduler;
 
 class Scene {
-public:
+  public:
     // Movement (layout units) after which a press becomes a drag of another component.
     static constexpr float DRAG_THRESHOLD = 10.0f;
 
@@ -124,7 +124,7 @@ public:
     std::vector<std::unique_ptr<SceneObject>>& rootList() { return roots_; }
     void componentGone(Component& c);
 
-private:
+  private:
     struct InputEvent;
     struct PointerState;
     void applyEvent(const InputEvent& e);

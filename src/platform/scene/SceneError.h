@@ -8,7 +8,7 @@
 namespace tonvale::scene {
 
 class SceneError : public std::runtime_error {
-public:
+  public:
     SceneError(const std::string& message, std::string path = {}, std::string element = {})
         : std::runtime_error(message), path_(std::move(path)), element_(std::move(element)) {}
     // The whole path looked up (empty when not a lookup).
@@ -16,7 +16,7 @@ public:
     // The element of the path that was not found.
     const std::string& element() const { return element_; }
 
-private:
+  private:
     std::string path_;
     std::string element_;
 };

@@ -19,10 +19,11 @@ SceneObject* resolve(const SceneObject* start, std::string_view path, std::strin
     std::size_t pos = 0;
     while (pos <= path.size()) {
         std::size_t slash = path.find('/', pos);
-        std::string_view element =
-            path.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
+        std::string_view element = path.substr(
+            pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
         if (element.empty()) {
-            if (!throwing) return nullptr;
+            if (!throwing)
+                return nullptr;
             throw SceneError("empty element in path '" + std::string(fullPath) + "'",
                              std::string(fullPath), std::string(element));
         }
@@ -32,14 +33,17 @@ SceneObject* resolve(const SceneObject* start, std::string_view path, std::strin
             auto digits = element.substr(1);
             auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
             if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty()) {
-                if (!throwing) return nullptr;
+                if (!throwing)
+                    return nullptr;
                 throw SceneError("bad child index '" + std::string(element) + "' in path '" +
                                      std::string(fullPath) + "'",
                                  std::string(fullPath), std::string(element));
             }
-            if (index >= 0 && index < at->childCount()) next = &at->child(index);
+            if (index >= 0 && index < at->childCount())
+                next = &at->child(index);
             if (!next) {
-                if (!throwing) return nullptr;
+                if (!throwing)
+                    return nullptr;
                 throw SceneError("no child " + std::string(element) + " under '" + at->path() +
                                      "' (it has " + std::to_string(at->childCount()) +
                                      " children) in path '" + std::string(fullPath) + "'",
@@ -48,14 +52,16 @@ SceneObject* resolve(const SceneObject* start, std::string_view path, std::strin
         } else {
             next = at->findChild(element);
             if (!next) {
-                if (!throwing) return nullptr;
+                if (!throwing)
+                    return nullptr;
                 throw SceneError("no child '" + std::string(element) + "' under '" + at->path() +
                                      "' in path '" + std::string(fullPath) + "'",
                                  std::string(fullPath), std::string(element));
             }
         }
         at = next;
-        if (slash == std::string_view::npos) break;
+        if (slash == std::string_view::npos)
+            break;
         pos = slash + 1;
     }
     return const_cast<SceneObject*>(at);
@@ -72,7 +78,8 @@ SceneObject::~SceneObject() {
     freeing_ = true;
     scene_->objectFreeing(*this);
     children_.clear();
-    while (!components_.empty()) components_.pop_back();
+    while (!components_.empty())
+        components_.pop_back();
     scene_->objectFreed(*this);
 }
 
@@ -80,8 +87,8 @@ SceneObject::~SceneObject() {
 
 SceneObject& SceneObject::child(int index) const {
     if (index < 0 || index >= childCount()) {
-        throw SceneError("child index " + std::to_string(index) + " out of range under '" +
-                             path() + "' (" + std::to_string(childCount()) + " children)",
+        throw SceneError("child index " + std::to_string(index) + " out of range under '" + path() +
+                             "' (" + std::to_string(childCount()) + " children)",
                          path(), "#" + std::to_string(index));
     }
     return *children_[index];
@@ -89,23 +96,27 @@ SceneObject& SceneObject::child(int index) const {
 
 SceneObject* SceneObject::findChild(std::string_view name) const {
     for (auto& c : children_) {
-        if (!c->destroyed_ && c->name_ == name) return c.get();
+        if (!c->destroyed_ && c->name_ == name)
+            return c.get();
     }
     return nullptr;
 }
 
 SceneObject& SceneObject::find(std::string_view p) const {
-    if (p.empty()) return const_cast<SceneObject&>(*this);
+    if (p.empty())
+        return const_cast<SceneObject&>(*this);
     return *resolve(this, p, p, true);
 }
 
 SceneObject* SceneObject::tryFind(std::string_view p) const {
-    if (p.empty()) return const_cast<SceneObject*>(this);
+    if (p.empty())
+        return const_cast<SceneObject*>(this);
     return resolve(this, p, p, false);
 }
 
 std::string SceneObject::path() const {
-    if (!parent_) return name_;
+    if (!parent_)
+        return name_;
     return parent_->path() + "/" + name_;
 }
 
@@ -121,7 +132,8 @@ SceneObject& SceneObject::addChild(std::string name) {
 int SceneObject::siblingIndex() const {
     const auto& list = parent_ ? parent_->children_ : scene_->rootList();
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i].get() == this) return static_cast<int>(i);
+        if (list[i].get() == this)
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -130,27 +142,32 @@ void SceneObject::setSiblingIndex(int index) {
     auto& list = parent_ ? parent_->children_ : scene_->rootList();
     int from = siblingIndex();
     int to = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
-    if (from < 0 || from == to) return;
+    if (from < 0 || from == to)
+        return;
     auto self = std::move(list[from]);
     list.erase(list.begin() + from);
     list.insert(list.begin() + to, std::move(self));
-    if (!parent_) scene_->rootsChanged();
+    if (!parent_)
+        scene_->rootsChanged();
 }
 
 void SceneObject::setSortOrder(int order) {
     sortOrder_ = order;
-    if (!parent_) scene_->rootsChanged();
+    if (!parent_)
+        scene_->rootsChanged();
 }
 
 bool SceneObject::isChildOf(const SceneObject& other) const {
     for (const SceneObject* o = this; o; o = o->parent_) {
-        if (o == &other) return true;
+        if (o == &other)
+            return true;
     }
     return false;
 }
 
 void SceneObject::setParent(SceneObject* newParent, bool keepWorldPosition) {
-    if (newParent == parent_) return; // already there: keeps its place among its siblings
+    if (newParent == parent_)
+        return; // already there: keeps its place among its siblings
     if (newParent && newParent->isChildOf(*this)) {
         throw SceneError("cannot move '" + path() + "' under its own descendant '" +
                          newParent->path() + "'");
@@ -170,13 +187,15 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorldPosition) {
         scene_->rootList().push_back(std::move(self));
         scene_->rootsChanged();
     }
-    if (!parent_) scene_->rootsChanged();
+    if (!parent_)
+        scene_->rootsChanged();
     parent_ = newParent;
 
     if (keepWorldPosition) {
         Affine2 local = parent_ ? parent_->worldToLocal() * world : world;
         rt_.rotation = local.rotationDegrees();
-        if (std::fabs(rt_.rotation) < 1e-4f) rt_.rotation = 0.0f;
+        if (std::fabs(rt_.rotation) < 1e-4f)
+            rt_.rotation = 0.0f;
         rt_.localScale = local.axisScale();
         Vec2 anchorRef = localPosition() - rt_.anchoredPosition;
         rt_.anchoredPosition = local.origin() - anchorRef;
@@ -187,14 +206,16 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorldPosition) {
 // ---- activity ----
 
 void SceneObject::setActive(bool active) {
-    if (activeSelf_ == active) return;
+    if (activeSelf_ == active)
+        return;
     activeSelf_ = active;
     refreshActivity(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
 void SceneObject::refreshComponent(Component& c) {
     bool want = c.isActiveAndEnabled();
-    if (want == c.live_) return;
+    if (want == c.live_)
+        return;
     c.live_ = want;
     if (want) {
         c.onEnable();
@@ -205,7 +226,8 @@ void SceneObject::refreshComponent(Component& c) {
 
 void SceneObject::refreshActivity(bool parentActive) {
     bool now = parentActive && activeSelf_ && !destroyed_;
-    if (now == activeInHierarchy_) return;
+    if (now == activeInHierarchy_)
+        return;
     activeInHierarchy_ = now;
     // Callbacks may add components (handled by attach) or change activity again; each step
     // reads the current state rather than `now`.
@@ -216,17 +238,21 @@ void SceneObject::refreshActivity(bool parentActive) {
             scene_->routines().stopAll(static_cast<Behaviour&>(c));
         }
     }
-    if (children_.empty()) return;
+    if (children_.empty())
+        return;
     std::vector<SceneObject*> snapshot;
     snapshot.reserve(children_.size());
-    for (auto& ch : children_) snapshot.push_back(ch.get());
+    for (auto& ch : children_)
+        snapshot.push_back(ch.get());
     for (SceneObject* ch : snapshot) {
-        if (ch->parent_ == this) ch->refreshActivity(activeInHierarchy_);
+        if (ch->parent_ == this)
+            ch->refreshActivity(activeInHierarchy_);
     }
 }
 
 void SceneObject::destroy() {
-    if (destroyed_ || freeing_) return;
+    if (destroyed_ || freeing_)
+        return;
     destroyed_ = true;
     scene_->scheduleDestroy(*this);
     refreshActivity(false);
@@ -235,12 +261,14 @@ void SceneObject::destroy() {
 // ---- layout and world geometry ----
 
 Rect SceneObject::parentRect() const {
-    if (!parent_) return {};
+    if (!parent_)
+        return {};
     return parent_->rect();
 }
 
 Rect SceneObject::rect() const {
-    if (!parent_) return rt_.rectIn({0, 0});
+    if (!parent_)
+        return rt_.rectIn({0, 0});
     return rt_.rectIn(parent_->size());
 }
 
@@ -250,7 +278,8 @@ void SceneObject::setSize(Vec2 size) {
 }
 
 Vec2 SceneObject::localPosition() const {
-    if (!parent_) return rt_.anchoredPosition;
+    if (!parent_)
+        return rt_.anchoredPosition;
     return rt_.localPositionIn(parent_->rect());
 }
 
@@ -259,7 +288,8 @@ Affine2 SceneObject::localTransform() const {
 }
 
 Affine2 SceneObject::localToWorld() const {
-    if (!parent_) return localTransform();
+    if (!parent_)
+        return localTransform();
     return parent_->localToWorld() * localTransform();
 }
 
@@ -282,17 +312,20 @@ void SceneObject::missingComponent(const char* type) const {
 }
 
 void SceneObject::removeComponent(Component& c) {
-    if (c.owner_ != this || c.destroyed_ || freeing_) return;
+    if (c.owner_ != this || c.destroyed_ || freeing_)
+        return;
     c.destroyed_ = true;
     refreshComponent(c);
-    if (c.traits_ & Component::BEHAVIOUR) scene_->routines().stopAll(static_cast<Behaviour&>(c));
+    if (c.traits_ & Component::BEHAVIOUR)
+        scene_->routines().stopAll(static_cast<Behaviour&>(c));
     scene_->scheduleRemove(c);
 }
 
 void SceneObject::eraseComponent(Component& c) {
     auto it = std::find_if(components_.begin(), components_.end(),
                            [&](auto& p) { return p.get() == &c; });
-    if (it == components_.end()) return;
+    if (it == components_.end())
+        return;
     std::unique_ptr<Component> gone = std::move(*it);
     components_.erase(it);
 }
@@ -307,7 +340,8 @@ void SceneObject::cloneInto(SceneObject& copy, CloneMap& map) const {
     copy.sortOrder_ = sortOrder_;
     map.add(this, &copy);
     for (auto& c : components_) {
-        if (c->destroyed_) continue;
+        if (c->destroyed_)
+            continue;
         std::unique_ptr<Component> cc = c->clone();
         cc->owner_ = &copy;
         cc->live_ = false;
@@ -316,7 +350,8 @@ void SceneObject::cloneInto(SceneObject& copy, CloneMap& map) const {
         copy.components_.push_back(std::move(cc));
     }
     for (auto& ch : children_) {
-        if (ch->destroyed_) continue;
+        if (ch->destroyed_)
+            continue;
         auto cc = std::unique_ptr<SceneObject>(new SceneObject(*scene_, ch->name_));
         cc->parent_ = &copy;
         SceneObject& ref = *cc;
@@ -327,13 +362,16 @@ void SceneObject::cloneInto(SceneObject& copy, CloneMap& map) const {
 
 namespace {
 void callOnCloned(SceneObject& o, const CloneMap& map) {
-    for (int i = 0; i < o.componentCount(); ++i) o.component(i).onCloned(map);
-    for (int i = 0; i < o.childCount(); ++i) callOnCloned(o.child(i), map);
+    for (int i = 0; i < o.componentCount(); ++i)
+        o.component(i).onCloned(map);
+    for (int i = 0; i < o.childCount(); ++i)
+        callOnCloned(o.child(i), map);
 }
 } // namespace
 
 SceneObject& SceneObject::clone(SceneObject* parent) const {
-    if (parent && parent->scene_ != scene_) throw SceneError("cannot clone into another scene");
+    if (parent && parent->scene_ != scene_)
+        throw SceneError("cannot clone into another scene");
     auto copy = std::unique_ptr<SceneObject>(new SceneObject(*scene_, name_));
     CloneMap map;
     cloneInto(*copy, map);

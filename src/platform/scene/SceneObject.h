@@ -24,7 +24,7 @@ namespace tonvale::scene {
 class Scene;
 
 class SceneObject {
-public:
+  public:
     ~SceneObject();
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
@@ -127,36 +127,44 @@ public:
     // The first component of type T (or derived), or null. Removed components are skipped.
     template <class T> T* getComponent() const {
         for (auto& c : components_) {
-            if (c->destroyed_) continue;
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (c->destroyed_)
+                continue;
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                return t;
         }
         return nullptr;
     }
     // Like getComponent() but throws SceneError naming the object and the type.
     template <class T> T& requireComponent() const {
-        if (auto* t = getComponent<T>()) return *t;
+        if (auto* t = getComponent<T>())
+            return *t;
         missingComponent(typeid(T).name());
     }
     template <class T> std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (auto& c : components_) {
-            if (c->destroyed_) continue;
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (c->destroyed_)
+                continue;
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                out.push_back(t);
         }
         return out;
     }
     // This object's component T, else the nearest ancestor's.
     template <class T> T* getComponentInParent() const {
         for (const SceneObject* o = this; o; o = o->parent_) {
-            if (auto* t = o->getComponent<T>()) return t;
+            if (auto* t = o->getComponent<T>())
+                return t;
         }
         return nullptr;
     }
     // This object's component T, else the first in the subtree (depth first, in child order).
     template <class T> T* getComponentInChildren() const {
-        if (auto* t = getComponent<T>()) return t;
+        if (auto* t = getComponent<T>())
+            return t;
         for (auto& ch : children_) {
-            if (auto* t = ch->getComponentInChildren<T>()) return t;
+            if (auto* t = ch->getComponentInChildren<T>())
+                return t;
         }
         return nullptr;
     }
@@ -177,11 +185,12 @@ public:
     std::uint64_t id() const { return id_; }
     // A token that expires when this object is freed (see ObjectRef).
     std::weak_ptr<void> lifeToken() const {
-        if (!life_) life_ = std::make_shared<int>(0);
+        if (!life_)
+            life_ = std::make_shared<int>(0);
         return life_;
     }
 
-private:
+  private:
     friend class Scene;
     SceneObject(Scene& scene, std::string name);
     void attach(std::unique_ptr<Component> c);

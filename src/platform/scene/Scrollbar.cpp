@@ -7,16 +7,22 @@
 
 namespace tonvale::scene {
 
-void Scrollbar::setValue(float v) { set(v, true); }
+void Scrollbar::setValue(float v) {
+    set(v, true);
+}
 
-void Scrollbar::setValueWithoutNotify(float v) { set(v, false); }
+void Scrollbar::setValueWithoutNotify(float v) {
+    set(v, false);
+}
 
 void Scrollbar::set(float v, bool notify) {
     v = std::clamp(v, 0.0f, 1.0f);
-    if (v == value_) return;
+    if (v == value_)
+        return;
     value_ = v;
     updateVisuals();
-    if (notify) onValueChanged.emit(value_);
+    if (notify)
+        onValueChanged.emit(value_);
 }
 
 void Scrollbar::setSize(float s) {
@@ -35,7 +41,8 @@ void Scrollbar::setHandleRect(SceneObject* o) {
 }
 
 void Scrollbar::updateVisuals() {
-    if (!handle_) return;
+    if (!handle_)
+        return;
     RectTransform& rt = handle_->rectTransform();
     float lo = value_ * (1.0f - size_);
     float hi = lo + size_;
@@ -67,12 +74,14 @@ void Scrollbar::onPointerDown(const PointerEvent& e) {
     } else {
         // A press on the track centres the handle there; the drag goes on from the centre.
         grabOffset_ = size_ * 0.5f;
-        if (size_ < 1.0f) setValue((t - grabOffset_) / (1.0f - size_));
+        if (size_ < 1.0f)
+            setValue((t - grabOffset_) / (1.0f - size_));
     }
 }
 
 void Scrollbar::onDrag(const PointerEvent& e) {
-    if (!interactable() || size_ >= 1.0f) return;
+    if (!interactable() || size_ >= 1.0f)
+        return;
     setValue((trackFraction(e.position) - grabOffset_) / (1.0f - size_));
 }
 

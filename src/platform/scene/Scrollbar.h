@@ -12,7 +12,7 @@ namespace tonvale::scene {
 class SceneObject;
 
 class Scrollbar : public Selectable {
-public:
+  public:
     enum class Direction { LeftToRight, BottomToTop };
 
     Scrollbar() = default;
@@ -37,7 +37,7 @@ public:
     void onDrag(const PointerEvent& e) override;
     void onCloned(const CloneMap& map) override;
 
-private:
+  private:
     void set(float v, bool notify);
     void updateVisuals();
     float trackFraction(Vec2 world) const;

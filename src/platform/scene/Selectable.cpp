@@ -8,18 +8,21 @@ namespace tonvale::scene {
 
 Selectable::Selectable(const Selectable& o)
     : Component(o), transition(o.transition), normalColor(o.normalColor),
-      pressedColor(o.pressedColor), disabledColor(o.disabledColor),
-      interactable_(o.interactable_), target_(o.target_) {}
+      pressedColor(o.pressedColor), disabledColor(o.disabledColor), interactable_(o.interactable_),
+      target_(o.target_) {}
 
 void Selectable::setInteractable(bool on) {
-    if (interactable_ == on) return;
+    if (interactable_ == on)
+        return;
     interactable_ = on;
-    if (!on) pressedBy_ = -1;
+    if (!on)
+        pressedBy_ = -1;
     refreshTint();
 }
 
 Graphic* Selectable::targetGraphic() const {
-    if (Graphic* g = target_.get()) return g;
+    if (Graphic* g = target_.get())
+        return g;
     return gameObjectOrNull() ? gameObject().getComponent<Graphic>() : nullptr;
 }
 
@@ -32,9 +35,11 @@ void Selectable::setTargetGraphic(Graphic* g) {
 }
 
 void Selectable::refreshTint() {
-    if (transition != Transition::ColorTint) return;
+    if (transition != Transition::ColorTint)
+        return;
     Graphic* g = targetGraphic();
-    if (!g) return;
+    if (!g)
+        return;
     if (!interactable_) {
         g->setTint(disabledColor);
     } else if (pressedBy_ >= 0) {
@@ -65,7 +70,8 @@ void Selectable::onDisable() {
 }
 
 void Selectable::onCloned(const CloneMap& map) {
-    if (target_) target_ = map.map(target_.get());
+    if (target_)
+        target_ = map.map(target_.get());
 }
 
 } // namespace tonvale::scene

@@ -13,7 +13,7 @@ namespace tonvale::scene {
 class Graphic;
 
 class Selectable : public Component {
-public:
+  public:
     enum class Transition { None, ColorTint };
 
     bool interactable() const { return interactable_; }
@@ -38,13 +38,13 @@ public:
     void onDisable() override;
     void onCloned(const CloneMap& map) override;
 
-protected:
+  protected:
     Selectable() = default;
     Selectable(const Selectable& o);
 
     int pressedBy_ = -1;
 
-private:
+  private:
     void refreshTint();
 
     bool interactable_ = true;

@@ -20,7 +20,7 @@ namespace tonvale::scene {
 class Component;
 
 template <class... Args> class Signal {
-public:
+  public:
     using Id = std::uint32_t;
 
     Signal() = default;
@@ -63,17 +63,20 @@ public:
                 l.member = nullptr;
             }
         }
-        if (depth_ == 0) compact();
+        if (depth_ == 0)
+            compact();
     }
     void clear() {
         for (auto& l : listeners_) {
             l.id = 0;
         }
-        if (depth_ == 0) listeners_.clear();
+        if (depth_ == 0)
+            listeners_.clear();
     }
     bool empty() const {
         for (auto& l : listeners_) {
-            if (l.id != 0) return false;
+            if (l.id != 0)
+                return false;
         }
         return true;
     }
@@ -84,10 +87,12 @@ public:
         ++depth_;
         try {
             for (std::size_t i = 0; i < n && i < listeners_.size(); ++i) {
-                if (listeners_[i].id == 0) continue;
+                if (listeners_[i].id == 0)
+                    continue;
                 if (listeners_[i].member) {
                     // a destroyed target hears nothing
-                    if (!listeners_[i].target || listeners_[i].alive.expired()) continue;
+                    if (!listeners_[i].target || listeners_[i].alive.expired())
+                        continue;
                     auto call = listeners_[i].member; // the vector may grow under us
                     call(listeners_[i].target, args...);
                 } else if (listeners_[i].fn) {
@@ -96,10 +101,12 @@ public:
                 }
             }
         } catch (...) {
-            if (--depth_ == 0) compact();
+            if (--depth_ == 0)
+                compact();
             throw;
         }
-        if (--depth_ == 0) compact();
+        if (--depth_ == 0)
+            compact();
     }
     void operator()(Args... args) { emit(args...); }
 
@@ -115,12 +122,14 @@ public:
     // Drops the listeners whose target is `c` (called when a component goes away).
     void disconnectTarget(const Component* c) {
         for (auto& l : listeners_) {
-            if (l.target == c) l.id = 0;
+            if (l.target == c)
+                l.id = 0;
         }
-        if (depth_ == 0) compact();
+        if (depth_ == 0)
+            compact();
     }
 
-private:
+  private:
     struct Listener {
         Id id;
         Component* target;
@@ -130,7 +139,8 @@ private:
     };
     void copyFrom(const Signal& o) {
         for (auto& l : o.listeners_) {
-            if (l.id != 0) listeners_.push_back(l);
+            if (l.id != 0)
+                listeners_.push_back(l);
         }
     }
     void compact() {

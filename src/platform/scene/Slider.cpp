@@ -15,7 +15,9 @@ bool horizontal(Slider::Direction d) {
 bool reversed(Slider::Direction d) {
     return d == Slider::Direction::RightToLeft || d == Slider::Direction::TopToBottom;
 }
-float& axisOf(Vec2& v, bool x) { return x ? v.x : v.y; }
+float& axisOf(Vec2& v, bool x) {
+    return x ? v.x : v.y;
+}
 } // namespace
 
 Slider::Slider(float minValue, float maxValue, float value, bool wholeNumbers)
@@ -31,45 +33,56 @@ float Slider::clampValue(float v) const {
         v = max_;
     }
     // Halves round to the even neighbour (2.5 -> 2, 3.5 -> 4).
-    if (whole_) v = std::nearbyint(v);
+    if (whole_)
+        v = std::nearbyint(v);
     return v;
 }
 
 void Slider::setMinValue(float v) {
-    if (min_ == v) return;
+    if (min_ == v)
+        return;
     min_ = v;
     set(value_, true);
     updateVisuals();
 }
 
 void Slider::setMaxValue(float v) {
-    if (max_ == v) return;
+    if (max_ == v)
+        return;
     max_ = v;
     set(value_, true);
     updateVisuals();
 }
 
 void Slider::setWholeNumbers(bool on) {
-    if (whole_ == on) return;
+    if (whole_ == on)
+        return;
     whole_ = on;
     set(value_, true);
     updateVisuals();
 }
 
-void Slider::setValue(float v) { set(v, true); }
+void Slider::setValue(float v) {
+    set(v, true);
+}
 
-void Slider::setValueWithoutNotify(float v) { set(v, false); }
+void Slider::setValueWithoutNotify(float v) {
+    set(v, false);
+}
 
 void Slider::set(float v, bool notify) {
     float c = clampValue(v);
-    if (c == value_) return;
+    if (c == value_)
+        return;
     value_ = c;
     updateVisuals();
-    if (notify) onValueChanged.emit(value_);
+    if (notify)
+        onValueChanged.emit(value_);
 }
 
 float Slider::normalizedValue() const {
-    if (max_ == min_) return 0.0f;
+    if (max_ == min_)
+        return 0.0f;
     return std::clamp((value_ - min_) / (max_ - min_), 0.0f, 1.0f);
 }
 
@@ -127,7 +140,8 @@ float Slider::valueAt(Vec2 world) const {
     Vec2 local = track->inverseTransformPoint(world);
     bool x = horizontal(direction_);
     float len = x ? r.width : r.height;
-    if (len <= 0.0f) return 0.0f;
+    if (len <= 0.0f)
+        return 0.0f;
     float t = x ? (local.x - r.x) / len : (local.y - r.y) / len;
     return reversed(direction_) ? 1.0f - t : t;
 }
@@ -145,7 +159,8 @@ void Slider::onPointerDown(const PointerEvent& e) {
 }
 
 void Slider::onDrag(const PointerEvent& e) {
-    if (!interactable()) return;
+    if (!interactable())
+        return;
     setNormalizedValue(valueAt(e.position) - grabOffset_);
 }
 

@@ -12,7 +12,7 @@ namespace tonvale::scene {
 class SceneObject;
 
 class Slider : public Selectable {
-public:
+  public:
     enum class Direction { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
 
     Slider() = default;
@@ -48,7 +48,7 @@ public:
     void onDrag(const PointerEvent& e) override;
     void onCloned(const CloneMap& map) override;
 
-private:
+  private:
     float clampValue(float v) const;
     void set(float v, bool notify);
     void updateVisuals();

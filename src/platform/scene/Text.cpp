@@ -3,7 +3,8 @@
 namespace tonvale::scene {
 
 void Text::appendDraw(DrawList& out, const Affine2& world, const Rect& rect, float alpha) const {
-    if (text_.empty()) return;
+    if (text_.empty())
+        return;
     DrawItem item;
     item.kind = DrawItem::Kind::Text;
     item.transform = world;

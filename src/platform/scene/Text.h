@@ -8,13 +8,19 @@
 namespace tonvale::scene {
 
 enum class TextAlignment {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 class Text : public Graphic {
-public:
+  public:
     Text() = default;
     explicit Text(std::string text, float fontSize = 24.0f,
                   TextAlignment alignment = TextAlignment::MiddleCenter)
@@ -30,7 +36,7 @@ public:
     void appendDraw(DrawList& out, const Affine2& world, const Rect& rect,
                     float alpha) const override;
 
-private:
+  private:
     std::string text_;
     float fontSize_ = 24.0f;
     TextAlignment alignment_ = TextAlignment::MiddleCenter;

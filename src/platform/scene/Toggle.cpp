@@ -16,10 +16,13 @@ Toggle::Toggle(const Toggle& o)
 }
 
 Toggle::~Toggle() {
-    if (group_) group_->unregisterToggle(*this);
+    if (group_)
+        group_->unregisterToggle(*this);
 }
 
-void Toggle::setIsOn(bool on) { apply(on, true); }
+void Toggle::setIsOn(bool on) {
+    apply(on, true);
+}
 
 void Toggle::setIsOnWithoutNotify(bool on) {
     isOn_ = on;
@@ -27,27 +30,35 @@ void Toggle::setIsOnWithoutNotify(bool on) {
 }
 
 void Toggle::apply(bool on, bool notify) {
-    if (isOn_ == on) return;
+    if (isOn_ == on)
+        return;
     // A group that may not be empty keeps its last member on.
     if (!on && group_ && !group_->allowSwitchOff()) {
         bool otherOn = false;
-        for (Toggle* t : group_->toggles()) otherOn = otherOn || (t != this && t->isOn());
-        if (!otherOn) return;
+        for (Toggle* t : group_->toggles())
+            otherOn = otherOn || (t != this && t->isOn());
+        if (!otherOn)
+            return;
     }
     isOn_ = on;
     showGraphic();
     // Switch the others off first, so listeners of this toggle see the group settled.
-    if (on && group_) group_->notifyToggleOn(*this);
-    if (notify) onValueChanged.emit(on);
+    if (on && group_)
+        group_->notifyToggleOn(*this);
+    if (notify)
+        onValueChanged.emit(on);
 }
 
 void Toggle::setGroup(ToggleGroup* group) {
-    if (group_ == group) return;
-    if (group_) group_->unregisterToggle(*this);
+    if (group_ == group)
+        return;
+    if (group_)
+        group_->unregisterToggle(*this);
     group_ = group;
     if (group_) {
         group_->registerToggle(*this);
-        if (isOn_) group_->notifyToggleOn(*this);
+        if (isOn_)
+            group_->notifyToggleOn(*this);
     }
 }
 
@@ -57,19 +68,23 @@ void Toggle::setGraphic(SceneObject* g) {
 }
 
 void Toggle::showGraphic() {
-    if (!graphic_) return;
+    if (!graphic_)
+        return;
     // The check mark is hidden by turning its drawing off, so the object keeps its layout.
     for (int i = 0; i < graphic_->componentCount(); ++i) {
         Component& c = graphic_->component(i);
-        if (c.isGraphic()) c.setEnabled(isOn_);
+        if (c.isGraphic())
+            c.setEnabled(isOn_);
     }
 }
 
 void Toggle::onPointerUp(const PointerEvent& e, bool over) {
     bool click = isPressed() && over && interactable();
     Selectable::onPointerUp(e, over);
-    if (!click) return;
-    if (isOn_ && group_ && !group_->allowSwitchOff()) return;
+    if (!click)
+        return;
+    if (isOn_ && group_ && !group_->allowSwitchOff())
+        return;
     setIsOn(!isOn_);
 }
 

@@ -13,7 +13,7 @@ class ToggleGroup;
 class SceneObject;
 
 class Toggle : public Selectable {
-public:
+  public:
     Toggle() = default;
     explicit Toggle(bool isOn) : isOn_(isOn) {}
     Toggle(const Toggle& o);
@@ -37,7 +37,7 @@ public:
     void onPointerUp(const PointerEvent& e, bool over) override;
     void onCloned(const CloneMap& map) override;
 
-private:
+  private:
     friend class ToggleGroup;
     void forgetGroup() { group_ = nullptr; }
     void apply(bool on, bool notify);

@@ -11,7 +11,7 @@ namespace tonvale::scene {
 class Toggle;
 
 class ToggleGroup : public Component {
-public:
+  public:
     ToggleGroup() = default;
     explicit ToggleGroup(bool allowSwitchOff) : allowSwitchOff_(allowSwitchOff) {}
     // A copy has no members; toggles cloned with it join it through their clone hook.
@@ -35,7 +35,7 @@ public:
     // Switches the members other than `on` off (each firing its event).
     void notifyToggleOn(Toggle& on);
 
-private:
+  private:
     bool allowSwitchOff_ = false;
     std::vector<Toggle*> toggles_;
 };
