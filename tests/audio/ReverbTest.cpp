@@ -343,3 +343,47 @@ TEST(ReverbFilter, RunsAtOtherRatesAndOnMono) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReverbFilter, MovingADelayFadesInsteadOfJumping) {
+    // A steady tone through the reflections only. Each move of their delay by half a period
+    // would turn the output over at once if the taps jumped; several moves, so that one of them
+    // lands away from a zero crossing.
+    ReverbFilter f;
+    f.prepare(RATE, 2, 4096);
+    f.setDryLevel(-10000.0f);
+    f.setReflectionsLevel(0.0f);
+    f.setReverbLevel(-10000.0f);
+    f.setReflectionsDelay(0.02f);
+    constexpr double HZ = 200.0; // 240 samples a period
+    std::vector<float> tone(RATE);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * float(std::sin(2 * M_PI * HZ * double(i) / RATE));
+
+    std::vector<float> block(512), left;
+    std::vector<std::size_t> moves;
+    for (std::size_t start = 0; start < tone.size(); start += 256) {
+        const std::size_t b = start / 256;
+        if (b >= 40 && b % 20 == 0) {
+            f.setReflectionsDelay((b / 20) % 2 ? 0.02f : 0.0225f); // 120 samples apart
+            moves.push_back(start);
+        }
+        for (std::size_t i = 0; i < 256; ++i)
+            block[2 * i] = block[2 * i + 1] = tone[start + i];
+        f.process(block.data(), 256, 2);
+        for (std::size_t i = 0; i < 256; ++i)
+            left.push_back(block[2 * i]);
+    }
+    float steady = 0.0f, around = 0.0f;
+    for (std::size_t i = 256 * 20; i < 256 * 40; ++i)
+        steady = std::max(steady, std::fabs(left[i] - left[i - 1]));
+    for (std::size_t m : moves)
+        for (std::size_t i = m; i < m + 256; ++i)
+            around = std::max(around, std::fabs(left[i] - left[i - 1]));
+    ASSERT_GE(moves.size(), 4u);
+    EXPECT_GT(steady, 0.0f);
+    EXPECT_LT(around, 1.5f * steady);
+}
+
+} // namespace

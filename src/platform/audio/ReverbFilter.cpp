@@ -212,8 +212,14 @@ class ReverbCore {
     // Audio thread.
     void process(float* data, int frames, int channels) noexcept {
         DenormalGuard denormals;
+        const ReverbCoefficients* old = nullptr;
         if (middle_.load(std::memory_order_acquire) & NEW) {
+            // The slot given back may be rewritten by the main thread at once: keep a copy of
+            // the delays in force, to fade from them.
+            previous_ = slots_[front_];
             front_ = middle_.exchange(front_, std::memory_order_acq_rel) & INDEX;
+            if (primed_ && delaysDiffer(previous_, slots_[front_]))
+                old = &previous_;
         }
         const ReverbCoefficients& c = slots_[front_];
         if (!primed_) {
@@ -230,9 +236,12 @@ class ReverbCore {
                 (c.dry - dry_) * inv,
                 (c.early - early_) * inv,
                 (c.late - late_) * inv};
+        // New delays fade in across the block while the old ones fade out, so moving a delay
+        // or the density does not click.
         for (int done = 0; done < frames;) {
             const int n = std::min(chunk_, frames - done);
-            processChunk(c, data + std::size_t(done) * channels, n, channels, g);
+            const Fade fade{old, float(done + 1) * inv, inv};
+            processChunk(c, fade, data + std::size_t(done) * channels, n, channels, g);
             done += n;
         }
         dry_ = c.dry;
@@ -243,6 +252,39 @@ class ReverbCore {
     int chunk() const { return chunk_; }
 
   private:
+    // Delays of the previous coefficients (null: none changed) and the weight of the new ones,
+    // w0 at the chunk's first sample, rising by dw per sample.
+    struct Fade {
+        const ReverbCoefficients* old;
+        float w0, dw;
+    };
+
+    static bool delaysDiffer(const ReverbCoefficients& a, const ReverbCoefficients& b) noexcept {
+        if (a.lateDelay != b.lateDelay)
+            return true;
+        for (int t = 0; t < TAPS; ++t)
+            if (a.earlyDelay[t] != b.earlyDelay[t])
+                return true;
+        for (int i = 0; i < LINES; ++i)
+            if (a.lineLength[i] != b.lineLength[i])
+                return true;
+        return false;
+    }
+
+    // acc[k] += (gain + step * k) * ring[(start + k) & mask].
+    static void addRingRamp(const float* ring, std::size_t mask, std::size_t start, int n,
+                            float gain, float step, float* __restrict acc) noexcept {
+        for (int k = 0; k < n; ++k)
+            acc[k] += (gain + step * float(k)) * ring[(start + std::size_t(k)) & mask];
+    }
+
+    // to[k] = from[k] + w_k (to[k] - from[k]): from the old delay's read to the new one's.
+    static void blend(float* __restrict to, const float* __restrict from, int n,
+                      const Fade& f) noexcept {
+        for (int k = 0; k < n; ++k)
+            to[k] = from[k] + (f.w0 + f.dw * float(k)) * (to[k] - from[k]);
+    }
+
     struct Glide {
         float dry, early, late, dDry, dEarly, dLate;
     };
@@ -276,8 +318,9 @@ class ReverbCore {
 
     // One chunk no longer than the shortest delay in any loop, so that every delayed read of
     // the chunk comes from samples written before it, and each stage runs over the whole chunk.
-    [[gnu::target_clones("avx2", "default")]] void
-    processChunk(const ReverbCoefficients& c, float* io, int n, int channels, Glide& g) noexcept {
+    [[gnu::target_clones("avx2", "default")]] void processChunk(const ReverbCoefficients& c,
+                                                                const Fade& fade, float* io, int n,
+                                                                int channels, Glide& g) noexcept {
         alignas(32) float x[MAX_CHUNK], shaped[MAX_CHUNK],
             eL[MAX_CHUNK] = {}, eR[MAX_CHUNK] = {}, in[MAX_CHUNK], del[MAX_CHUNK], v[MAX_CHUNK],
             lL[MAX_CHUNK], lR[MAX_CHUNK];
@@ -303,11 +346,26 @@ class ReverbCore {
         float* pre = pre_.data();
         writeRing(pre, preMask_, write_, n, shaped);
 
-        for (int t = 0; t < TAPS; ++t)
-            addRing(pre, preMask_, write_ - std::size_t(c.earlyDelay[t]), n, c.earlyGain[t],
-                    (t & 1) ? eR : eL);
+        if (!fade.old) {
+            for (int t = 0; t < TAPS; ++t)
+                addRing(pre, preMask_, write_ - std::size_t(c.earlyDelay[t]), n, c.earlyGain[t],
+                        (t & 1) ? eR : eL);
+        } else {
+            for (int t = 0; t < TAPS; ++t) {
+                const float gt = c.earlyGain[t];
+                float* acc = (t & 1) ? eR : eL;
+                addRingRamp(pre, preMask_, write_ - std::size_t(c.earlyDelay[t]), n, gt * fade.w0,
+                            gt * fade.dw, acc);
+                addRingRamp(pre, preMask_, write_ - std::size_t(fade.old->earlyDelay[t]), n,
+                            gt * (1.0f - fade.w0), -gt * fade.dw, acc);
+            }
+        }
 
         readRing(pre, preMask_, write_ - std::size_t(c.lateDelay), n, in);
+        if (fade.old) {
+            readRing(pre, preMask_, write_ - std::size_t(fade.old->lateDelay), n, del);
+            blend(in, del, n, fade);
+        }
         for (int d = 0; d < DIFFUSERS; ++d) {
             float* ring = diff_[d].data();
             const std::size_t mask = diff_[d].size() - 1;
@@ -323,9 +381,14 @@ class ReverbCore {
         // recursion, eight lines interleaved), Householder feedback, output mixes, line inputs.
         const std::size_t lineMask = lineSize_ - 1;
         float* lines = lines_.data();
-        for (int i = 0; i < LINES; ++i)
-            readRing(lines + std::size_t(i) * lineSize_, lineMask,
-                     write_ - std::size_t(c.lineLength[i]), n, y[i]);
+        for (int i = 0; i < LINES; ++i) {
+            const float* line = lines + std::size_t(i) * lineSize_;
+            readRing(line, lineMask, write_ - std::size_t(c.lineLength[i]), n, y[i]);
+            if (fade.old) {
+                readRing(line, lineMask, write_ - std::size_t(fade.old->lineLength[i]), n, del);
+                blend(y[i], del, n, fade);
+            }
+        }
         float damp[LINES];
         std::copy_n(damp_, LINES, damp);
         for (int k = 0; k < n; ++k) {
@@ -398,9 +461,10 @@ class ReverbCore {
     bool primed_ = false;
 
     ReverbCoefficients slots_[3];
-    int back_ = 0;               // main thread's slot
-    std::atomic<int> middle_{1}; // last published slot (| NEW until taken)
-    int front_ = 2;              // audio thread's slot
+    ReverbCoefficients previous_; // audio thread: the coefficients before the last exchange
+    int back_ = 0;                // main thread's slot
+    std::atomic<int> middle_{1};  // last published slot (| NEW until taken)
+    int front_ = 2;               // audio thread's slot
 };
 
 ReverbFilter::ReverbFilter()
