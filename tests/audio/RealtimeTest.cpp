@@ -110,6 +110,8 @@ TEST(Realtime, RenderingAllocatesNothing) {
         }
         if (b == 100)
             reverb->setDecayTime(3.0f);
+        if (b == 150)
+            reverb->setReflectionsDelay(0.05f); // the delays' cross-fade path
         Armed a;
         engine.render(out.data(), 256);
     }
