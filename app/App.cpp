@@ -9,7 +9,9 @@
 #include "ScriptRunner.h"
 #include "content/TonvaleScene.h"
 
+#include "platform/MemoryClipboard.h"
 #include "platform/Platform.h"
+#include "platform/RecordingBrowser.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioError.h"
 #include "platform/audio/ManualDevice.h"
@@ -102,6 +104,9 @@ class App::Impl : public ScriptHost {
     std::unique_ptr<desktop::FileSettings> settings_;
     desktop::SdlBrowser browser_;
     std::unique_ptr<desktop::SdlClipboard> clipboard_;
+    // Headless runs start no browser or file manager and keep the clipboard to themselves.
+    RecordingBrowser headlessBrowser_;
+    MemoryClipboard headlessClipboard_;
     std::unique_ptr<desktop::DesktopShareSheet> share_;
 
     // Time.
@@ -200,11 +205,16 @@ bool App::Impl::start(std::string& error) {
     settings_ =
         std::make_unique<desktop::FileSettings>(p.dataDir + "/" + desktop::FileSettings::FILE_NAME);
     p.settings = settings_.get();
-    p.browser = &browser_;
-    if (!cl_.headless)
+    if (cl_.headless) {
+        p.browser = &headlessBrowser_;
+        p.clipboard = &headlessClipboard_;
+        share_ = std::make_unique<desktop::DesktopShareSheet>(&headlessClipboard_, /*opener=*/"");
+    } else {
         clipboard_ = std::make_unique<desktop::SdlClipboard>();
-    p.clipboard = clipboard_.get();
-    share_ = std::make_unique<desktop::DesktopShareSheet>(clipboard_.get());
+        p.browser = &browser_;
+        p.clipboard = clipboard_.get();
+        share_ = std::make_unique<desktop::DesktopShareSheet>(clipboard_.get());
+    }
     p.share = share_.get();
     p.quit = [this] { quit_ = true; };
 
