@@ -14,6 +14,7 @@
 
 #include "platform/audio/DenormalGuard.h"
 #include "platform/audio/SampleConverter.h"
+#include "platform/audio/SimdClones.h"
 #include "platform/audio/Voice.h"
 
 #include <algorithm>
@@ -47,16 +48,16 @@ inline void mixFlat(float* __restrict bus, const std::int16_t* __restrict src, i
 
 // Four voices at once: the bus is read and written once for four sources. Built for AVX2 too,
 // chosen at load time where the processor has it.
-[[gnu::target_clones("avx2", "default")]] void
-mixFour(float* __restrict bus, const std::int16_t* __restrict a, float ga,
-        const std::int16_t* __restrict b, float gb, const std::int16_t* __restrict c, float gc,
-        const std::int16_t* __restrict d, float gd, int n) noexcept {
+TONVALE_SIMD_CLONES void mixFour(float* __restrict bus, const std::int16_t* __restrict a, float ga,
+                                 const std::int16_t* __restrict b, float gb,
+                                 const std::int16_t* __restrict c, float gc,
+                                 const std::int16_t* __restrict d, float gd, int n) noexcept {
     for (int i = 0; i < n; ++i)
         bus[i] += ga * float(a[i]) + gb * float(b[i]) + gc * float(c[i]) + gd * float(d[i]);
 }
 
-[[gnu::target_clones("avx2", "default")]] void
-mixOne(float* __restrict bus, const std::int16_t* __restrict a, float ga, int n) noexcept {
+TONVALE_SIMD_CLONES void mixOne(float* __restrict bus, const std::int16_t* __restrict a, float ga,
+                                int n) noexcept {
     for (int i = 0; i < n; ++i)
         bus[i] += ga * float(a[i]);
 }

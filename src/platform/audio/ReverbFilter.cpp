@@ -16,6 +16,7 @@
 
 #include "platform/audio/DenormalGuard.h"
 #include "platform/audio/ReverbPresets.h"
+#include "platform/audio/SimdClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -318,9 +319,8 @@ class ReverbCore {
 
     // One chunk no longer than the shortest delay in any loop, so that every delayed read of
     // the chunk comes from samples written before it, and each stage runs over the whole chunk.
-    [[gnu::target_clones("avx2", "default")]] void processChunk(const ReverbCoefficients& c,
-                                                                const Fade& fade, float* io, int n,
-                                                                int channels, Glide& g) noexcept {
+    TONVALE_SIMD_CLONES void processChunk(const ReverbCoefficients& c, const Fade& fade, float* io,
+                                          int n, int channels, Glide& g) noexcept {
         alignas(32) float x[MAX_CHUNK], shaped[MAX_CHUNK],
             eL[MAX_CHUNK] = {}, eR[MAX_CHUNK] = {}, in[MAX_CHUNK], del[MAX_CHUNK], v[MAX_CHUNK],
             lL[MAX_CHUNK], lR[MAX_CHUNK];
