@@ -59,7 +59,6 @@ void setText(SceneObject& o, const std::string& text) {
 
 void Main::start() {
     // Adverts (Admob.initAdmob) arrive with their own feature.
-    SceneObject& self = gameObject();
     tonvale::scene::Scene& sc = scene();
 
     readScreenSize();

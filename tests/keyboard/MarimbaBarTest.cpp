@@ -289,8 +289,9 @@ TEST_F(MarimbaBarTest, SongRectangleColoursByHandAndRow) {
         EXPECT_EQ(bar.SongRect->requireComponent<Image>().color(), c.rect) << c.midi;
         SceneObject& marker = bar.SongRect->child(0);
         EXPECT_EQ(marker.activeSelf(), c.markerShown);
-        if (c.markerShown)
+        if (c.markerShown) {
             EXPECT_EQ(marker.requireComponent<Image>().color(), c.marker);
+        }
         bar.disableSongRect();
         EXPECT_FALSE(bar.SongRect->activeSelf());
     }

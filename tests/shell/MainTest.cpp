@@ -239,8 +239,9 @@ TEST_F(MainTest, LoadingTakesOneBarPerFrameBehindTheProgressScreen) {
     for (int i = 0; i < 42; ++i) {
         rig.frame();
         EXPECT_TRUE(loaded(i)) << i;
-        if (i + 1 < 42)
+        if (i + 1 < 42) {
             EXPECT_FALSE(loaded(i + 1)) << i;
+        }
         EXPECT_EQ(progress(), float(((i + 1) * 100) / 42)) << i;
     }
     EXPECT_EQ(progress(), 100.0f);
