@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 using namespace tonvale;
 using namespace tonvale::audio;
@@ -185,6 +186,28 @@ TEST_F(ResourcesTest, FailuresNameThePath) {
     }
     EXPECT_THROW(Resources::loadBytes("Song/2"), ResourceError);
     EXPECT_THROW(Resources::loadBytes("Song/../../x"), ResourceError);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WavDecoder, DamagedFilesFailCleanly) {
+    // Cut and overwritten copies of a valid file: each decodes or throws AudioFormatError,
+    // never reads past the bytes it was given (ASan checks that).
+    const auto good = wav(1, 2, 44100, 16, std::vector<std::uint8_t>(64, 0x11), true, true);
+    std::mt19937 rng(11);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::uint8_t> b(good.begin(), good.begin() + long(rng() % (good.size() + 1)));
+        const int hits = int(rng() % 4);
+        for (int h = 0; h < hits && !b.empty(); ++h)
+            b[rng() % b.size()] = std::uint8_t(rng());
+        try {
+            auto s = WavDecoder::decode(b, "damaged");
+            EXPECT_EQ(s->data().size(), s->frames() * std::size_t(s->channels()));
+        } catch (const AudioFormatError&) {
+        }
+    }
 }
 
 } // namespace
