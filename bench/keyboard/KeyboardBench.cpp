@@ -5,8 +5,8 @@
 //
 // BM_LoadingFrame/48000 and /44100: the device rate (the first converts every sample).
 // Counters: allocs_per_strike (mallet off: must be 0), allocs_per_strike_with_mallet (the
-// mallet routine's frame only), max_loading_frame_ms (aim: < 8), launch_to_first_bar_ms (aim:
-// < 1.5 s).
+// mallet routine's frame only), allocs_per_touch (a finger's press and release on a bar),
+// max_loading_frame_ms (aim: < 8), launch_to_first_bar_ms (aim: < 1.5 s).
 #include "content/TonvaleScene.h"
 #include "keyboard/Marimba.h"
 #include "keyboard/MarimbaBar.h"
@@ -124,6 +124,28 @@ void BM_StrikeAllocations(benchmark::State& state) {
     state.counters["allocs_per_strike_with_mallet"] = double(withMallet) / double(strikes);
 }
 BENCHMARK(BM_StrikeAllocations)->Iterations(2000);
+
+// The same strike reached the way a finger reaches it: press, the scene's routing to the bar's
+// entry, release (mallet off). What this counts beyond the strike itself is the scene's input.
+void BM_TouchAllocations(benchmark::State& state) {
+    App app;
+    app.finishLoading();
+    MarimbaBar::isEnableMallet = false;
+    tonvale::scene::SceneObject& bar = Main::MarimbaBars[60 - 48]->gameObject();
+    const tonvale::scene::Vec2 p = bar.transformPoint(bar.rect().center());
+    long total = 0, touches = 0;
+    for (auto _ : state) {
+        const long before = allocations.load();
+        app.scene->pointerDown(0, p);
+        app.scene->processInput();
+        app.scene->pointerUp(0, p);
+        app.scene->processInput();
+        total += allocations.load() - before;
+        ++touches;
+    }
+    state.counters["allocs_per_touch"] = double(total) / double(touches);
+}
+BENCHMARK(BM_TouchAllocations)->Iterations(2000);
 
 // Each loading frame loads one bar's samples (strike, roll, piano) and converts them to the
 // device rate; the largest frame over every instrument is what a user may see stutter.
