@@ -225,6 +225,7 @@ TEST(ReverbFilter, ShorterDecayAtHighFrequencies) {
         return e;
     };
     EXPECT_LT(lateHighEnergy(0.3f), 0.2 * lateHighEnergy(1.0f));
+    EXPECT_GT(lateHighEnergy(1.5f), 2.0 * lateHighEnergy(1.0f)); // and longer above 1
 }
 
 TEST(ReverbFilter, ReflectionsAndLateReverbStartAtTheirDelays) {

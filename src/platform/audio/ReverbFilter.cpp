@@ -171,9 +171,8 @@ class ReverbCore {
             c.lineLength[i] = len;
             const double g = std::pow(10.0, -3.0 * len / (fs * t60));
             const double gHigh = std::pow(10.0, -3.0 * len / (fs * t60High));
-            // One-pole low-pass g (1 - p) / (1 - p z^-1): DC gain g, gain gHigh at HF Reference.
-            // When HF should decay no faster than the rest, the line stays flat (no boost, so
-            // the loop gain stays below 1 at every frequency).
+            // One-pole g (1 - p) / (1 - p z^-1) with DC gain g. p > 0 is a low-pass whose gain at
+            // HF Reference is gHigh (HF dies sooner); p < 0 tilts up for ratios above 1.
             double p = 0.0;
             const double r = (gHigh / g) * (gHigh / g);
             if (r < 1.0) {
@@ -197,6 +196,11 @@ class ReverbCore {
                     }
                     p = lo;
                 }
+            } else if (r > 1.0) {
+                // A tilt matched at Nyquist, not at HF Reference: its gain climbs to gHigh (< 1)
+                // and no further, so no frequency rings longer than asked. At HF Reference the
+                // decay then lies between Decay Time and Decay Time x ratio.
+                p = (g - gHigh) / (g + gHigh);
             }
             c.linePole[i] = float(p);
             c.lineGain[i] = float(g * (1.0 - p));
