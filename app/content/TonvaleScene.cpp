@@ -40,14 +40,17 @@ using tonvale::scene::Scene;
 using tonvale::scene::TextAlignment;
 using tonvale::scene::Toggle;
 
-// The screen is 1280 layout units high: the 152-unit toolbar over the keyboard, whose bars
-// reach from the frame at -15 to the accidentals' tops at 1000.
+// The screen is 1280 layout units high: the keyboard, whose bars reach from the frame at -15 to
+// the accidentals' tops at 1000, stands on the 152-unit toolbar along the bottom. The falling
+// notes views take the toolbar away (352 down) and lower the keyboard by 200 into its place.
 constexpr float HALF_HEIGHT = 640.0f;
 constexpr float TOOLBAR_HEIGHT = 152.0f;
 // The keyboard content holds the top bar at x = 3120 plus its width at the defaults.
 constexpr float CONTENT_WIDTH = 3260.0f;
 constexpr float CONTENT_HEIGHT = 1050.0f;
-constexpr float KEYBOARD_FOOT = 40.0f; // content bottom above the screen's bottom
+constexpr float KEYBOARD_FOOT = 30.0f; // content bottom above the toolbar's top
+// The screen's top edge seen from the toolbar's top edge.
+constexpr float SCREEN_TOP_FROM_TOOLBAR = 2.0f * HALF_HEIGHT - TOOLBAR_HEIGHT;
 
 constexpr Vec2 LEFT{0.0f, 0.5f};
 constexpr Vec2 RIGHT{1.0f, 0.5f};
@@ -67,13 +70,13 @@ void hideOnClick(Button& button, SceneObject& target) {
     button.onClick.connect([&target] { target.setActive(false); });
 }
 
-// A full-screen layer hung under the toolbar: it covers the whole screen below and above.
+// A full-screen layer standing on the toolbar's foot (the screen's bottom edge).
 SceneObject& screenLayer(SceneObject& uiCanvas, std::string name, float alpha) {
     SceneObject& o = uiCanvas.addChild(std::move(name));
     auto& rt = o.rectTransform();
-    rt.anchorMin = {0.0f, 1.0f};
-    rt.anchorMax = {1.0f, 1.0f};
-    rt.pivot = {0.5f, 1.0f};
+    rt.anchorMin = {0.0f, 0.0f};
+    rt.anchorMax = {1.0f, 0.0f};
+    rt.pivot = {0.5f, 0.0f};
     rt.anchoredPosition = {0.0f, 0.0f};
     rt.sizeDelta = {0.0f, 2.0f * HALF_HEIGHT};
     o.addComponent<tonvale::scene::Image>("", Color{0.0f, 0.0f, 0.0f, alpha});
@@ -189,7 +192,7 @@ void buildKeyboard(Scene& scene, Main& main, const Templates& t) {
     view.rectTransform().anchorMin = {0.0f, 0.0f};
     view.rectTransform().anchorMax = {1.0f, 0.0f};
     view.rectTransform().pivot = {0.5f, 0.0f};
-    view.rectTransform().anchoredPosition = {0.0f, 200.0f};
+    view.rectTransform().anchoredPosition = {0.0f, 200.0f + TOOLBAR_HEIGHT};
     view.rectTransform().sizeDelta = {0.0f, 2.0f * HALF_HEIGHT - TOOLBAR_HEIGHT};
 
     SceneObject& content =
@@ -257,8 +260,8 @@ void buildDialogPanel(SceneObject& panelObject) {
 
 void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
     SceneObject& ui = scene.createRoot("UICanvas", 10);
-    ui.rectTransform().pivot = {0.5f, 1.0f};
-    ui.rectTransform().anchoredPosition = {0.0f, HALF_HEIGHT};
+    ui.rectTransform().pivot = {0.5f, 0.0f};
+    ui.rectTransform().anchoredPosition = {0.0f, -HALF_HEIGHT};
     ui.rectTransform().sizeDelta = {2276.0f, TOOLBAR_HEIGHT};
     ui.addComponent<tonvale::scene::Image>("art/toolbar"); // catches touches on the toolbar
 
@@ -304,15 +307,19 @@ void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
     Button& exportButton = iconButton(ui, "ButtonExport", "art/icon_export", RIGHT, {-482, 8});
 
     // 12, 13: the song's name under the toolbar, and the catalogue.
-    SceneObject& songName = place(ui, "TextSong", {0, 0}, {0, 1}, {130, -10}, {900, 56});
+    // Both at the screen's top-left, above the keyboard.
+    SceneObject& songName =
+        place(ui, "TextSong", {0, 1}, {0, 1}, {130, SCREEN_TOP_FROM_TOOLBAR - 14}, {900, 56});
     auto& songText = label(songName, "", 32, TextAlignment::MiddleLeft, TEXT_LIGHT);
-    Button& world = iconButton(ui, "ButtonWorld", "art/icon_world", {0, 0}, {72, -40}, 72);
+    Button& world = iconButton(ui, "ButtonWorld", "art/icon_world", {0, 1},
+                               {72, SCREEN_TOP_FROM_TOOLBAR - 42}, 72);
     (void)world; // opens the catalogue once it arrives
 
     // 14, 15: label mode and zoom, the controls used most while playing freely.
     Button& labelButton = iconButton(ui, "ButtonLabel", "art/icon_label", RIGHT, {-590, 8});
     labelButton.onClick.connect(&main, &Main::_on_ToggleLabel_press);
-    SceneObject& zoom = place(ui, "ZoomControls", {1, 0}, {1, 1}, {-20, -10}, {180, 80});
+    SceneObject& zoom =
+        place(ui, "ZoomControls", {1, 1}, {1, 1}, {-20, SCREEN_TOP_FROM_TOOLBAR - 6}, {180, 80});
     iconButton(zoom, "ButtonZoomOut", "art/icon_zoom_out", LEFT, {40, 0}, 72)
         .onClick.connect(&main, &Main::_on_ButtonZoomOut_pressed);
     iconButton(zoom, "ButtonZoomIn", "art/icon_zoom_in", RIGHT, {-40, 0}, 72)
@@ -320,7 +327,7 @@ void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
 
     // 16: the instrument chooser under its toggle, over everything else of the toolbar.
     SceneObject& chooser =
-        place(ui, "PanelMarimbaType", {1, 0}, {0.5f, 1}, {-277, -10}, {320, 470});
+        place(ui, "PanelMarimbaType", {1, 1}, {0.5f, 0}, {-277, 10}, {320, 470});
     chooser.addComponent<tonvale::scene::Image>("art/panel");
     for (int type = 0; type < 5; ++type) {
         Button& b = textButton(chooser, "ButtonMarimbaType" + std::to_string(type),
@@ -347,13 +354,13 @@ void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
 
 void buildMenuPanel(SceneObject& ui, Toggle& menuToggle, const Templates& t) {
     // 17: the menu: songs, recordings and exports side by side.
-    SceneObject& menu = place(ui, "PanelMenu", {0, 0}, {0, 1}, {20, -10}, {1240, 1080});
+    SceneObject& menu = place(ui, "PanelMenu", {0, 1}, {0, 0}, {20, 10}, {1240, 1030});
     menu.addComponent<tonvale::scene::Image>("art/panel");
     SceneObject& songsTitle = place(menu, "TitleSongs", {0, 1}, {0, 1}, {30, -20}, {540, 60});
     label(songsTitle, "Songs", 38, TextAlignment::MiddleLeft, ACCENT);
-    SceneObject& songsView = place(menu, "SongView", {0, 1}, {0, 1}, {30, -90}, {540, 960});
+    SceneObject& songsView = place(menu, "SongView", {0, 1}, {0, 1}, {30, -90}, {540, 910});
     picture(songsView, "", Color{0, 0, 0, 0.25f});
-    SceneObject& songList = place(songsView, "SongList", TOP, TOP, {0, -10}, {520, 940});
+    SceneObject& songList = place(songsView, "SongList", TOP, TOP, {0, -10}, {520, 890});
     (void)songList; // filled with the song menu's entries from t.buttonSong
     SceneObject& recordsTitle = place(menu, "TitleRecords", {0, 1}, {0, 1}, {600, -20}, {300, 60});
     label(recordsTitle, "Recordings", 34, TextAlignment::MiddleLeft, ACCENT);
@@ -368,11 +375,11 @@ void buildMenuPanel(SceneObject& ui, Toggle& menuToggle, const Templates& t) {
     SceneObject& exportsTitle = place(menu, "TitleExports", {0, 1}, {0, 1}, {600, -540}, {300, 60});
     label(exportsTitle, "Exports", 34, TextAlignment::MiddleLeft, ACCENT);
     SceneObject& exportsBack =
-        place(menu, "ExportsBackground", {0, 1}, {0, 1}, {600, -610}, {300, 340});
+        place(menu, "ExportsBackground", {0, 1}, {0, 1}, {600, -610}, {300, 300});
     picture(exportsBack, "", Color{0, 0, 0, 0.25f});
     textButton(menu, "ButtonRate", "Rate", {1, 1}, {-150, -60}, {240, 76}, 28);
     // 9: the exports list.
-    SceneObject& exports = place(menu, "ExportList", {0, 1}, {0, 1}, {600, -610}, {300, 340});
+    SceneObject& exports = place(menu, "ExportList", {0, 1}, {0, 1}, {600, -610}, {300, 300});
     exports.addComponent<RaycastTarget>();
     exports.addComponent<tonvale::scene::RecyclingListView>();
     textButton(menu, "ButtonExitGame", "Exit", {1, 1}, {-150, -150}, {240, 76}, 28);
@@ -384,7 +391,7 @@ void buildMenuPanel(SceneObject& ui, Toggle& menuToggle, const Templates& t) {
 
 void buildPlayModePanel(SceneObject& ui, Main& main, Toggle& playModeToggle) {
     // 18: who plays what, how notes approach, speed and transposition.
-    SceneObject& p = place(ui, "PanelPlayMode", {0, 0}, {0, 1}, {340, -10}, {760, 1000});
+    SceneObject& p = place(ui, "PanelPlayMode", {0, 1}, {0, 0}, {340, 10}, {760, 1000});
     p.addComponent<tonvale::scene::Image>("art/panel");
     SceneObject& title = place(p, "Title", TOP, TOP, {0, -20}, {700, 56});
     label(title, "Play mode", 36, TextAlignment::MiddleLeft, ACCENT);
@@ -423,7 +430,7 @@ void buildPlayModePanel(SceneObject& ui, Main& main, Toggle& playModeToggle) {
 
 void buildMoreAppsPanel(SceneObject& ui) {
     // 19: the promotion panel; its list container is 2 -> 0 -> 0.
-    SceneObject& p = place(ui, "PanelMoreApp", {0.5f, 0}, TOP, {0, -20}, {1000, 1060});
+    SceneObject& p = place(ui, "PanelMoreApp", TOP, {0.5f, 0}, {0, 20}, {1000, 1060});
     p.addComponent<tonvale::scene::Image>("art/panel");
     SceneObject& title = place(p, "Title", TOP, TOP, {0, -20}, {900, 60});
     label(title, "More apps", 38, TextAlignment::MiddleLeft, ACCENT);
@@ -438,7 +445,7 @@ void buildMoreAppsPanel(SceneObject& ui) {
 
 void buildRecordConsole(SceneObject& ui, Main& main) {
     // 20: the player console with its own voice.
-    SceneObject& p = place(ui, "PanelRecordConsole", {0.5f, 0}, TOP, {0, -700}, {1100, 260});
+    SceneObject& p = place(ui, "PanelRecordConsole", TOP, {0.5f, 0}, {0, 420}, {1100, 260});
     p.addComponent<tonvale::scene::Image>("art/panel");
     p.addComponent<VoiceComponent>();
     SceneObject& title = place(p, "Title", TOP, TOP, {0, -20}, {1000, 44});

@@ -17,7 +17,8 @@
 namespace keyboard_e2e {
 
 // The screen is 1280 layout units high; the keyboard's content starts at the screen's left
-// edge with its foot 600 units below the centre, and natural bars stand 130 units apart.
+// edge with its foot 458 units below the centre (on the toolbar), and natural bars stand 130
+// units apart.
 struct Layout {
     float aspect;
     float left() const { return -640.0f * aspect; }
@@ -78,7 +79,7 @@ inline std::vector<int> onsets(const std::vector<float>& levels, float floor = 0
 }
 
 // The picture shows the marimba: a wood-brown C4 bar where the layout puts it, and the
-// overview strip's wood-brown miniature bars at the top centre.
+// overview strip's wood-brown miniature bars in the toolbar along the bottom.
 inline void expectMarimbaOnScreen(const std::string& png, int width, int height, float stripShift) {
     PngPixels shot(png);
     ASSERT_TRUE(shot.ok()) << png;
@@ -91,7 +92,7 @@ inline void expectMarimbaOnScreen(const std::string& png, int width, int height,
     const Rgb c4 = shot.at(px(l.naturalX(14)), py(-300));
     EXPECT_GT(c4.r, c4.b + 40) << "C4 bar at " << px(l.naturalX(14)) << "," << py(-300);
     int wood = 0;
-    for (int y = py(630); y < py(500); ++y)
+    for (int y = py(-490); y < py(-638); ++y)
         for (int x = px(stripShift - 224); x < px(stripShift + 224); ++x) {
             const Rgb p = shot.at(x, y);
             wood += p.r > p.b + 40 && p.r > 90;
