@@ -364,7 +364,7 @@ TEST(ReverbFilter, MovingADelayFadesInsteadOfJumping) {
 
     std::vector<float> block(512), left;
     std::vector<std::size_t> moves;
-    for (std::size_t start = 0; start < tone.size(); start += 256) {
+    for (std::size_t start = 0; start + 256 <= tone.size(); start += 256) {
         const std::size_t b = start / 256;
         if (b >= 40 && b % 20 == 0) {
             f.setReflectionsDelay((b / 20) % 2 ? 0.02f : 0.0225f); // 120 samples apart
