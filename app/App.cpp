@@ -182,6 +182,14 @@ bool App::Impl::start(std::string& error) {
             return false;
         }
         sdlStarted_ = true;
+        // Without a display SDL falls back to a driver that shows nothing; an app nobody can
+        // see or touch must not run on unless that driver was asked for.
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+            error = "no display to open a window on (set DISPLAY, or run a script with --headless)";
+            return false;
+        }
     }
     if (TTF_Init() != 0) {
         error = std::string("cannot start the font renderer: ") + TTF_GetError();

@@ -26,6 +26,12 @@ TEST(CommandLine, HelpVersionAndBadOptions) {
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_NE(bad.err.find("unknown option '--fly'"), std::string::npos) << bad.err;
 
+    RunResult noDisplay =
+        runTonvale({"--demo"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
+                   dir.path());
+    EXPECT_EQ(noDisplay.exitCode, 1);
+    EXPECT_NE(noDisplay.err.find("no display"), std::string::npos) << noDisplay.err;
+
     RunResult noScript = runTonvale({"--headless"}, {}, dir.path());
     EXPECT_EQ(noScript.exitCode, 2);
     EXPECT_NE(noScript.err.find("--script"), std::string::npos) << noScript.err;
