@@ -185,13 +185,27 @@ tonvale::audio::SamplePtr loadOrLog(const std::string& path) {
         return nullptr;
     }
 }
+
+// The sample of `path` that one of the bar's voices already holds, else a fresh load. Reusing
+// the very Sample spares decoding it and the engine's conversion to the device rate (the
+// instruments that name their bars alike share piano samples).
+tonvale::audio::SamplePtr loadOrReuse(const std::string& path,
+                                      const std::vector<VoiceComponent*>& voices) {
+    for (const VoiceComponent* v : voices) {
+        const tonvale::audio::SamplePtr& held = v->sample();
+        if (held && held->name() == path)
+            return held;
+    }
+    return loadOrLog(path);
+}
 } // namespace
 
 void MarimbaBar::loadSounds(int marimbaType) {
-    const tonvale::audio::SamplePtr strikeSample = loadOrLog(strikeSamplePath(Midi, marimbaType));
+    const tonvale::audio::SamplePtr strikeSample =
+        loadOrReuse(strikeSamplePath(Midi, marimbaType), Sounds);
     tonvale::audio::SamplePtr rollSample = strikeSample;
     if (marimbaType <= 1)
-        rollSample = loadOrLog(rollSamplePath(Midi, marimbaType));
+        rollSample = loadOrReuse(rollSamplePath(Midi, marimbaType), Sounds);
     if (VoiceComponent* v = slot(0))
         v->setSample(strikeSample);
     if (VoiceComponent* v = slot(1))
@@ -204,7 +218,7 @@ void MarimbaBar::loadSounds(int marimbaType) {
     VolRollLeftHand = vol.rollLeft;
 
     if (VoiceComponent* v = slot(2)) {
-        v->setSample(loadOrLog(pianoSamplePath(Midi, marimbaType)));
+        v->setSample(loadOrReuse(pianoSamplePath(Midi, marimbaType), Sounds));
         v->setVolume(vol.piano);
     }
     if (VoiceComponent* v = slot(3))

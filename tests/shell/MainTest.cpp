@@ -255,6 +255,20 @@ TEST_F(MainTest, LoadingTakesOneBarPerFrameBehindTheProgressScreen) {
     EXPECT_EQ(picture.color(), Marimba::MARIMBA_TYPE_BLACKNOTE_SUBCOLOR_3);
 }
 
+TEST_F(MainTest, InstrumentsNamedAlikeShareTheirPianoSamples) {
+    startApp();
+    finishLoading();
+    const auto marimbaPiano = Main::MarimbaBars[60 - 48]->Sounds[2]->sample();
+    ASSERT_NE(marimbaPiano, nullptr);
+    main->_on_ButtonMarimbaType_pressed(2); // the vibraphone names its bars as the marimba
+    finishLoading();
+    EXPECT_EQ(Main::MarimbaBars[60 - 48]->Sounds[2]->sample(), marimbaPiano);
+    EXPECT_EQ(Main::MarimbaBars[60 - 48]->Sounds[0]->sample()->name(), "VibraphoneTone/60");
+    main->_on_ButtonMarimbaType_pressed(3); // the glockenspiel's C4 is another piano sample
+    finishLoading();
+    EXPECT_EQ(Main::MarimbaBars[60 - 48]->Sounds[2]->sample()->name(), "MarimbaTone/Piano/C5");
+}
+
 TEST_F(MainTest, FirstBarReadsTwoPercent) {
     startApp();
     rig.frame(); // the frame after the title: bar 0 loaded
