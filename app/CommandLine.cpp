@@ -82,7 +82,8 @@ std::string CommandLine::usage() {
            "\n"
            "Environment:\n"
            "  TONVALE_DATA_DIR    the private data folder (default: the user's data folder)\n"
-           "  TONVALE_ASSETS_DIR  the assets folder (art, sample banks, songs)\n";
+           "  TONVALE_ASSETS_DIR  the assets folder (art, sample banks, songs)\n"
+           "  TONVALE_FONT        the TrueType font of every label (default: DejaVu Sans)\n";
 }
 
 } // namespace tonvale::app
