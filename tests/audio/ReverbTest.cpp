@@ -49,17 +49,9 @@ std::size_t firstNonZero(const std::vector<float>& v) {
     return v.size();
 }
 
-// RT60 from the energy decay curve (backward integration) of the band below ~400 Hz, where the
-// decay follows Decay Time alone: the -5..-25 dB slope, extended to 60 dB.
-double rt60(const Stereo& ir) {
-    std::vector<double> band(ir.left.size());
-    const double a = 1.0 - std::exp(-2.0 * M_PI * 400.0 / RATE);
-    double s1 = 0, s2 = 0;
-    for (std::size_t i = 0; i < band.size(); ++i) {
-        s1 += a * (0.5 * (ir.left[i] + ir.right[i]) - s1);
-        s2 += a * (s1 - s2);
-        band[i] = s2;
-    }
+// RT60 of a band from its energy decay curve (backward integration): the -5..-25 dB slope,
+// extended to 60 dB.
+double rt60Of(const std::vector<double>& band) {
     std::vector<double> edc(band.size());
     double acc = 0;
     for (std::size_t i = band.size(); i-- > 0;) {
@@ -78,6 +70,38 @@ double rt60(const Stereo& ir) {
         }
     }
     return t25 > t5 ? 3.0 * double(t25 - t5) / RATE : 0.0;
+}
+
+// RT60 below ~400 Hz (two one-pole low-passes), where the decay follows Decay Time alone.
+double rt60(const Stereo& ir) {
+    std::vector<double> band(ir.left.size());
+    const double a = 1.0 - std::exp(-2.0 * M_PI * 400.0 / RATE);
+    double s1 = 0, s2 = 0;
+    for (std::size_t i = 0; i < band.size(); ++i) {
+        s1 += a * (0.5 * (ir.left[i] + ir.right[i]) - s1);
+        s2 += a * (s1 - s2);
+        band[i] = s2;
+    }
+    return rt60Of(band);
+}
+
+// RT60 in a band around `hz` (band-pass, Q 4).
+double rt60Around(const Stereo& ir, double hz) {
+    const double w = 2.0 * M_PI * hz / RATE, alpha = std::sin(w) / 8.0, a0 = 1.0 + alpha;
+    const double b0 = alpha / a0, b2 = -alpha / a0, a1 = -2.0 * std::cos(w) / a0,
+                 a2 = (1.0 - alpha) / a0;
+    std::vector<double> band(ir.left.size());
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (std::size_t i = 0; i < band.size(); ++i) {
+        const double x = 0.5 * (ir.left[i] + ir.right[i]);
+        const double y = b0 * x + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        band[i] = y;
+    }
+    return rt60Of(band);
 }
 
 TEST(ReverbFilter, PresetNamesInNumberOrder) {
@@ -207,25 +231,20 @@ TEST(ReverbFilter, EveryPresetDecaysWithItsDecayTime) {
     }
 }
 
-TEST(ReverbFilter, ShorterDecayAtHighFrequencies) {
-    // The HF ratio at work: the same room with ratio 0.3 keeps less high-frequency energy late.
-    auto lateHighEnergy = [](float ratio) {
+TEST(ReverbFilter, DecayAtHfReferenceFollowsTheRatio) {
+    // Decay Time x Decay HF Ratio around HF Reference, below and above 1; the low band keeps
+    // Decay Time.
+    for (float ratio : {0.5f, 0.83f, 1.5f}) {
+        SCOPED_TRACE(ratio);
         ReverbFilter f;
         f.prepare(RATE, 2, 4096);
         f.setDryLevel(-10000.0f);
         f.setDecayTime(2.0f);
         f.setDecayHFRatio(ratio);
-        const auto ir = run(f, impulse(RATE));
-        double e = 0, prev = 0;
-        for (std::size_t i = RATE / 2; i < ir.left.size(); ++i) {
-            const double d = ir.left[i] - prev; // a crude high-pass
-            prev = ir.left[i];
-            e += d * d;
-        }
-        return e;
-    };
-    EXPECT_LT(lateHighEnergy(0.3f), 0.2 * lateHighEnergy(1.0f));
-    EXPECT_GT(lateHighEnergy(1.5f), 2.0 * lateHighEnergy(1.0f)); // and longer above 1
+        const auto ir = run(f, impulse(3 * RATE));
+        EXPECT_NEAR(rt60Around(ir, 5000.0), 2.0 * ratio, 0.2 * 2.0 * ratio);
+        EXPECT_NEAR(rt60(ir), 2.0, 0.15 * 2.0);
+    }
 }
 
 TEST(ReverbFilter, ReflectionsAndLateReverbStartAtTheirDelays) {

@@ -89,8 +89,12 @@ struct ReverbCoefficients {
     int lateDelay = 0;
     float diffusion = 0.0f;
     int lineLength[LINES] = {};
-    float lineGain[LINES] = {}; // DC gain x (1 - pole)
+    // Per-line filter b0 y[n] + b1 y[n-1] + pole d[n-1]: a one-pole low-pass (b1 = 0) or a
+    // first-order high shelf.
+    float lineGain[LINES] = {};
+    float lineZero[LINES] = {};
     float linePole[LINES] = {};
+    bool shelves = false; // some lineZero is not 0
 };
 
 class ReverbCore {
@@ -127,6 +131,7 @@ class ReverbCore {
         for (auto& d : diff_)
             std::fill(d.begin(), d.end(), 0.0f);
         std::fill(std::begin(damp_), std::end(damp_), 0.0f);
+        std::fill(std::begin(lastOut_), std::end(lastOut_), 0.0f);
         lpHigh_ = lpLow_ = 0.0f;
         write_ = 0;
         primed_ = false;
@@ -171,9 +176,11 @@ class ReverbCore {
             c.lineLength[i] = len;
             const double g = std::pow(10.0, -3.0 * len / (fs * t60));
             const double gHigh = std::pow(10.0, -3.0 * len / (fs * t60High));
-            // One-pole g (1 - p) / (1 - p z^-1) with DC gain g. p > 0 is a low-pass whose gain at
-            // HF Reference is gHigh (HF dies sooner); p < 0 tilts up for ratios above 1.
-            double p = 0.0;
+            // DC gain g always. Ratios below 1: a one-pole low-pass g (1 - p) / (1 - p z^-1)
+            // whose gain at HF Reference is gHigh (HF dies sooner). Above 1: a first-order high
+            // shelf rising from g to gHigh (< 1, so the loop stays stable), with its corner an
+            // octave below HF Reference so that most of the rise is reached there.
+            double p = 0.0, b0 = g, b1 = 0.0;
             const double r = (gHigh / g) * (gHigh / g);
             if (r < 1.0) {
                 const double b = 1.0 - r * std::cos(w);
@@ -196,14 +203,18 @@ class ReverbCore {
                     }
                     p = lo;
                 }
+                b0 = g * (1.0 - p);
             } else if (r > 1.0) {
-                // A tilt matched at Nyquist, not at HF Reference: its gain climbs to gHigh (< 1)
-                // and no further, so no frequency rings longer than asked. At HF Reference the
-                // decay then lies between Decay Time and Decay Time x ratio.
-                p = (g - gHigh) / (g + gHigh);
+                const double a = gHigh / g;
+                const double k = std::tan(0.25 * w); // bilinear, corner at half HF Reference
+                p = (1.0 - k) / (1.0 + k);
+                b0 = g * (a + k) / (1.0 + k);
+                b1 = g * (k - a) / (1.0 + k);
             }
             c.linePole[i] = float(p);
-            c.lineGain[i] = float(g * (1.0 - p));
+            c.lineGain[i] = float(b0);
+            c.lineZero[i] = float(b1);
+            c.shelves = c.shelves || b1 != 0.0;
         }
         return c;
     }
@@ -393,15 +404,32 @@ class ReverbCore {
                 blend(y[i], del, n, fade);
             }
         }
-        float damp[LINES];
+        float damp[LINES], last[LINES];
         std::copy_n(damp_, LINES, damp);
-        for (int k = 0; k < n; ++k) {
-            for (int i = 0; i < LINES; ++i) {
-                damp[i] = c.lineGain[i] * y[i][k] + c.linePole[i] * damp[i];
-                y[i][k] = damp[i];
+        std::copy_n(lastOut_, LINES, last);
+        if (!c.shelves) { // the usual case: low-passes only, one multiply-add less
+            if (n > 0)
+                for (int i = 0; i < LINES; ++i)
+                    last[i] = y[i][n - 1];
+            for (int k = 0; k < n; ++k) {
+                for (int i = 0; i < LINES; ++i) {
+                    damp[i] = c.lineGain[i] * y[i][k] + c.linePole[i] * damp[i];
+                    y[i][k] = damp[i];
+                }
+            }
+        } else {
+            for (int k = 0; k < n; ++k) {
+                for (int i = 0; i < LINES; ++i) {
+                    const float out = y[i][k];
+                    damp[i] =
+                        c.lineGain[i] * out + c.lineZero[i] * last[i] + c.linePole[i] * damp[i];
+                    last[i] = out;
+                    y[i][k] = damp[i];
+                }
             }
         }
         std::copy_n(damp, LINES, damp_);
+        std::copy_n(last, LINES, lastOut_);
         alignas(32) float feedback[MAX_CHUNK];
         std::copy_n(y[0], n, feedback);
         for (int i = 1; i < LINES; ++i)
@@ -458,6 +486,7 @@ class ReverbCore {
     std::vector<float> diff_[DIFFUSERS];
     int diffLen_[DIFFUSERS] = {};
     float damp_[LINES] = {};
+    float lastOut_[LINES] = {}; // each line's previous output, for the shelf's zero
     float lpHigh_ = 0.0f, lpLow_ = 0.0f;
     std::size_t write_ = 0;
     int chunk_ = 1;
