@@ -102,11 +102,14 @@ void Main::sizeToolbar(bool atStart) {
     scene().find("UICanvas").setSize({ScreenWidth, 152.0f});
     if (!positionScrollBar)
         return;
+    SceneObject& bar = positionScrollBar->gameObject();
+    if (atStart)
+        scrollBarScenePosition_ = bar.anchoredPosition();
     if (ScreenWidth / ScreenHeight < 1.4f) {
-        positionScrollBar->gameObject().setAnchoredPosition({-20.0f, 0.0f});
+        bar.setAnchoredPosition({-20.0f, 0.0f});
     } else if (!atStart) {
-        // Back on a wide screen after a narrow one: the scene's own place.
-        positionScrollBar->gameObject().setAnchoredPosition({0.0f, 0.0f});
+        // Back on a wide screen after a narrow one: the place the scene gave it.
+        bar.setAnchoredPosition(scrollBarScenePosition_);
     }
 }
 

@@ -9,6 +9,7 @@
 // Every reference to a scene object is set by the scene content before the scene starts.
 
 #include "platform/scene/Behaviour.h"
+#include "platform/scene/Geometry.h"
 
 #include <array>
 #include <string>
@@ -133,4 +134,5 @@ class Main : public tonvale::scene::Behaviour {
     void setAudioBufferFrames(int frames);
 
     tonvale::scene::RoutineHandle loadingRoutine_;
+    tonvale::scene::Vec2 scrollBarScenePosition_;
 };
