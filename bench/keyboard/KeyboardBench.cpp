@@ -6,6 +6,7 @@
 // BM_LoadingFrame/48000 and /44100: the device rate (the first converts every sample).
 // Counters: allocs_per_strike (mallet off: must be 0), allocs_per_strike_with_mallet (the
 // mallet routine's frame only), allocs_per_touch (a finger's press and release on a bar),
+// allocs_per_idle_frame (must be 0),
 // max_loading_frame_ms (aim: < 8), launch_to_first_bar_ms (aim: < 1.5 s).
 #include "content/TonvaleScene.h"
 #include "keyboard/Marimba.h"
@@ -146,6 +147,25 @@ void BM_TouchAllocations(benchmark::State& state) {
     state.counters["allocs_per_touch"] = double(total) / double(touches);
 }
 BENCHMARK(BM_TouchAllocations)->Iterations(2000);
+
+// A frame with nothing to do (loaded, no finger down, nothing sounding) allocates nothing.
+void BM_IdleFrameAllocations(benchmark::State& state) {
+    App app;
+    app.finishLoading();
+    for (int i = 0; i < 30; ++i)
+        app.frame(); // the late start and the first animations are over
+    long total = 0, frames = 0;
+    for (auto _ : state) {
+        const long before = allocations.load();
+        app.clock.step();
+        app.scene->update();
+        app.engine->update();
+        total += allocations.load() - before;
+        ++frames;
+    }
+    state.counters["allocs_per_idle_frame"] = double(total) / double(frames);
+}
+BENCHMARK(BM_IdleFrameAllocations)->Iterations(600);
 
 // Each loading frame loads one bar's samples (strike, roll, piano) and converts them to the
 // device rate; the largest frame over every instrument is what a user may see stutter.
