@@ -236,6 +236,15 @@ bool App::Impl::start(std::string& error) {
         }
         renderer_ =
             std::make_unique<desktop::SceneRenderer>(window_->renderer(), *images_, fontPath());
+        // The window's icon; a missing icon only leaves the system's default.
+        const std::string& icon = images_->resolve("art/app_icon");
+        if (SDL_RWops* rw = icon.empty() ? nullptr : SDL_RWFromFile(icon.c_str(), "rb")) {
+            if (SDL_Surface* picture = IMG_LoadSizedSVG_RW(rw, 128, 128)) {
+                SDL_SetWindowIcon(window_->window(), picture);
+                SDL_FreeSurface(picture);
+            }
+            SDL_RWclose(rw);
+        }
     }
 
     startAudio();
