@@ -2,7 +2,8 @@
 // of headless screenshots and of displays without GPU drivers; a GPU renderer is faster).
 //
 //   DemoScene      the demonstration scene: 12 pictures and 4 labels at 1280 x 720
-//   Pictures/N     N tinted, turned SVG pictures from the bar art (textures cached), 1280 x 720
+//   Pictures/N     N tinted SVG pictures from the bar art, most of them turned (textures cached)
+//   UprightPictures/N  the same, none turned (drawn as rectangle copies)
 //   Labels/N       N short labels (text textures cached)
 #include "DemoScene.h"
 
@@ -66,15 +67,16 @@ void DemoScene(benchmark::State& state) {
     state.counters["items"] = double(list.size());
 }
 
-void Pictures(benchmark::State& state) {
+void pictures(benchmark::State& state, bool turned) {
     Target target;
     static const std::string keys[] = {"art/bar_wood", "art/bar_metal", "art/bar_tube"};
     scene::DrawList list;
     const int n = int(state.range(0));
     for (int i = 0; i < n; ++i) {
         scene::DrawItem item;
-        item.transform = scene::Affine2::trs(
-            {float(i % 40) * 30 - 600, float(i / 40 % 20) * 30 - 300}, float(i % 7) * 5, {1, 1});
+        item.transform =
+            scene::Affine2::trs({float(i % 40) * 30 - 600, float(i / 40 % 20) * 30 - 300},
+                                turned ? float(i % 7) * 5 : 0.0f, {1, 1});
         item.rect = {-12, -60, 24, 120};
         item.color = scene::Color(0.8f, 0.5f, 0.3f, 1);
         item.imageKey = &keys[i % 3];
@@ -83,6 +85,13 @@ void Pictures(benchmark::State& state) {
     for (auto _ : state)
         target.frame(state, list);
     state.counters["items"] = double(n);
+}
+
+void Pictures(benchmark::State& state) {
+    pictures(state, true);
+}
+void UprightPictures(benchmark::State& state) {
+    pictures(state, false);
 }
 
 void Labels(benchmark::State& state) {
@@ -117,5 +126,6 @@ void Labels(benchmark::State& state) {
 
 BENCHMARK(DemoScene)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Pictures)->Arg(100)->Arg(500)->Arg(1500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UprightPictures)->Arg(100)->Arg(1500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Labels)->Arg(42)->Arg(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
