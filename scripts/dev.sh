@@ -43,6 +43,7 @@ case "$action" in
     configure_and_build build-asan -DTONVALE_SANITIZE=ON -DTONVALE_BUILD_BENCH=OFF \
       -DTONVALE_BUILD_ASSETS=OFF -DTONVALE_ASSETS_DIR="$top/build/assets"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      LSAN_OPTIONS=suppressions="$top/tests/e2e/lsan.supp" \
       with_display ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE "fuzz|noasan" "$@"
     ;;
   fuzz)
