@@ -364,6 +364,10 @@ bool App::Impl::frame() {
             quit_ = true;
         if (result.toggleFullscreen)
             window_->toggleFullscreen();
+        // Some drivers drop every texture (a lost device, a suspended app on a phone): the
+        // cache must not hand them out again.
+        if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET)
+            renderer_->clearCache();
     }
     if (quit_)
         return false;
