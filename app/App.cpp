@@ -267,11 +267,18 @@ bool App::Impl::start(std::string& error) {
     return true;
 }
 
+// Every packaged sample is 44100 Hz, and so is an export. Mixing at that rate means a sample
+// goes to its voice as it is, with no conversion on the main thread while an instrument loads
+// bar by bar; where the hardware runs at another rate, SDL converts the mixed stream on its own
+// audio thread.
+static constexpr int OUTPUT_SAMPLE_RATE = 44100;
+
 void App::Impl::startAudio() {
+    const audio::AudioConfiguration config{OUTPUT_SAMPLE_RATE, 0, 2};
     if (!cl_.headless) {
         try {
-            engine_ =
-                std::make_unique<audio::AudioEngine>(std::make_unique<audio::SdlAudioDevice>());
+            engine_ = std::make_unique<audio::AudioEngine>(
+                std::make_unique<audio::SdlAudioDevice>(), config);
             return;
         } catch (const std::exception& e) {
             std::cerr << "tonvale: no audio output (" << e.what() << "); running silent\n";
@@ -281,7 +288,7 @@ void App::Impl::startAudio() {
     // same engine and the same blocks, just not sent to a speaker.
     auto device = std::make_unique<audio::ManualDevice>();
     pumped_ = device.get();
-    engine_ = std::make_unique<audio::AudioEngine>(std::move(device));
+    engine_ = std::make_unique<audio::AudioEngine>(std::move(device), config);
 }
 
 // -------------------------------------------------------------------------------------------

@@ -43,8 +43,10 @@ AudioConfiguration SdlAudioDevice::open(const AudioConfiguration& requested,
     want.freq = rate;
     want.format = AUDIO_F32SYS;
     want.channels = Uint8(requested.channels);
-    // 0 lets SDL pick its default block (about 46 ms, a power of two).
-    want.samples = Uint16(requested.bufferFrames > 0 ? requested.bufferFrames : 0);
+    // With no size asked for, this platform's default block is 512 frames (about 12 ms at
+    // 44.1 kHz): SDL's own default (2048 or more) is a delay a player hears between finger and
+    // sound. SDL may still change it where the device insists.
+    want.samples = Uint16(requested.bufferFrames > 0 ? requested.bufferFrames : DEFAULT_BUFFER_FRAMES);
     want.callback = &SdlAudioDevice::callback;
     want.userdata = this;
 

@@ -14,6 +14,8 @@ class SdlAudioDevice final : public AudioDevice {
   public:
     // deviceName: an SDL output device name, empty for the system default.
     explicit SdlAudioDevice(std::string deviceName = {});
+    // Block size in frames when the configuration asks for none.
+    static constexpr int DEFAULT_BUFFER_FRAMES = 512;
     ~SdlAudioDevice() override;
 
     // Opens SDL output (initialising SDL's audio subsystem on first use). A rate of 0 takes
