@@ -7,6 +7,8 @@ function(tonvale_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main tonvale_platform)
+  # Small helpers every area's tests share (a temporary folder, ...).
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
   # One value per property: a ';' inside a value would split the property list.
   set(props ENVIRONMENT "TONVALE_ASSETS_DIR=${TONVALE_ASSETS_DIR}"
             ENVIRONMENT_MODIFICATION "SDL_AUDIODRIVER=set:dummy")
