@@ -117,18 +117,11 @@ std::vector<SceneInspector::Property> SceneInspector::properties(const SceneObje
     add("name", o.name(), true);
     add("active", boolean(o.activeInHierarchy()));
     add("activeSelf", boolean(o.activeSelf()));
-    auto corners = o.worldCorners();
-    float x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
-    for (const auto& p : corners) {
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
-    add("x", number(x0));
-    add("y", number(y0));
-    add("width", number(x1 - x0));
-    add("height", number(y1 - y0));
+    const auto [lo, hi] = scene::bounds(o.localToWorld(), o.rect());
+    add("x", number(lo.x));
+    add("y", number(lo.y));
+    add("width", number(hi.x - lo.x));
+    add("height", number(hi.y - lo.y));
     add("rotation", number(o.localToWorld().rotationDegrees()));
     add("childCount", std::to_string(o.childCount()));
 

@@ -110,6 +110,10 @@ TEST_F(LayoutTest, RotationAndScaleTurnAboutThePivot) {
     auto c = child.worldCorners();
     expectNear(c[0], {110, 0}); // local (-10,-5) -> rotated (5,-10) -> x2 (10,-20) + (100,20)
     expectNear(c[2], {90, 40});
+    // the box around the turned rectangle spans its corners' extremes, whatever their order
+    auto [lo, hi] = bounds(child.localToWorld(), child.rect());
+    expectNear(lo, {90, 0});
+    expectNear(hi, {110, 40});
     expectNear(child.inverseTransformPoint(child.transformPoint({3, -4})), {3, -4});
 
     child.setWorldPosition({50, 50});

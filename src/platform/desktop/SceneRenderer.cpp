@@ -191,15 +191,8 @@ bool SceneRenderer::drawQuad(const DrawItem& item, const Affine2& toPixels) {
     Rect r = item.rect;
 
     // Off-screen test on the bounding box of the four corners.
-    auto c = scene::corners(t, r);
-    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-    for (auto& p : c) {
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
-    if (x1 < 0 || y1 < 0 || x0 > outputWidth_ || y0 > outputHeight_) {
+    const auto [lo, hi] = scene::bounds(t, r);
+    if (hi.x < 0 || hi.y < 0 || lo.x > outputWidth_ || lo.y > outputHeight_) {
         ++stats_.culled;
         return true;
     }
@@ -270,17 +263,10 @@ bool SceneRenderer::drawText(const DrawItem& item, const Affine2& toPixels) {
 // ---------------------------------------------------------------------------------------------
 
 void SceneRenderer::pushClip(const DrawItem& item, const Affine2& toPixels) {
-    auto c = scene::corners(toPixels * item.transform, item.rect);
-    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-    for (auto& p : c) {
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
-    ClipRect rect{int(std::floor(x0)), int(std::floor(y0)), 0, 0};
-    rect.w = std::max(0, int(std::ceil(x1)) - rect.x);
-    rect.h = std::max(0, int(std::ceil(y1)) - rect.y);
+    const auto [lo, hi] = scene::bounds(toPixels * item.transform, item.rect);
+    ClipRect rect{int(std::floor(lo.x)), int(std::floor(lo.y)), 0, 0};
+    rect.w = std::max(0, int(std::ceil(hi.x)) - rect.x);
+    rect.h = std::max(0, int(std::ceil(hi.y)) - rect.y);
     if (!clipStack_.empty()) {
         const ClipRect& outer = clipStack_.back();
         int left = std::max(rect.x, outer.x), top = std::max(rect.y, outer.y);

@@ -1,5 +1,6 @@
 #include "platform/scene/Geometry.h"
 
+#include <algorithm>
 #include <numbers>
 
 namespace tonvale::scene {
@@ -49,6 +50,18 @@ Vec2 Affine2::axisScale() const {
 std::array<Vec2, 4> corners(const Affine2& t, const Rect& r) {
     return {t.apply({r.xMin(), r.yMin()}), t.apply({r.xMin(), r.yMax()}),
             t.apply({r.xMax(), r.yMax()}), t.apply({r.xMax(), r.yMin()})};
+}
+
+Bounds bounds(const Affine2& t, const Rect& r) {
+    const auto c = corners(t, r);
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (const auto& p : c) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    return {{x0, y0}, {x1, y1}};
 }
 
 } // namespace tonvale::scene

@@ -90,5 +90,12 @@ struct Affine2 {
 // The four corners of r under t: lower-left, upper-left, upper-right, lower-right (clockwise
 // from the bottom left, the order a game engine's world corners use).
 std::array<Vec2, 4> corners(const Affine2& t, const Rect& r);
+// The axis-aligned box around r under t (around its four corners): its lowest and highest
+// coordinates.
+struct Bounds {
+    Vec2 min;
+    Vec2 max;
+};
+Bounds bounds(const Affine2& t, const Rect& r);
 
 } // namespace tonvale::scene
