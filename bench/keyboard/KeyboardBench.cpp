@@ -31,6 +31,9 @@
 #include <memory>
 #include <new>
 
+// The replaced global new and delete pair malloc with free; GCC cannot see that they match.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 std::atomic<long> allocations{0};
 }

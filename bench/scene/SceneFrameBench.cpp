@@ -68,7 +68,8 @@ struct World {
             circle.addChild("Marker").addComponent<Image>("art/note_marker");
             SceneObject& sub = bar.addChild("SongSubRect");
             sub.addChild("Sub").addComponent<Image>("art/subrect");
-            bar.addChild("Label").addComponent<Text>("C" + std::to_string(i % 7));
+            bar.addChild("Label").addComponent<Text>(
+                std::string("C").append(std::to_string(i % 7)));
         }
         for (int r = 0; r < EXTRA_ROOTS; ++r) {
             SceneObject& ui = scene.createRoot("Canvas" + std::to_string(r));
