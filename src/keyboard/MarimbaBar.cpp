@@ -3,6 +3,7 @@
 #include "keyboard/Marimba.h"
 #include "keyboard/ObjectPooler.h"
 #include "keyboard/VoiceComponent.h"
+#include "platform/Files.h"
 #include "platform/Platform.h"
 #include "platform/audio/Resources.h"
 #include "platform/scene/Animator.h"
@@ -10,8 +11,6 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Text.h"
 #include "shell/Main.h"
-
-#include <iostream>
 
 using tonvale::scene::SceneObject;
 using tonvale::scene::Vec2;
@@ -175,13 +174,8 @@ tonvale::audio::SamplePtr loadOrLog(const std::string& path) {
     try {
         return tonvale::Resources::loadSample(path);
     } catch (const std::exception& e) {
-        const std::string line = "Tonvale: sample \"" + path + ".wav\" could not be loaded (" +
-                                 e.what() + "); its bar stays silent";
-        if (tonvale::platform().debugLog) {
-            tonvale::platform().debugLog(line);
-        } else {
-            std::cerr << line << '\n';
-        }
+        tonvale::files::debugLog("Tonvale: sample \"" + path + ".wav\" could not be loaded (" +
+                                 e.what() + "); its bar stays silent");
         return nullptr;
     }
 }

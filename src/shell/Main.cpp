@@ -4,6 +4,7 @@
 #include "keyboard/MarimbaBar.h"
 #include "keyboard/MiniMarimbaBar.h"
 #include "keyboard/ObjectPooler.h"
+#include "platform/Files.h"
 #include "platform/Platform.h"
 #include "platform/Settings.h"
 #include "platform/audio/AudioEngine.h"
@@ -391,8 +392,6 @@ void Main::setAudioBufferFrames(int frames) {
         engine->applyConfiguration(config);
     } catch (const std::exception& e) {
         // The engine has reopened the previous configuration: output goes on as it was.
-        const std::string line = std::string("Tonvale: audio buffer change refused: ") + e.what();
-        if (tonvale::platform().debugLog)
-            tonvale::platform().debugLog(line);
+        tonvale::files::debugLog(std::string("Tonvale: audio buffer change refused: ") + e.what());
     }
 }
