@@ -1,4 +1,5 @@
 #include "shell/Main.h"
+#include "shell/SongList.h"
 
 #include "keyboard/Marimba.h"
 #include "keyboard/MarimbaBar.h"
@@ -84,8 +85,8 @@ void Main::start() {
 
     gameState = TUTORIAL;
     updateViewForGameState();
-    // The song menu's names (SongList.SongNames entry 1) arrive with the song menu; the label
-    // keeps the scene's text until then.
+    if (textSong)
+        textSong->setText(SongList::SongNames[1]);
 
     chooseMarimbaType(Marimba::Type);
 

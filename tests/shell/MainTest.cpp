@@ -71,6 +71,9 @@ TEST_F(MainTest, StartUpSizesTheCanvasesAndEntersTutorial) {
     EXPECT_EQ(main->exportCanvas->child(2).requireComponent<tonvale::scene::Text>().text(),
               "Loading Marimba Audio...");
     EXPECT_FALSE(main->exportCanvas->child(4).activeSelf());
+    // The first packaged song is the one chosen, by its bare title.
+    EXPECT_EQ(rig.scene->find("UICanvas").child(12).requireComponent<tonvale::scene::Text>().text(),
+              "Ode to Joy");
 }
 
 TEST_F(MainTest, NarrowScreensMoveTheScrollBar) {
