@@ -131,7 +131,6 @@ class Scene {
     void handleDown(int id, Vec2 p);
     void handleMove(int id, Vec2 p);
     void handleUp(int id, Vec2 p);
-    void sortRoots();
     void collect();
     void collectFrom(SceneObject& o);
     void freeDestroyed();
