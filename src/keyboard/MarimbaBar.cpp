@@ -251,28 +251,24 @@ void MarimbaBar::playYarnLeftHand() {
     playUI();
 }
 
-void MarimbaBar::playRoll() {
+void MarimbaBar::roll(float rollVolume, float strikeVolume) {
     if (Marimba::IsEnableRoll) {
         if (VoiceComponent* v = slot(1)) {
-            v->setVolume(VolRollRightHand);
+            v->setVolume(rollVolume);
             v->play();
         }
     } else {
-        strike(VolYarnRightHand);
+        strike(strikeVolume);
     }
     playUI();
 }
 
+void MarimbaBar::playRoll() {
+    roll(VolRollRightHand, VolYarnRightHand);
+}
+
 void MarimbaBar::playRollLeftHand() {
-    if (Marimba::IsEnableRoll) {
-        if (VoiceComponent* v = slot(1)) {
-            v->setVolume(VolRollLeftHand);
-            v->play();
-        }
-    } else {
-        strike(VolYarnLeftHand);
-    }
-    playUI();
+    roll(VolRollLeftHand, VolYarnLeftHand);
 }
 
 void MarimbaBar::playPiano() {

@@ -121,6 +121,8 @@ class MarimbaBar : public tonvale::scene::Behaviour {
 
   private:
     void strike(float volume);
+    // The roll voice at rollVolume, or a strike at strikeVolume while rolls are off.
+    void roll(float rollVolume, float strikeVolume);
     VoiceComponent* slot(int i) const;
     tonvale::scene::Routine malletProcess();
 };
