@@ -49,12 +49,15 @@ std::vector<float> tone(int index) {
     return d;
 }
 
-void BM_Tonvale(benchmark::State& state) {
+// The whole keyboard sounding through the engine, with the Generic reverb on or without one.
+void mixKeyboard(benchmark::State& state, bool withReverb) {
     auto device = std::make_unique<ManualDevice>(OUTPUT_RATE, BLOCK);
     AudioEngine engine(std::move(device), {OUTPUT_RATE, BLOCK, 2});
-    auto reverb = std::make_shared<ReverbFilter>();
-    reverb->setPreset(1); // Generic
-    engine.attachFilter(reverb);
+    if (withReverb) {
+        auto reverb = std::make_shared<ReverbFilter>();
+        reverb->setPreset(1); // Generic
+        engine.attachFilter(reverb);
+    }
     std::vector<std::shared_ptr<Voice>> voices;
     for (int i = 0; i < VOICES; ++i) {
         voices.push_back(engine.createVoice());
@@ -77,6 +80,10 @@ void BM_Tonvale(benchmark::State& state) {
     }
     state.counters["voices"] = VOICES;
 }
+
+void BM_Tonvale(benchmark::State& state) {
+    mixKeyboard(state, true);
+}
 BENCHMARK(BM_Tonvale)
     ->Name("tonvale/168_voices_reverb_256_frames")
     ->Unit(benchmark::kMicrosecond)
@@ -85,28 +92,7 @@ BENCHMARK(BM_Tonvale)
 
 // The two halves of the workload above, to see where the time goes.
 void BM_TonvaleMixOnly(benchmark::State& state) {
-    auto device = std::make_unique<ManualDevice>(OUTPUT_RATE, BLOCK);
-    AudioEngine engine(std::move(device), {OUTPUT_RATE, BLOCK, 2});
-    std::vector<std::shared_ptr<Voice>> voices;
-    for (int i = 0; i < VOICES; ++i) {
-        voices.push_back(engine.createVoice());
-        voices.back()->setSample(Sample::fromFloats("tone", tone(i), 1, SOURCE_RATE));
-        voices.back()->setVolume(0.01f);
-        voices.back()->play();
-    }
-    std::vector<float> out(BLOCK * 2);
-    const int restartEvery = int(SAMPLE_SECONDS * OUTPUT_RATE / BLOCK) - 4;
-    int blocks = 0;
-    for (auto _ : state) {
-        if (++blocks == restartEvery) {
-            blocks = 0;
-            for (auto& v : voices)
-                v->play();
-            engine.update();
-        }
-        engine.render(out.data(), BLOCK);
-        benchmark::DoNotOptimize(out.data());
-    }
+    mixKeyboard(state, false);
 }
 BENCHMARK(BM_TonvaleMixOnly)
     ->Name("tonvale/168_voices_no_reverb_256_frames")
