@@ -3,13 +3,11 @@
 // runs tonvale on it, and the checks of a screenshot of the scene.
 
 #include "PngPixels.h"
-#include "RunTonvale.h"
-#include "TempFolder.h"
+#include "ScriptFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,22 +36,13 @@ const Rgb BACKGROUND{26, 31, 46}; // DemoScene::BACKGROUND
 const Rgb STAR{255, 140, 26};     // DemoScene::STAR_TINT over a white picture
 const Rgb PLAY{51, 217, 77};      // DemoScene::PLAY_TINT
 
-class DemoScript : public ::testing::Test {
+class DemoScript : public ScriptFixture {
   protected:
     RunResult run(const std::string& script,
                   std::vector<std::string> args = {"--headless", "--demo"},
                   std::map<std::string, std::string> env = {}) {
-        const std::string path = dir / "script.txt";
-        std::ofstream(path) << script;
-        args.push_back("--script");
-        args.push_back(path);
-        env.emplace("TONVALE_DATA_DIR", dir / "data");
-        env.emplace("LSAN_OPTIONS", "suppressions=" TONVALE_LSAN_SUPPRESSIONS);
-        return runTonvale(args, env, dir.path());
+        return ScriptFixture::run(script, std::move(args), std::move(env));
     }
-    std::string file(const std::string& name) const { return dir / name; }
-
-    TempFolder dir;
 };
 
 inline void expectDemoPicture(const std::string& png, int width = 1280, int height = 720) {

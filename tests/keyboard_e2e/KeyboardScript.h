@@ -2,8 +2,7 @@
 // Helpers of the instrument's end-to-end runs: the layout in screen units, the captured WAV
 // and its strikes, the walk through the instrument as a script, and the screenshot checks.
 #include "PngPixels.h"
-#include "RunTonvale.h"
-#include "TempFolder.h"
+#include "ScriptFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -100,20 +99,7 @@ inline void expectMarimbaOnScreen(const std::string& png, int width, int height,
     EXPECT_GT(wood, int(448 * 130 * scale * scale * 0.2f)) << "overview strip";
 }
 
-class KeyboardScript : public ::testing::Test {
-  protected:
-    RunResult run(const std::string& script, std::vector<std::string> args,
-                  std::map<std::string, std::string> env = {}) {
-        const std::string path = dir / "script.txt";
-        std::ofstream(path) << script;
-        args.push_back("--script");
-        args.push_back(path);
-        env.emplace("TONVALE_DATA_DIR", dir / "data");
-        return runTonvale(args, env, dir.path());
-    }
-    std::string file(const std::string& name) const { return dir / name; }
-    TempFolder dir;
-};
+class KeyboardScript : public ScriptFixture {};
 
 inline std::string at(float x, float y) {
     std::ostringstream s;
