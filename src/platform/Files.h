@@ -47,7 +47,7 @@ inline std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string&
 }
 
 // Writes `size` bytes to `path` atomically (temporary file + rename), creating or replacing it.
-// The containing folder must exist.
+// The containing folder must exist. On failure errno tells why.
 inline bool writeFileAtomic(const std::string& path, const void* data, std::size_t size) {
     static std::atomic<unsigned> counter{0};
     const std::string temp =
@@ -73,8 +73,11 @@ inline bool writeFileAtomic(const std::string& path, const void* data, std::size
     ok = (::close(fd) == 0) && ok;
     if (ok)
         ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
+    if (!ok) {
+        const int error = errno;
         ::unlink(temp.c_str());
+        errno = error;
+    }
     return ok;
 }
 

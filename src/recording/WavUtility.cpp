@@ -14,10 +14,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -91,50 +87,6 @@ const std::uint8_t* dataChunk(std::span<const std::uint8_t> source, int headerOf
 }
 
 // ---- files -----------------------------------------------------------------------------------
-
-// Writes `bytes` to a temporary file beside `path`, then renames it over `path`, so a reader
-// never finds a half-written WAV under the final name.
-void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
-    std::string leaf = path.filename().string();
-    leaf.insert(0, 1, '.');
-    leaf.append(".XXXXXX");
-    std::string temp = (path.parent_path() / leaf).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        throw std::system_error(errno, std::generic_category(), "cannot create " + temp);
-    auto fail = [&](const char* what) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw std::system_error(error, std::generic_category(), what + path.string());
-    };
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("cannot write ");
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    // mkstemp makes the file private to its owner; a recording is an ordinary user file.
-    if (::fchmod(fd, 0644) != 0)
-        fail("cannot set the permissions of ");
-    if (::fsync(fd) != 0)
-        fail("cannot flush ");
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        throw std::system_error(error, std::generic_category(), "cannot close " + path.string());
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        throw std::system_error(error, std::generic_category(),
-                                "cannot rename to " + path.string());
-    }
-}
 
 // True when `path` names something inside `folder` (compared component by component after
 // resolving "..", "." and symbolic links), so "/data/../etc" or "/data2" never pass for "/data".
@@ -225,7 +177,9 @@ WavUtility::Bytes WavUtility::FromMonoAudioClip(std::span<const float> datas, in
 
     const fs::path file(path);
     fs::create_directories(file.parent_path()); // throws std::filesystem_error on failure
-    writeFileAtomically(file, image);
+    // Through a temporary file and a rename: a reader never finds a half-written WAV.
+    if (!tonvale::files::writeFileAtomic(path, image.data(), image.size()))
+        throw std::system_error(errno, std::generic_category(), "cannot write " + path);
     filepath = path;
     return image;
 }

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <system_error>
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -315,6 +316,24 @@ TEST_F(WavFolders, SaveIntoAnUnwritablePlaceFailsAndLeavesPathNull) {
     EXPECT_ANY_THROW(WavUtility::FromMonoAudioClip(values, 44100, path, true, "Records",
                                                    (root_ / "plainfile").string(), std::nullopt));
     EXPECT_FALSE(path.has_value());
+}
+
+TEST_F(WavFolders, AFailedWriteThrowsAndLeavesNothingBehind) {
+    tonvale::platform().localNow = [] {
+        return tonvale::LocalDateTime{2024, 3, 15, 14, 25, 1, 93};
+    };
+    // A folder already holds the recording's name: the file cannot take its place.
+    const fs::path taken = data_ / "Records" / "240315-142501-093.wav";
+    fs::create_directories(taken / "inside");
+    const std::vector<float> values{0.25f};
+    std::optional<std::string> path;
+    EXPECT_THROW(WavUtility::FromMonoAudioClip(values, 44100, path, true, "Records", std::nullopt,
+                                               std::nullopt),
+                 std::system_error);
+    EXPECT_FALSE(path.has_value());
+    EXPECT_TRUE(fs::is_directory(taken / "inside"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(data_ / "Records"), fs::directory_iterator()),
+              1);
 }
 
 TEST_F(WavFolders, SavedFileReadsBackInPythonWave) {
