@@ -2,6 +2,7 @@
 
 #include "keyboard/MarimbaBar.h"
 #include "keyboard/MiniMarimbaBar.h"
+#include "platform/scene/Image.h"
 #include "shell/Main.h"
 
 using Color = Marimba::Color;
@@ -81,7 +82,7 @@ std::string Marimba::GetTextNote(int midi) {
     const int c = pitchClass(p);
     switch (TextNoteMode) {
     case 1:
-        return NOTE_NAME_BASE_STRING[c] + std::to_string(octaveOf(p)) + NOTE_NAME_SHARP_STRING[c];
+        return fullNameFor(midi, Type);
     case 2:
         return NOTE_NAME_BASE_STRING[c] + NOTE_NAME_SHARP_STRING[c];
     case 3:
@@ -106,17 +107,23 @@ template <class Bars> auto* barAt(Bars& bars, int midi) {
 }
 } // namespace
 
+void Marimba::paintBar(tonvale::scene::Image& image, int midi, int type) {
+    if (MainObj)
+        image.setImageKey(MainObj->MarimbaTextures[std::size_t(type / 2)]);
+    const bool darkAccidental = type == 3 && isBlackNote(midi);
+    image.setColor(darkAccidental ? MARIMBA_TYPE_BLACKNOTE_SUBCOLOR_3
+                                  : MARIMBA_TYPE_SUBCOLOR[std::size_t(type)]);
+}
+
+Color Marimba::songRectColor(int midi, bool isRightHand) {
+    if (!isRightHand)
+        return Color{1.0f, 1.0f, 1.0f, 1.0f};
+    return isBlackNote(midi) ? COLOR_PINK : Color{0.0f, 1.0f, 0.0f, 1.0f};
+}
+
 void Marimba::enableSongRectMiniMarimba(int midi, bool isRightHand) {
-    MiniMarimbaBar* mini = barAt(Main::MiniMarimbaBars, midi);
-    if (!mini)
-        return;
-    if (!isRightHand) {
-        mini->enableSongRect(Color{1.0f, 1.0f, 1.0f, 1.0f});
-    } else if (isBlackNote(midi)) {
-        mini->enableSongRect(COLOR_PINK);
-    } else {
-        mini->enableSongRect(Color{0.0f, 1.0f, 0.0f, 1.0f});
-    }
+    if (MiniMarimbaBar* mini = barAt(Main::MiniMarimbaBars, midi))
+        mini->enableSongRect(songRectColor(midi, isRightHand));
 }
 
 void Marimba::DisableSongRectMiniMarimba(int midi) {

@@ -17,6 +17,9 @@
 
 class Main;
 class SongNoteBuilder;
+namespace tonvale::scene {
+class Image;
+}
 
 class Marimba {
   public:
@@ -59,6 +62,14 @@ class Marimba {
     static std::string GetTextNote(int midi);
     static const std::string& TypeName() { return GetMarimbaTypeName(Type); }
     static const std::string& GetMarimbaTypeName(int type);
+
+    // A bar's picture on the keyboard and on the overview strip: instrument `type`'s texture
+    // (from the controller, when there is one) and tint.
+    static void paintBar(tonvale::scene::Image& image, int midi, int type);
+
+    // The highlight of a song note on its bar and on the overview strip: white for the left
+    // hand; for the right hand pink on an accidental, green on a natural.
+    static Color songRectColor(int midi, bool isRightHand);
 
     // ---- Overview-strip highlights for song notes ---------------------------------------
     // A song note is anything with `midi` and `isRightHand` (the song engine's notes), held

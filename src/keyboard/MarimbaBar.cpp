@@ -218,13 +218,8 @@ void MarimbaBar::loadSounds(int marimbaType) {
     if (VoiceComponent* v = slot(3))
         v->setSample(strikeSample);
 
-    if (auto* image = gameObject().child(0).getComponent<tonvale::scene::Image>()) {
-        if (Marimba::MainObj)
-            image->setImageKey(Marimba::MainObj->MarimbaTextures[std::size_t(marimbaType / 2)]);
-        const bool darkAccidental = marimbaType == 3 && Marimba::isBlackNote(Midi);
-        image->setColor(darkAccidental ? Marimba::MARIMBA_TYPE_BLACKNOTE_SUBCOLOR_3
-                                       : Marimba::MARIMBA_TYPE_SUBCOLOR[std::size_t(marimbaType)]);
-    }
+    if (auto* image = gameObject().child(0).getComponent<tonvale::scene::Image>())
+        Marimba::paintBar(*image, Midi, marimbaType);
 }
 
 // ---- playing --------------------------------------------------------------------------------
@@ -368,11 +363,8 @@ void MarimbaBar::enableSongRect(bool isRightHand, bool isRoll) {
     if (!SongRect)
         return;
     using tonvale::scene::Color;
-    const Color color = !isRightHand                 ? Color{1.0f, 1.0f, 1.0f, 1.0f}
-                        : Marimba::isBlackNote(Midi) ? Marimba::COLOR_PINK
-                                                     : Color{0.0f, 1.0f, 0.0f, 1.0f};
     if (auto* image = SongRect->getComponent<tonvale::scene::Image>())
-        image->setColor(color);
+        image->setColor(Marimba::songRectColor(Midi, isRightHand));
     SongRect->setActive(true);
     if (SongRect->childCount() > 0) {
         SceneObject& marker = SongRect->child(0);

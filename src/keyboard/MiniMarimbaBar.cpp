@@ -4,7 +4,6 @@
 #include "keyboard/MarimbaBar.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/SceneObject.h"
-#include "shell/Main.h"
 
 void MiniMarimbaBar::init(int marimbaType, int midi) {
     Midi = midi;
@@ -18,13 +17,8 @@ void MiniMarimbaBar::init(int marimbaType, int midi) {
         {float(x), accidental ? float(MIDI_BLACK_NOTE_BASE_POS_Y) : float(MIDI_DIFF_HEIGHT * d)});
     bar.rectTransform().sizeDelta = {float(BarWidth), float(128 - midi)};
 
-    if (auto* image = bar.getComponent<tonvale::scene::Image>()) {
-        if (Marimba::MainObj)
-            image->setImageKey(Marimba::MainObj->MarimbaTextures[std::size_t(marimbaType / 2)]);
-        const bool darkAccidental = marimbaType == 3 && accidental;
-        image->setColor(darkAccidental ? Marimba::MARIMBA_TYPE_BLACKNOTE_SUBCOLOR_3
-                                       : Marimba::MARIMBA_TYPE_SUBCOLOR[std::size_t(marimbaType)]);
-    }
+    if (auto* image = bar.getComponent<tonvale::scene::Image>())
+        Marimba::paintBar(*image, midi, marimbaType);
 }
 
 void MiniMarimbaBar::enableSongRect(const tonvale::scene::Color& color) {
