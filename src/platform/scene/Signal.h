@@ -119,15 +119,6 @@ template <class... Args> class Signal {
             }
         }
     }
-    // Drops the listeners whose target is `c` (called when a component goes away).
-    void disconnectTarget(const Component* c) {
-        for (auto& l : listeners_) {
-            if (l.target == c)
-                l.id = 0;
-        }
-        if (depth_ == 0)
-            compact();
-    }
 
   private:
     struct Listener {
