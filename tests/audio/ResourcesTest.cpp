@@ -4,6 +4,8 @@
 #include "platform/audio/AudioError.h"
 #include "platform/audio/WavDecoder.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -137,7 +139,6 @@ class ResourcesTest : public ::testing::Test {
     void SetUp() override {
         const char* old = std::getenv("TONVALE_ASSETS_DIR");
         saved_ = old ? old : "";
-        root_ = fs::temp_directory_path() / ("tonvale-res-" + std::to_string(::getpid()));
         fs::create_directories(root_ / "MarimbaTone" / "Yarn");
         fs::create_directories(root_ / "Song");
         write(root_ / "MarimbaTone" / "Yarn" / "C3#.wav",
@@ -151,13 +152,13 @@ class ResourcesTest : public ::testing::Test {
             unsetenv("TONVALE_ASSETS_DIR");
         else
             setenv("TONVALE_ASSETS_DIR", saved_.c_str(), 1);
-        fs::remove_all(root_);
     }
     static void write(const fs::path& p, const std::vector<std::uint8_t>& b) {
         std::ofstream(p, std::ios::binary)
             .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
     }
-    fs::path root_;
+    TempFolder tmp_;
+    const fs::path root_ = tmp_.path();
     std::string saved_;
 };
 

@@ -1,6 +1,7 @@
 // `tonvale inspect`: what it prints for a file, and how it fails.
 
 #include "SmfBuilder.h"
+#include "TempFolder.h"
 
 #include "InspectCommand.h"
 
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 using namespace tonvale::midi::test;
 namespace fs = std::filesystem;
@@ -18,12 +18,6 @@ namespace {
 
 class Inspect : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("tonvale-inspect-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string write(const std::string& name, const Bytes& bytes) {
         fs::path path = dir_ / name;
         std::ofstream(path, std::ios::binary)
@@ -40,7 +34,8 @@ class Inspect : public testing::Test {
         return runInspectCommand(int(argv.size()), argv.data(), out_, err_);
     }
 
-    fs::path dir_;
+    TempFolder tmp_;
+    const fs::path dir_ = tmp_.path();
     std::ostringstream out_, err_;
 };
 

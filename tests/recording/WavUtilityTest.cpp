@@ -6,6 +6,8 @@
 
 #include "platform/Platform.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -118,9 +120,8 @@ std::vector<std::int16_t> codesOf(const Bytes& img) {
 class WavFolders : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tonvale-wav-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        ASSERT_FALSE(tmp_.path().empty());
+        root_ = tmp_.path();
         data_ = root_ / "data";
         installed_ = root_ / "installed";
         fs::create_directories(data_);
@@ -129,11 +130,8 @@ class WavFolders : public ::testing::Test {
         tonvale::platform().dataDir = data_.string();
         tonvale::platform().assetsDir = installed_.string();
     }
-    void TearDown() override {
-        tonvale::resetPlatform();
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
+    void TearDown() override { tonvale::resetPlatform(); }
+    TempFolder tmp_;
     fs::path root_, data_, installed_;
 };
 

@@ -19,6 +19,8 @@
 
 #include "platform/audio/Resources.h"
 
+#include "TempFolder.h"
+
 #include <unistd.h>
 
 #include <cmath>
@@ -400,9 +402,8 @@ TEST_F(MainTest, AudioBufferToggles) {
 TEST_F(MainTest, AMissingSampleLeavesTheRestPlayable) {
     namespace fs = std::filesystem;
     const fs::path source = tonvale::Resources::assetsRoot();
-    const fs::path root =
-        fs::temp_directory_path() / ("tonvale-missing-" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    const TempFolder tmp;
+    const fs::path root = tmp.path();
     fs::create_directories(root / "MarimbaTone");
     for (const char* bank : {"Yarn", "Roll", "Piano"})
         fs::create_directory_symlink(source / "MarimbaTone" / bank, root / "MarimbaTone" / bank);
@@ -416,7 +417,6 @@ TEST_F(MainTest, AMissingSampleLeavesTheRestPlayable) {
     startApp();
     finishLoading();
     ::setenv("TONVALE_ASSETS_DIR", source.c_str(), 1);
-    fs::remove_all(root);
 
     std::vector<std::string> missing;
     for (const auto& line : rig.log)
