@@ -9,19 +9,19 @@
 
 namespace tonvale::desktop {
 
-int SdlInput::fingerPointer(std::int64_t touchId, std::int64_t fingerId, bool allocate) {
-    for (const Finger& f : fingers_) {
-        if (f.touchId == touchId && f.fingerId == fingerId)
-            return f.pointer;
-    }
-    if (!allocate)
-        return -1;
+std::vector<SdlInput::Finger>::iterator SdlInput::findFinger(std::int64_t touchId,
+                                                             std::int64_t fingerId, bool allocate) {
+    auto it = std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) {
+        return f.touchId == touchId && f.fingerId == fingerId;
+    });
+    if (it != fingers_.end() || !allocate)
+        return it;
     int pointer = FIRST_FINGER;
     while (std::any_of(fingers_.begin(), fingers_.end(),
                        [&](const Finger& f) { return f.pointer == pointer; }))
         ++pointer;
     fingers_.push_back({touchId, fingerId, pointer, {}});
-    return pointer;
+    return std::prev(fingers_.end());
 }
 
 SdlInput::Result SdlInput::handle(const SDL_Event& event, scene::Scene& scene,
@@ -72,11 +72,10 @@ SdlInput::Result SdlInput::handle(const SDL_Event& event, scene::Scene& scene,
         const auto& t = event.tfinger;
         // Finger positions are fractions of the window.
         const scene::Vec2 world = toWorld(t.x * windowSize.x, t.y * windowSize.y);
-        const int pointer = fingerPointer(t.touchId, t.fingerId, event.type == SDL_FINGERDOWN);
-        if (pointer < 0)
+        const auto it = findFinger(t.touchId, t.fingerId, event.type == SDL_FINGERDOWN);
+        if (it == fingers_.end())
             break;
-        auto it = std::find_if(fingers_.begin(), fingers_.end(),
-                               [&](const Finger& f) { return f.pointer == pointer; });
+        const int pointer = it->pointer;
         it->last = world;
         if (event.type == SDL_FINGERDOWN) {
             scene.pointerDown(pointer, world);

@@ -45,7 +45,10 @@ class SdlInput {
         int pointer = 0;
         scene::Vec2 last;
     };
-    int fingerPointer(std::int64_t touchId, std::int64_t fingerId, bool allocate);
+    // The finger with these ids; with `allocate`, a new one on the lowest free pointer id when
+    // there is none. end() when there is none and none was made.
+    std::vector<Finger>::iterator findFinger(std::int64_t touchId, std::int64_t fingerId,
+                                             bool allocate);
 
     std::vector<Finger> fingers_;
     bool mouseDown_ = false;
