@@ -111,7 +111,7 @@ inline const char* BARS = "MarimbaCanvas/MarimbaScrollView/Content/";
 
 // The whole walk through the instrument; `shots` adds screenshots at the start and the end.
 inline std::string walkScript(const Layout& l, const std::string& silent, const std::string& played,
-                       const std::string& shot) {
+                              const std::string& shot) {
     std::ostringstream s;
     s << "frames 45\n" // the marimba loads, one bar per frame
       << "expect ExportCanvas active false\n"
@@ -163,7 +163,7 @@ inline std::string walkScript(const Layout& l, const std::string& silent, const 
 // `exactTiming`: the headless clock steps exactly 1/60 s per frame, so strikes land on known
 // frames; a window runs on the real clock and its audio device, so only the count is checked.
 inline void expectSoundWhereStruck(const std::string& silentPath, const std::string& playedPath,
-                            bool exactTiming) {
+                                   bool exactTiming) {
     const Wav silent = readWav(silentPath);
     ASSERT_GT(silent.left.size(), 0u) << silentPath;
     float peak = 0;
