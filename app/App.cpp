@@ -469,7 +469,7 @@ int App::Impl::run() {
     }
 
     try {
-        if (!commands.empty() || !cl_.script.empty()) {
+        if (!cl_.script.empty()) {
             ScriptRunner runner(*this, std::cout);
             runner.run(commands, cl_.script);
             return 0;
