@@ -1,6 +1,5 @@
 #include "App.h"
 
-#include "AssetsFolder.h"
 #include "AudioCapture.h"
 #include "DemoScene.h"
 #include "ScriptError.h"
@@ -15,6 +14,7 @@
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioError.h"
 #include "platform/audio/ManualDevice.h"
+#include "platform/audio/Resources.h"
 #include "platform/desktop/DataFolder.h"
 #include "platform/desktop/DesktopShareSheet.h"
 #include "platform/desktop/FileSettings.h"
@@ -74,8 +74,7 @@ bool savePng(SDL_Surface* surface, const std::string& path, std::string& error) 
 
 class App::Impl : public ScriptHost {
   public:
-    Impl(CommandLine commandLine, const char* argv0)
-        : cl_(std::move(commandLine)), argv0_(argv0 ? argv0 : "") {}
+    explicit Impl(CommandLine commandLine) : cl_(std::move(commandLine)) {}
     ~Impl() override;
 
     int run();
@@ -97,7 +96,6 @@ class App::Impl : public ScriptHost {
     bool drawTo(desktop::SceneRenderer& renderer);
 
     CommandLine cl_;
-    std::string argv0_;
     bool sdlStarted_ = false;
 
     // Services (filled into tonvale::platform()).
@@ -137,8 +135,7 @@ class App::Impl : public ScriptHost {
     bool quit_ = false;
 };
 
-App::App(CommandLine commandLine, const char* argv0)
-    : impl_(std::make_unique<Impl>(std::move(commandLine), argv0)) {}
+App::App(CommandLine commandLine) : impl_(std::make_unique<Impl>(std::move(commandLine))) {}
 App::~App() = default;
 int App::run() {
     return impl_->run();
@@ -169,9 +166,7 @@ App::Impl::~Impl() {
 
 bool App::Impl::start(std::string& error) {
     Platform& p = platform();
-    p.assetsDir = resolveAssetsFolder(argv0_.c_str());
-    // The audio layer's resource loader reads the same variable; both must agree.
-    ::setenv("TONVALE_ASSETS_DIR", p.assetsDir.c_str(), 0);
+    p.assetsDir = Resources::assetsRoot().string();
 
     // Headless runs start no SDL subsystem (software rendering, fonts and pictures work
     // without), so they need no display and touch no session services.

@@ -15,7 +15,7 @@ namespace tonvale::app {
 
 class App {
   public:
-    App(CommandLine commandLine, const char* argv0);
+    explicit App(CommandLine commandLine);
     ~App();
 
     int run();

@@ -35,5 +35,5 @@ int main(int argc, char** argv) {
         return 2;
 #endif
     }
-    return tonvale::app::App(commandLine, argc > 0 ? argv[0] : nullptr).run();
+    return tonvale::app::App(commandLine).run();
 }

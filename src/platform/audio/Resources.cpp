@@ -63,17 +63,25 @@ ResourceError::ResourceError(std::string path, const std::string& why)
     : std::runtime_error("resource '" + path + "': " + why), path_(std::move(path)) {}
 
 fs::path Resources::assetsRoot() {
-    if (const char* env = std::getenv("TONVALE_ASSETS_DIR"); env && *env)
-        return fs::path(env);
-#ifdef TONVALE_BUILD_ASSETS_DIR
-    {
+    const auto clean = [](const fs::path& p) {
         std::error_code ec;
-        const fs::path built(TONVALE_BUILD_ASSETS_DIR);
-        if (fs::is_directory(built, ec))
-            return built;
-    }
+        const fs::path absolute = fs::absolute(p, ec);
+        std::string s = (ec ? p : absolute).lexically_normal().string();
+        while (s.size() > 1 && s.back() == '/')
+            s.pop_back();
+        return fs::path(s);
+    };
+    if (const char* env = std::getenv("TONVALE_ASSETS_DIR"); env && *env)
+        return clean(env);
+    std::error_code ec;
+    const fs::path besideBuild = executableDir() / ".." / "assets";
+    if (fs::is_directory(besideBuild, ec))
+        return clean(besideBuild);
+#ifdef TONVALE_BUILD_ASSETS_DIR
+    if (const fs::path built(TONVALE_BUILD_ASSETS_DIR); fs::is_directory(built, ec))
+        return clean(built);
 #endif
-    return executableDir() / ".." / "share" / "tonvale" / "assets";
+    return clean(executableDir() / ".." / "share" / "tonvale" / "assets");
 }
 
 std::optional<fs::path> Resources::find(std::string_view path,

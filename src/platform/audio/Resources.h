@@ -2,8 +2,10 @@
 // Resources: the packaged, read-only assets (sample banks, songs, art), found by path without
 // extension ("MarimbaTone/Yarn/C3", "Song/1").
 //
-// The assets root is, in order: the TONVALE_ASSETS_DIR environment variable, the build's assets
-// folder compiled in (TONVALE_BUILD_ASSETS_DIR) when it exists, else <exe>/../share/tonvale/assets.
+// The assets root is, in order: the TONVALE_ASSETS_DIR environment variable when set and not
+// empty; <exe dir>/../assets when it exists (a build tree: build/app/tonvale beside build/assets);
+// the build's assets folder compiled in (TONVALE_BUILD_ASSETS_DIR) when it exists; else the
+// install prefix's <exe dir>/../share/tonvale/assets. Every part of the app asks here.
 
 #include "platform/audio/Sample.h"
 
@@ -29,7 +31,7 @@ class ResourceError : public std::runtime_error {
 
 class Resources {
   public:
-    // The assets root folder in force (see above).
+    // The assets root folder in force (see above): absolute, without a trailing '/'.
     static std::filesystem::path assetsRoot();
 
     // The file of `path` with the first of `extensions` that exists (each with its dot,
