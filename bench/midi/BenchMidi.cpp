@@ -12,6 +12,7 @@
 // builds no tempo map), so the ratio is on the safe side.
 
 #include "platform/midi/MidiReader.h"
+#include "SmfBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +31,7 @@
 
 namespace fs = std::filesystem;
 using tonvale::midi::MidiReader;
+namespace smf = tonvale::midi::test;
 
 namespace {
 
@@ -42,43 +44,28 @@ struct BenchFile {
 
 // ---- generated files ---------------------------------------------------------------------
 
+// A track written through the tests' file builder, with running status where the status repeats
+// (as most real files do), so the reader's fast path is what gets measured.
 class Writer {
   public:
-    void delta(std::uint32_t ticks) {
-        std::uint8_t groups[4];
-        int n = 0;
-        do {
-            groups[n++] = std::uint8_t(ticks & 0x7F);
-            ticks >>= 7;
-        } while (ticks != 0 && n < 4);
-        for (int i = n - 1; i >= 0; --i)
-            bytes.push_back(std::uint8_t(groups[i] | (i > 0 ? 0x80 : 0)));
-    }
-    // A channel event, using running status where the status repeats.
     void event(std::uint32_t dt, std::uint8_t status, std::initializer_list<std::uint8_t> data) {
-        delta(dt);
+        track.delta(dt);
         if (status != running_)
-            bytes.push_back(status);
+            track.raw({status});
         running_ = status;
-        bytes.insert(bytes.end(), data);
+        for (std::uint8_t b : data)
+            track.raw({b});
     }
     void meta(std::uint32_t dt, std::uint8_t type, std::initializer_list<std::uint8_t> data) {
-        delta(dt);
-        bytes.push_back(0xFF);
-        bytes.push_back(type);
-        bytes.push_back(std::uint8_t(data.size()));
-        bytes.insert(bytes.end(), data);
+        track.delta(dt).raw({0xFF, type, int(data.size())});
+        for (std::uint8_t b : data)
+            track.raw({b});
     }
-    std::vector<std::uint8_t> bytes;
+    smf::Track track;
 
   private:
     std::uint8_t running_ = 0;
 };
-
-void appendBe(std::vector<std::uint8_t>& out, std::uint32_t v, int size) {
-    for (int i = size - 1; i >= 0; --i)
-        out.push_back(std::uint8_t(v >> (8 * i)));
-}
 
 // tracks: note tracks (a tempo track comes first); notes: per note track; chordSize 1..3.
 std::vector<std::uint8_t> generate(int tracks, int notes, int chordSize, std::uint32_t seed) {
@@ -87,14 +74,14 @@ std::vector<std::uint8_t> generate(int tracks, int notes, int chordSize, std::ui
         state = state * 1664525u + 1013904223u;
         return (state >> 8) % range;
     };
-    std::vector<std::vector<std::uint8_t>> chunks;
+    std::vector<smf::Track> chunks;
 
     Writer tempo;
     tempo.meta(0, 0x58, {4, 2, 24, 8});
     for (int bar = 0; bar < notes / 4; bar += 16)
         tempo.meta(bar == 0 ? 0 : 16 * 1920, 0x51, {0x07, std::uint8_t(0x00 + next(0x40)), 0x20});
     tempo.meta(0, 0x2F, {});
-    chunks.push_back(std::move(tempo.bytes));
+    chunks.push_back(std::move(tempo.track));
 
     for (int t = 0; t < tracks; ++t) {
         Writer w;
@@ -116,16 +103,13 @@ std::vector<std::uint8_t> generate(int tracks, int notes, int chordSize, std::ui
                 w.event(0, 0xE0 | channel, {0, std::uint8_t(next(128))});
         }
         w.meta(0, 0x2F, {});
-        chunks.push_back(std::move(w.bytes));
+        chunks.push_back(std::move(w.track));
     }
 
-    std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1};
-    appendBe(file, std::uint32_t(chunks.size()), 2);
-    appendBe(file, 480, 2);
+    std::vector<std::uint8_t> file = smf::header(1, int(chunks.size()), 480);
     for (const auto& c : chunks) {
-        file.insert(file.end(), {'M', 'T', 'r', 'k'});
-        appendBe(file, std::uint32_t(c.size()), 4);
-        file.insert(file.end(), c.begin(), c.end());
+        const auto bytes = smf::chunk("MTrk", c.bytes());
+        file.insert(file.end(), bytes.begin(), bytes.end());
     }
     return file;
 }
