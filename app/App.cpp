@@ -2,6 +2,7 @@
 
 #include "AudioCapture.h"
 #include "DemoScene.h"
+#include "NoticePanel.h"
 #include "ScriptError.h"
 #include "ScriptHost.h"
 #include "ScriptParser.h"
@@ -9,6 +10,7 @@
 #include "content/TonvaleScene.h"
 
 #include "platform/MemoryClipboard.h"
+#include "platform/MemorySettings.h"
 #include "platform/Platform.h"
 #include "platform/RecordingBrowser.h"
 #include "platform/audio/AudioEngine.h"
@@ -20,7 +22,10 @@
 #include "platform/desktop/FileSettings.h"
 #include "platform/desktop/FrameClock.h"
 #include "platform/desktop/ImageResolver.h"
+#include "platform/desktop/OffscreenTarget.h"
+#include "platform/desktop/PictureCheck.h"
 #include "platform/desktop/SceneRenderer.h"
+#include "platform/desktop/Screenshot.h"
 #include "platform/desktop/SdlBrowser.h"
 #include "platform/desktop/SdlClipboard.h"
 #include "platform/desktop/SdlInput.h"
@@ -38,7 +43,6 @@
 #include <SDL_ttf.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -52,22 +56,6 @@ std::string fontPath() {
     if (const char* env = std::getenv("TONVALE_FONT"); env && *env)
         return env;
     return TONVALE_DEFAULT_FONT;
-}
-
-// Saves a surface as PNG through a temporary file, so a half-written picture never appears.
-bool savePng(SDL_Surface* surface, const std::string& path, std::string& error) {
-    const std::string temp = path + ".tmp";
-    if (IMG_SavePNG(surface, temp.c_str()) != 0) {
-        error = "cannot write screenshot '" + path + "': " + IMG_GetError();
-        std::remove(temp.c_str());
-        return false;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = "cannot write screenshot '" + path + "'";
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -89,17 +77,28 @@ class App::Impl : public ScriptHost {
 
   private:
     bool start(std::string& error);
+    void startServices(const desktop::DataFolder& folder);
+    bool openWindow(std::string& error);
     void startAudio();
     void updateLayout(bool notify);
     scene::Vec2 screenPixels() const;
-    bool checkPictures();
+
+    // The parts of one frame, in order (see frame()).
+    bool takeInput();
+    float advanceClock();
+    void update(float seconds);
+    bool draw();
+    void present();
     bool drawTo(desktop::SceneRenderer& renderer);
 
     CommandLine cl_;
     bool sdlStarted_ = false;
 
+    // Where packaged resources come from, found once at start-up for everyone who reads them.
+    std::string assetsDir_;
+
     // Services (filled into tonvale::platform()).
-    std::unique_ptr<desktop::FileSettings> settings_;
+    std::unique_ptr<Settings> settings_;
     desktop::SdlBrowser browser_;
     std::unique_ptr<desktop::SdlClipboard> clipboard_;
     // Headless runs start no browser or file manager and keep the clipboard to themselves.
@@ -120,9 +119,10 @@ class App::Impl : public ScriptHost {
     std::unique_ptr<desktop::ImageResolver> images_;
     std::unique_ptr<desktop::SdlWindow> window_;
     std::unique_ptr<desktop::SceneRenderer> renderer_;
-    SDL_Surface* offscreen_ = nullptr;
-    SDL_Renderer* offscreenRenderer_ = nullptr;
-    std::unique_ptr<desktop::SceneRenderer> offscreenSceneRenderer_;
+    // Headless: frames check their pictures; screenshots draw off screen, made on first use.
+    std::unique_ptr<desktop::PictureCheck> pictureCheck_;
+    std::unique_ptr<desktop::OffscreenTarget> offscreen_;
+    std::unique_ptr<desktop::SceneRenderer> offscreenRenderer_;
     desktop::SdlInput input_;
     scene::DrawList drawList_;
 
@@ -145,11 +145,8 @@ App::Impl::~Impl() {
     // The scene goes first: its behaviours may still use the services and the engine.
     scene_.reset();
     capture_.reset();
-    offscreenSceneRenderer_.reset();
-    if (offscreenRenderer_)
-        SDL_DestroyRenderer(offscreenRenderer_);
-    if (offscreen_)
-        SDL_FreeSurface(offscreen_);
+    offscreenRenderer_.reset();
+    offscreen_.reset();
     renderer_.reset();
     window_.reset();
     engine_.reset();
@@ -165,8 +162,7 @@ App::Impl::~Impl() {
 // -------------------------------------------------------------------------------------------
 
 bool App::Impl::start(std::string& error) {
-    Platform& p = platform();
-    p.assetsDir = Resources::assetsRoot().string();
+    assetsDir_ = Resources::assetsRoot().string();
 
     // Headless runs start no SDL subsystem (software rendering, fonts and pictures work
     // without), so they need no display and touch no session services.
@@ -200,48 +196,20 @@ bool App::Impl::start(std::string& error) {
         return false;
     }
 
-    p.dataDir = desktop::resolveDataFolder();
-    if (p.dataDir.empty()) {
-        error = "cannot create the private data folder (set TONVALE_DATA_DIR to a writable folder)";
+    // A data folder that cannot keep anything does not stop the instrument: it plays, and says
+    // on screen that nothing will be saved.
+    const desktop::DataFolder dataFolder = desktop::DataFolder::resolve();
+    if (!dataFolder.writable())
+        std::cerr << "tonvale: " << dataFolder.problem() << '\n';
+    startServices(dataFolder);
+
+    images_ = std::make_unique<desktop::ImageResolver>(assetsDir_);
+    if (cl_.headless)
+        pictureCheck_ = std::make_unique<desktop::PictureCheck>(*images_);
+    else if (!openWindow(error))
         return false;
-    }
-    settings_ =
-        std::make_unique<desktop::FileSettings>(p.dataDir + "/" + desktop::FileSettings::FILE_NAME);
-    p.settings = settings_.get();
-    if (cl_.headless) {
-        p.browser = &headlessBrowser_;
-        p.clipboard = &headlessClipboard_;
-        share_ = std::make_unique<desktop::DesktopShareSheet>(&headlessClipboard_, /*opener=*/"");
-    } else {
-        clipboard_ = std::make_unique<desktop::SdlClipboard>();
-        p.browser = &browser_;
-        p.clipboard = clipboard_.get();
-        share_ = std::make_unique<desktop::DesktopShareSheet>(clipboard_.get());
-    }
-    p.share = share_.get();
-    p.quit = [this] { quit_ = true; };
 
-    images_ = std::make_unique<desktop::ImageResolver>(p.assetsDir);
-    if (!cl_.headless) {
-        try {
-            window_ = std::make_unique<desktop::SdlWindow>("Tonvale", cl_.width, cl_.height);
-        } catch (const std::exception& e) {
-            error = e.what();
-            return false;
-        }
-        renderer_ =
-            std::make_unique<desktop::SceneRenderer>(window_->renderer(), *images_, fontPath());
-        // The window's icon; a missing icon only leaves the system's default.
-        const std::string& icon = images_->resolve("art/app_icon");
-        if (SDL_RWops* rw = icon.empty() ? nullptr : SDL_RWFromFile(icon.c_str(), "rb")) {
-            if (SDL_Surface* picture = IMG_LoadSizedSVG_RW(rw, 128, 128)) {
-                SDL_SetWindowIcon(window_->window(), picture);
-                SDL_FreeSurface(picture);
-            }
-            SDL_RWclose(rw);
-        }
-    }
-
+    Platform& p = platform();
     startAudio();
     capture_ = std::make_unique<AudioCapture>(*engine_);
     p.audio = engine_.get();
@@ -259,6 +227,56 @@ bool App::Impl::start(std::string& error) {
         return false;
     }
     updateLayout(false);
+    if (!dataFolder.writable())
+        NoticePanel::show(*scene_, dataFolder.problem());
+    return true;
+}
+
+void App::Impl::startServices(const desktop::DataFolder& folder) {
+    Platform& p = platform();
+    p.assetsDir = assetsDir_;
+    if (folder.exists()) {
+        // A folder that refuses writes still gives the settings and recordings it holds; each
+        // write fails on its own and keeps its value for this run.
+        p.dataDir = folder.path();
+        settings_ = std::make_unique<desktop::FileSettings>(p.dataDir + "/" +
+                                                            desktop::FileSettings::FILE_NAME);
+    } else {
+        // Saving off: no folder for recordings and exports, settings only for this run.
+        settings_ = std::make_unique<MemorySettings>();
+    }
+    p.settings = settings_.get();
+    if (cl_.headless) {
+        p.browser = &headlessBrowser_;
+        p.clipboard = &headlessClipboard_;
+        share_ = std::make_unique<desktop::DesktopShareSheet>(&headlessClipboard_, /*opener=*/"");
+    } else {
+        clipboard_ = std::make_unique<desktop::SdlClipboard>();
+        p.browser = &browser_;
+        p.clipboard = clipboard_.get();
+        share_ = std::make_unique<desktop::DesktopShareSheet>(clipboard_.get());
+    }
+    p.share = share_.get();
+    p.quit = [this] { quit_ = true; };
+}
+
+bool App::Impl::openWindow(std::string& error) {
+    try {
+        window_ = std::make_unique<desktop::SdlWindow>("Tonvale", cl_.width, cl_.height);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    renderer_ = std::make_unique<desktop::SceneRenderer>(window_->renderer(), *images_, fontPath());
+    // The window's icon; a missing icon only leaves the system's default.
+    const std::string& icon = images_->resolve("art/app_icon");
+    if (SDL_RWops* rw = icon.empty() ? nullptr : SDL_RWFromFile(icon.c_str(), "rb")) {
+        if (SDL_Surface* picture = IMG_LoadSizedSVG_RW(rw, 128, 128)) {
+            SDL_SetWindowIcon(window_->window(), picture);
+            SDL_FreeSurface(picture);
+        }
+        SDL_RWclose(rw);
+    }
     return true;
 }
 
@@ -318,17 +336,84 @@ void App::Impl::updateLayout(bool notify) {
 // Frames
 // -------------------------------------------------------------------------------------------
 
-bool App::Impl::checkPictures() {
-    scene_->buildDrawList(drawList_);
-    for (const scene::DrawItem& item : drawList_) {
-        if (item.kind != scene::DrawItem::Kind::Quad || !item.imageKey || item.imageKey->empty())
-            continue;
-        if (images_->resolve(*item.imageKey).empty()) {
-            fatal_ = "missing picture " + images_->describeMissing(*item.imageKey);
-            return false;
-        }
+// One frame, the same for a window and a headless run: input, time, the world's update, the
+// drawing, the presentation. Only input, the clock, what "drawing" means and the pacing differ,
+// and each is one step below.
+bool App::Impl::frame() {
+    if (!fatal_.empty())
+        return false;
+    if (!takeInput())
+        return false;
+    update(advanceClock());
+    if (!draw())
+        return false;
+    present();
+    return !quit_;
+}
+
+// The window's events, and the screen size they may have changed. A headless run's input
+// comes from the script between frames.
+bool App::Impl::takeInput() {
+    if (!window_)
+        return !quit_;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        auto result = input_.handle(event, *scene_, scene_->mainCamera(), window_->windowSize());
+        if (result.quit)
+            quit_ = true;
+        if (result.toggleFullscreen)
+            window_->toggleFullscreen();
+        // Some drivers drop every texture (a lost device, a suspended app on a phone): the
+        // cache must not hand them out again.
+        if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET)
+            renderer_->clearCache();
     }
+    if (quit_)
+        return false;
+    updateLayout(true);
     return true;
+}
+
+// Seconds this frame covers: exactly 1/60 s headless, the real time since the last frame in a
+// window.
+float App::Impl::advanceClock() {
+    if (!window_) {
+        manualClock_.step();
+        return manualClock_.deltaTime();
+    }
+    realClock_.beginFrame();
+    return realClock_.deltaTime();
+}
+
+void App::Impl::update(float seconds) {
+    scene_->update();
+    engine_->update();
+    // The output this loop mixes itself (headless, or a window without an audio device) covers
+    // the same time as the frame.
+    if (pumped_)
+        pumped_->pumpSeconds(seconds);
+    if (capture_)
+        capture_->drain();
+}
+
+// A window draws the scene; a headless run only makes sure every picture on screen could be
+// drawn, so a script meets a missing or broken picture at the frame that shows it.
+bool App::Impl::draw() {
+    if (window_)
+        return drawTo(*renderer_);
+    scene_->buildDrawList(drawList_);
+    return pictureCheck_->check(drawList_, fatal_);
+}
+
+void App::Impl::present() {
+    if (!window_)
+        return;
+    window_->present();
+    // Pace the loop at 60 frames a second when presenting did not wait for the display (no
+    // vertical sync, or a virtual display that reports it without keeping it).
+    const double elapsed = realClock_.now() - realClock_.timeSinceStart();
+    if ((!window_->hasVsync() || elapsed < 0.004) && elapsed < 1.0 / 60.0)
+        SDL_Delay(Uint32((1.0 / 60.0 - elapsed) * 1000.0));
 }
 
 bool App::Impl::drawTo(desktop::SceneRenderer& renderer) {
@@ -346,52 +431,6 @@ bool App::Impl::drawTo(desktop::SceneRenderer& renderer) {
     return true;
 }
 
-bool App::Impl::frame() {
-    if (!fatal_.empty())
-        return false;
-    if (cl_.headless) {
-        manualClock_.step();
-        scene_->update();
-        engine_->update();
-        pumped_->pumpSeconds(HEADLESS_FRAME);
-        if (capture_)
-            capture_->drain();
-        return !quit_ && checkPictures();
-    }
-
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        auto result = input_.handle(event, *scene_, scene_->mainCamera(), window_->windowSize());
-        if (result.quit)
-            quit_ = true;
-        if (result.toggleFullscreen)
-            window_->toggleFullscreen();
-        // Some drivers drop every texture (a lost device, a suspended app on a phone): the
-        // cache must not hand them out again.
-        if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET)
-            renderer_->clearCache();
-    }
-    if (quit_)
-        return false;
-    updateLayout(true);
-    realClock_.beginFrame();
-    scene_->update();
-    engine_->update();
-    if (pumped_)
-        pumped_->pumpSeconds(realClock_.deltaTime());
-    if (capture_)
-        capture_->drain();
-    if (!drawTo(*renderer_))
-        return false;
-    window_->present();
-    // Pace the loop at 60 frames a second when presenting did not wait for the display (no
-    // vertical sync, or a virtual display that reports it without keeping it).
-    const double elapsed = realClock_.now() - realClock_.timeSinceStart();
-    if ((!window_->hasVsync() || elapsed < 0.004) && elapsed < 1.0 / 60.0)
-        SDL_Delay(Uint32((1.0 / 60.0 - elapsed) * 1000.0));
-    return !quit_;
-}
-
 void App::Impl::key(const std::string& name) {
     if (name == "F11" && window_) {
         window_->toggleFullscreen();
@@ -402,41 +441,30 @@ void App::Impl::key(const std::string& name) {
 
 bool App::Impl::screenshot(const std::string& path, std::string& error) {
     if (window_) {
-        const scene::Vec2 size = window_->pixelSize();
         if (!drawTo(*renderer_)) {
             error = fatal_;
             return false;
         }
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, int(size.x), int(size.y), 32,
-                                                              SDL_PIXELFORMAT_ARGB8888);
-        bool ok =
-            surface && SDL_RenderReadPixels(window_->renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888,
-                                            surface->pixels, surface->pitch) == 0;
-        if (!ok)
-            error = std::string("cannot read the window's pixels: ") + SDL_GetError();
-        ok = ok && savePng(surface, path, error);
-        if (surface)
-            SDL_FreeSurface(surface);
+        const bool ok = desktop::Screenshot::saveRenderer(window_->renderer(), path, error);
         window_->present();
         return ok;
     }
     if (!offscreen_) {
-        offscreen_ =
-            SDL_CreateRGBSurfaceWithFormat(0, cl_.width, cl_.height, 32, SDL_PIXELFORMAT_ARGB8888);
-        offscreenRenderer_ = offscreen_ ? SDL_CreateSoftwareRenderer(offscreen_) : nullptr;
-        if (!offscreenRenderer_) {
-            error = std::string("cannot make an off-screen renderer: ") + SDL_GetError();
+        try {
+            offscreen_ = std::make_unique<desktop::OffscreenTarget>(cl_.width, cl_.height);
+        } catch (const std::exception& e) {
+            error = e.what();
             return false;
         }
-        offscreenSceneRenderer_ =
-            std::make_unique<desktop::SceneRenderer>(offscreenRenderer_, *images_, fontPath());
+        offscreenRenderer_ =
+            std::make_unique<desktop::SceneRenderer>(offscreen_->renderer(), *images_, fontPath());
     }
-    if (!drawTo(*offscreenSceneRenderer_)) {
+    if (!drawTo(*offscreenRenderer_)) {
         error = fatal_;
         return false;
     }
-    SDL_RenderFlush(offscreenRenderer_);
-    return savePng(offscreen_, path, error);
+    offscreen_->flush();
+    return desktop::Screenshot::save(offscreen_->surface(), path, error);
 }
 
 // -------------------------------------------------------------------------------------------
@@ -448,7 +476,7 @@ int App::Impl::run() {
     if (!cl_.script.empty()) {
         try {
             commands = ScriptParser::parseFile(cl_.script);
-        } catch (const ScriptError& e) {
+        } catch (const std::exception& e) {
             std::cerr << "tonvale: " << e.what() << '\n';
             return 1;
         }

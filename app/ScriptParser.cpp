@@ -3,9 +3,12 @@
 #include "ScriptError.h"
 
 #include "platform/Files.h"
+#include "platform/desktop/KeyNames.h"
+#include "platform/desktop/Screenshot.h"
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -38,7 +41,7 @@ const std::map<std::string_view, CommandInfo>& commands() {
         {"wait", {Kind::Wait, Args::Seconds, 0, "wait SECONDS"}},
         {"key", {Kind::Key, Args::Rest, 0, "key NAME"}},
         {"type", {Kind::Type, Args::Rest, 0, "type TEXT"}},
-        {"screenshot", {Kind::Screenshot, Args::Rest, 0, "screenshot FILE.png"}},
+        {"screenshot", {Kind::Screenshot, Args::Rest, 0, "screenshot FILE.png|FILE.jpg"}},
         {"capture-start", {Kind::CaptureStart, Args::None, 0, "capture-start"}},
         {"capture-save", {Kind::CaptureSave, Args::Rest, 0, "capture-save FILE.wav"}},
         {"dump", {Kind::Dump, Args::Rest, 0, "dump PATH"}},
@@ -182,12 +185,23 @@ ScriptCommand ScriptParser::parseLine(std::string_view line, int lineNumber,
             // "type" may type nothing but spaces; everything else needs an argument.
             if (value.empty() && command.kind != Kind::Type)
                 throw usage();
-            if (command.kind == Kind::Tap || command.kind == Kind::Dump)
+            if (command.kind == Kind::Tap || command.kind == Kind::Dump ||
+                command.kind == Kind::CaptureSave) {
                 command.path = value;
-            else if (command.kind == Kind::Screenshot || command.kind == Kind::CaptureSave)
+            } else if (command.kind == Kind::Screenshot) {
+                if (!desktop::Screenshot::formatFor(value))
+                    throw fail(desktop::Screenshot::unsupportedFormat(value));
                 command.path = value;
-            else
+            } else if (command.kind == Kind::Key) {
+                // Refused here, before any line runs, like every other bad line.
+                auto key = desktop::KeyNames::canonical(value);
+                if (!key)
+                    throw fail("unknown key '" + value + "' (key names are a window's: Return, "
+                               "Escape, Backspace, Left, F11, A, ...)");
+                command.text = *key;
+            } else {
                 command.text = value;
+            }
             break;
         }
         case Args::Expect: {
@@ -230,6 +244,9 @@ std::vector<ScriptCommand> ScriptParser::parse(std::string_view text, const std:
 }
 
 std::vector<ScriptCommand> ScriptParser::parseFile(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw ScriptError("cannot read script file '" + path + "': it is a folder");
     auto bytes = files::readWholeFile(path);
     if (!bytes)
         throw ScriptError("cannot read script file '" + path + "'");

@@ -53,7 +53,10 @@ TEST(DataFolder, ComesFromTheEnvironmentAndIsCreated) {
     TempFolder dir;
     {
         EnvVar env("TONVALE_DATA_DIR", dir / "private/data//");
-        EXPECT_EQ(resolveDataFolder(), dir / "private/data");
+        const DataFolder folder = DataFolder::resolve();
+        EXPECT_EQ(folder.path(), dir / "private/data");
+        EXPECT_TRUE(folder.writable());
+        EXPECT_EQ(folder.problem(), "");
         EXPECT_TRUE(std::filesystem::is_directory(dir / "private/data"));
     }
     {
@@ -61,15 +64,23 @@ TEST(DataFolder, ComesFromTheEnvironmentAndIsCreated) {
         auto cwd = std::filesystem::current_path();
         std::filesystem::current_path(dir.path());
         EnvVar env("TONVALE_DATA_DIR", "rel");
-        std::string folder = resolveDataFolder();
+        const DataFolder folder = DataFolder::resolve();
         std::filesystem::current_path(cwd);
-        EXPECT_EQ(folder, dir / "rel");
+        EXPECT_EQ(folder.path(), dir / "rel");
     }
-    {
-        // A folder that cannot be created gives an empty answer, not a crash.
-        std::ofstream(dir / "file") << "x";
-        EnvVar env("TONVALE_DATA_DIR", dir / "file/below");
-        EXPECT_EQ(resolveDataFolder(), "");
+}
+
+TEST(DataFolder, AFileInTheWayIsAProblemToShowNotAFailure) {
+    TempFolder dir;
+    std::ofstream(dir / "file") << "x";
+    for (const std::string& asked : {dir / "file", dir / "file/below"}) {
+        EnvVar env("TONVALE_DATA_DIR", asked);
+        const DataFolder folder = DataFolder::resolve();
+        EXPECT_EQ(folder.path(), asked);
+        EXPECT_FALSE(folder.exists());
+        EXPECT_FALSE(folder.writable());
+        EXPECT_NE(folder.problem().find(asked), std::string::npos) << folder.problem();
+        EXPECT_NE(folder.problem().find("not saved"), std::string::npos) << folder.problem();
     }
 }
 
@@ -77,7 +88,7 @@ TEST(DataFolder, FallsBackToThePreferencePath) {
     TempFolder dir;
     EnvVar data("TONVALE_DATA_DIR", "");
     EnvVar home("XDG_DATA_HOME", dir.path());
-    EXPECT_EQ(resolveDataFolder(), dir / "Tonvale");
+    EXPECT_EQ(DataFolder::resolve().path(), dir / "Tonvale");
 }
 
 TEST(SdlBrowser, OnlyWebAndMailLinksAreOpened) {

@@ -49,6 +49,7 @@ TEST(ScriptParser, ParsesEveryCommand) {
     EXPECT_EQ(commands[4].count, 12);
     EXPECT_DOUBLE_EQ(commands[5].seconds, 0.25);
     EXPECT_EQ(commands[6].text, "F11");
+    EXPECT_EQ(commands[8].kind, Kind::Screenshot);
     EXPECT_EQ(commands[7].text, "  two  spaces \"quoted\" ");
     EXPECT_EQ(commands[8].path, "out dir/shot.png");
     EXPECT_EQ(commands[9].kind, Kind::CaptureStart);
@@ -86,7 +87,11 @@ TEST(ScriptParser, BadLinesNameTheFileLineAndProblem) {
         {"expect \"Demo/Label text x", "missing closing quote"},
         {"type \"abc\" def", "unexpected text after the closing quote"},
         {"type \"a\\nb\"", "unknown escape \\n"},
-        {"screenshot", "expected 'screenshot FILE.png'"},
+        {"screenshot", "expected 'screenshot FILE.png|FILE.jpg'"},
+        {"screenshot shot.bmp", "must end in .png, .jpg or .jpeg"},
+        {"screenshot shot", "must end in .png, .jpg or .jpeg"},
+        {"screenshot png", "must end in .png, .jpg or .jpeg"},
+        {"key Hyperdrive", "unknown key 'Hyperdrive'"},
     };
     for (const auto& c : cases) {
         std::string script = "frames 1\n# fine so far\n" + std::string(c.line) + "\nquit\n";
@@ -103,6 +108,20 @@ TEST(ScriptParser, BadLinesNameTheFileLineAndProblem) {
     }
 }
 
+TEST(ScriptParser, KeysAreSentAsAWindowNamesThem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"key return", "Return"}, {"key Escape", "Escape"}, {"key a", "A"},
+        {"key F11", "F11"},       {"key left", "Left"},
+    };
+    for (const auto& [line, name] : cases)
+        EXPECT_EQ(ScriptParser::parseLine(line, 1, "k.txt").text, name) << line;
+}
+
+TEST(ScriptParser, ScreenshotsArePngOrJpegByName) {
+    for (const char* line : {"screenshot a.png", "screenshot b.JPG", "screenshot dir.x/c.jpeg"})
+        EXPECT_EQ(ScriptParser::parseLine(line, 1, "s.txt").kind, Kind::Screenshot) << line;
+}
+
 TEST(ScriptParser, FilesThatCannotBeReadAreNamed) {
     TempFolder dir;
     try {
@@ -113,6 +132,12 @@ TEST(ScriptParser, FilesThatCannotBeReadAreNamed) {
     }
     std::ofstream(dir / "binary.txt", std::ios::binary).write("tap\0x", 5);
     EXPECT_THROW(ScriptParser::parseFile(dir / "binary.txt"), ScriptError);
+    try {
+        ScriptParser::parseFile(dir.path());
+        ADD_FAILURE() << "a folder was read as a script";
+    } catch (const ScriptError& e) {
+        EXPECT_NE(std::string(e.what()).find("it is a folder"), std::string::npos) << e.what();
+    }
     std::ofstream(dir / "ok.txt") << "frames 2\nquit\n";
     EXPECT_EQ(ScriptParser::parseFile(dir / "ok.txt").size(), 2u);
 }

@@ -134,6 +134,8 @@ TEST_F(DemoScript, BadScriptsEndWithTheLineAndReason) {
         {"release\n", "script.txt:1: finger 1 is not down"},
         {"capture-save x.wav\n", "capture-save without capture-start"},
         {"screenshot /nonexistent-folder/shot.png\n", "/nonexistent-folder/shot.png"},
+        {"frames 1\nscreenshot shot.bmp\n", "script.txt:2: cannot write screenshot 'shot.bmp'"},
+        {"frames 1\nkey Hyperdrive\n", "script.txt:2: unknown key 'Hyperdrive'"},
     };
     for (const auto& c : cases) {
         RunResult r = run(c.script);
@@ -144,6 +146,13 @@ TEST_F(DemoScript, BadScriptsEndWithTheLineAndReason) {
         runTonvale({"--headless", "--demo", "--script", file("none.txt")}, {}, dir.path());
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find(file("none.txt")), std::string::npos) << missing.err;
+
+    std::filesystem::create_directories(file("scripts"));
+    RunResult folder =
+        runTonvale({"--headless", "--demo", "--script", file("scripts")}, {}, dir.path());
+    EXPECT_EQ(folder.exitCode, 1);
+    EXPECT_NE(folder.err.find("'" + file("scripts") + "': it is a folder"), std::string::npos)
+        << folder.err;
 }
 
 TEST_F(DemoScript, MissingPictureOrFontNamesTheFile) {
@@ -157,6 +166,20 @@ TEST_F(DemoScript, MissingPictureOrFontNamesTheFile) {
     EXPECT_NE(picture.err.find(emptyAssets + "/art/icon_star.svg"), std::string::npos)
         << picture.err;
 
+    // A picture file that is there but cannot be decoded stops the line whose frame shows it.
+    const std::string brokenAssets = file("broken-assets");
+    std::filesystem::create_directories(brokenAssets);
+    std::filesystem::copy(std::filesystem::path(TONVALE_ASSETS_ART), brokenAssets + "/art",
+                          std::filesystem::copy_options::recursive);
+    std::ofstream(brokenAssets + "/art/icon_play.svg") << "not a picture";
+    RunResult broken = run("expect Demo/Star activeSelf true\nframes 2\n", {"--headless", "--demo"},
+                           {{"TONVALE_ASSETS_DIR", brokenAssets}});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_NE(broken.err.find("script.txt:2: cannot decode picture file '" + brokenAssets +
+                              "/art/icon_play.svg'"),
+              std::string::npos)
+        << broken.err;
+
     RunResult font =
         run("frames 1\n", {"--headless", "--demo"}, {{"TONVALE_FONT", file("gone.ttf")}});
     EXPECT_EQ(font.exitCode, 1);
@@ -169,6 +192,29 @@ TEST_F(DemoScript, HeadlessScreenshotShowsTextTintsAndRotation) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     expectDemoPicture(file("shot.png"));
     EXPECT_FALSE(std::filesystem::exists(file("shot.png.tmp")));
+}
+
+TEST_F(DemoScript, ScreenshotsAreWrittenInTheFormatTheirNameAsks) {
+    RunResult r = run("frames 2\nscreenshot " + file("shot.jpg") + "\nscreenshot " +
+                      file("shot.PNG") + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto head = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes(8, '\0');
+        in.read(bytes.data(), 8);
+        return bytes;
+    };
+    EXPECT_EQ(head(file("shot.jpg")).substr(0, 3), "\xFF\xD8\xFF"); // JPEG's start of image
+    EXPECT_EQ(head(file("shot.PNG")), "\x89PNG\r\n\x1A\n");
+    PngPixels jpeg(file("shot.jpg"));
+    ASSERT_TRUE(jpeg.ok());
+    EXPECT_EQ(jpeg.width(), 1280);
+    // Lossy, but the star and the background keep their colours.
+    EXPECT_TRUE(near(jpeg.at(px(-440), py(60)), STAR, 16));
+    EXPECT_TRUE(near(jpeg.at(px(0), py(-320)), BACKGROUND, 10));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
+            << entry.path();
 }
 
 TEST_F(DemoScript, CaptureSavesExactlyTheFramesRun) {

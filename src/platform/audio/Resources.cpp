@@ -3,6 +3,8 @@
 #include "platform/audio/AudioError.h"
 #include "platform/audio/WavDecoder.h"
 
+#include "platform/Platform.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -57,6 +59,13 @@ std::vector<std::uint8_t> readWhole(const fs::path& file, std::string_view path)
     return bytes;
 }
 
+// The folder the app found once at start-up (Platform::assetsDir); tests that set none get the
+// folder the environment names now.
+fs::path root() {
+    const std::string& fixed = platform().assetsDir;
+    return fixed.empty() ? Resources::assetsRoot() : fs::path(fixed);
+}
+
 } // namespace
 
 ResourceError::ResourceError(std::string path, const std::string& why)
@@ -88,9 +97,9 @@ std::optional<fs::path> Resources::find(std::string_view path,
                                         const std::vector<std::string>& extensions) {
     if (!isSafe(path))
         return std::nullopt;
-    const fs::path root = assetsRoot();
+    const fs::path folder = root();
     for (const auto& ext : extensions) {
-        fs::path candidate = root / fs::path(std::string(path) + ext);
+        fs::path candidate = folder / fs::path(std::string(path) + ext);
         std::error_code ec;
         if (fs::is_regular_file(candidate, ec))
             return candidate;
@@ -103,7 +112,7 @@ audio::SamplePtr Resources::loadSample(std::string_view path) {
     if (!file)
         throw ResourceError(std::string(path),
                             "no such sample (looked for " +
-                                (assetsRoot() / (std::string(path) + ".wav")).string() + ")");
+                                (root() / (std::string(path) + ".wav")).string() + ")");
     const auto bytes = readWhole(*file, path);
     try {
         return audio::WavDecoder::decode(bytes, std::string(path));
@@ -115,7 +124,7 @@ audio::SamplePtr Resources::loadSample(std::string_view path) {
 std::vector<std::uint8_t> Resources::loadBytes(std::string_view path) {
     const auto file = find(path, {".mid", ".midi", ".bytes", ".json", ".txt", ""});
     if (!file)
-        throw ResourceError(std::string(path), "no such resource under " + assetsRoot().string());
+        throw ResourceError(std::string(path), "no such resource under " + root().string());
     return readWhole(*file, path);
 }
 
