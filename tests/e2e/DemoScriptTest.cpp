@@ -46,6 +46,27 @@ TEST(CommandLine, HelpVersionAndBadOptions) {
     EXPECT_NE(size.err.find("12x9000000"), std::string::npos) << size.err;
 }
 
+TEST(CommandLine, ToolsRunWithoutTheAppWhichStartsBesideThem) {
+    // tonvale alone in a folder: its tools work; the instrument is the app beside it, missing.
+    TempFolder dir;
+    const std::string alone = dir / "tonvale";
+    std::filesystem::copy_file(TONVALE_BINARY, alone);
+    RunResult version = runProgram(alone, {"--version"}, {}, dir.path());
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_EQ(version.out, std::string("tonvale ") + TONVALE_VERSION + "\n");
+    RunResult inspect = runProgram(alone, {"inspect", dir / "missing.mid"}, {}, dir.path());
+    EXPECT_EQ(inspect.exitCode, 1);
+    EXPECT_NE(inspect.err.find("tonvale inspect: cannot open " + dir / "missing.mid"),
+              std::string::npos)
+        << inspect.err;
+    RunResult bad = runProgram(alone, {"--fly"}, {}, dir.path());
+    EXPECT_EQ(bad.exitCode, 2);
+
+    RunResult app = runProgram(alone, {"--headless", "--demo", "--script", "s.txt"}, {}, dir.path());
+    EXPECT_EQ(app.exitCode, 1);
+    EXPECT_NE(app.err.find("cannot start " + dir / "tonvale-app"), std::string::npos) << app.err;
+}
+
 TEST_F(DemoScript, TapsDragsAndExpectationsChangeTheScene) {
     RunResult r = run("expect Demo/Button/Label text Tap me\n"
                       "tap Demo/Button\n"

@@ -23,6 +23,11 @@ std::string readAll(const std::string& path) {
 
 RunResult runTonvale(const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& env, const std::string& workFolder) {
+    return runProgram(TONVALE_BINARY, args, env, workFolder);
+}
+
+RunResult runProgram(const std::string& binary, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& env, const std::string& workFolder) {
     std::map<std::string, std::string> merged;
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
@@ -44,7 +49,7 @@ RunResult runTonvale(const std::vector<std::string>& args,
         envp.push_back(s.data());
     envp.push_back(nullptr);
 
-    std::vector<std::string> argStrings{TONVALE_BINARY};
+    std::vector<std::string> argStrings{binary};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& s : argStrings)

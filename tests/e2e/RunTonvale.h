@@ -13,5 +13,8 @@ struct RunResult {
 };
 
 // `env` adds to (or, with an empty value, removes from) the test's own environment.
+RunResult runProgram(const std::string& binary, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& env, const std::string& workFolder);
+// runProgram on the built tonvale.
 RunResult runTonvale(const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& env, const std::string& workFolder);
