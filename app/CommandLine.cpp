@@ -76,12 +76,13 @@ std::string CommandLine::usage() {
            "\n"
            "Script commands (coordinates in layout units, PATH like \"UICanvas/#0/Label\"):\n"
            "  tap PATH | press X Y | move X Y | release | press2 X Y | move2 X Y | release2\n"
-           "  frames N | wait SECONDS | key NAME | type TEXT | screenshot FILE.png\n"
+           "  frames N | wait SECONDS | key NAME | type TEXT | screenshot FILE.png|FILE.jpg\n"
            "  capture-start | capture-save FILE.wav | dump PATH | dump-tree\n"
            "  expect PATH PROPERTY VALUE | quit\n"
            "\n"
            "Environment:\n"
-           "  TONVALE_DATA_DIR    the private data folder (default: the user's data folder)\n"
+           "  TONVALE_DATA_DIR    the private data folder (default: the user's data folder);\n"
+           "                      when it cannot be created or written, nothing is saved\n"
            "  TONVALE_ASSETS_DIR  the assets folder (art, sample banks, songs)\n"
            "  TONVALE_FONT        the TrueType font of every label (default: DejaVu Sans)\n";
 }

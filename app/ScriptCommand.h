@@ -13,9 +13,9 @@ struct ScriptCommand {
         Release,      // release   / release2
         Frames,       // frames N
         Wait,         // wait SECONDS
-        Key,          // key NAME
+        Key,          // key NAME (a window's key name; text holds it as a window sends it)
         Type,         // type TEXT
-        Screenshot,   // screenshot FILE.png
+        Screenshot,   // screenshot FILE.png | FILE.jpg (the format follows the name)
         CaptureStart, // capture-start
         CaptureSave,  // capture-save FILE.wav
         Dump,         // dump PATH

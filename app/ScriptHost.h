@@ -22,7 +22,8 @@ class ScriptHost {
     virtual bool frame() = 0;
     // A key by name ("F11" toggles fullscreen in a window; the rest go to the scene).
     virtual void key(const std::string& name) = 0;
-    // Writes what the screen shows now as a PNG file; false with `error` set when it cannot.
+    // Writes what the screen shows now as a PNG or JPEG file, as the name's extension says;
+    // false with `error` set when it cannot.
     virtual bool screenshot(const std::string& path, std::string& error) = 0;
     // The output recorder, or null when the app runs without audio.
     virtual AudioCapture* capture() = 0;
