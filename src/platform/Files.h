@@ -39,11 +39,16 @@ inline std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string&
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad())
+    // A folder opens, and reading it throws from inside the stream buffer.
+    try {
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+        if (in.bad())
+            return std::nullopt;
+        return bytes;
+    } catch (const std::ios_base::failure&) {
         return std::nullopt;
-    return bytes;
+    }
 }
 
 // Writes `size` bytes to `path` atomically (temporary file + rename), creating or replacing it.

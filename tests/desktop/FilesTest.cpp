@@ -57,6 +57,8 @@ TEST(Files, WriteReadListDelete) {
     EXPECT_TRUE(files::deleteFile(folder + "/a.wav"));
     EXPECT_FALSE(files::deleteFile(folder + "/a.wav"));
     EXPECT_FALSE(files::readWholeFile(folder + "/a.wav"));
+    // A folder where a file is expected reads as nothing, without throwing.
+    EXPECT_FALSE(files::readWholeFile(folder + "/sub.wav"));
     EXPECT_TRUE(files::listFiles(dir / "missing", "*").empty());
     EXPECT_FALSE(files::writeFileAtomic(dir / "missing/x.wav", std::string_view("x")));
 }
