@@ -196,8 +196,9 @@ ScriptCommand ScriptParser::parseLine(std::string_view line, int lineNumber,
                 // Refused here, before any line runs, like every other bad line.
                 auto key = desktop::KeyNames::canonical(value);
                 if (!key)
-                    throw fail("unknown key '" + value + "' (key names are a window's: Return, "
-                               "Escape, Backspace, Left, F11, A, ...)");
+                    throw fail("unknown key '" + value +
+                               "' (keys go by a window's names: Return, Escape, Backspace, "
+                               "Left, F11, A, ...)");
                 command.text = *key;
             } else {
                 command.text = value;

@@ -62,7 +62,8 @@ TEST(CommandLine, ToolsRunWithoutTheAppWhichStartsBesideThem) {
     RunResult bad = runProgram(alone, {"--fly"}, {}, dir.path());
     EXPECT_EQ(bad.exitCode, 2);
 
-    RunResult app = runProgram(alone, {"--headless", "--demo", "--script", "s.txt"}, {}, dir.path());
+    RunResult app =
+        runProgram(alone, {"--headless", "--demo", "--script", "s.txt"}, {}, dir.path());
     EXPECT_EQ(app.exitCode, 1);
     EXPECT_NE(app.err.find("cannot start " + dir / "tonvale-app"), std::string::npos) << app.err;
 }
@@ -216,8 +217,8 @@ TEST_F(DemoScript, HeadlessScreenshotShowsTextTintsAndRotation) {
 }
 
 TEST_F(DemoScript, ScreenshotsAreWrittenInTheFormatTheirNameAsks) {
-    RunResult r = run("frames 2\nscreenshot " + file("shot.jpg") + "\nscreenshot " +
-                      file("shot.PNG") + "\n");
+    RunResult r =
+        run("frames 2\nscreenshot " + file("shot.jpg") + "\nscreenshot " + file("shot.PNG") + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto head = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -234,8 +235,7 @@ TEST_F(DemoScript, ScreenshotsAreWrittenInTheFormatTheirNameAsks) {
     EXPECT_TRUE(near(jpeg.at(px(-440), py(60)), STAR, 16));
     EXPECT_TRUE(near(jpeg.at(px(0), py(-320)), BACKGROUND, 10));
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
-            << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 TEST_F(DemoScript, CaptureSavesExactlyTheFramesRun) {

@@ -26,7 +26,7 @@ class GrowingBuffer {
         rw_->size = [](SDL_RWops* rw) -> Sint64 { return Sint64(self(rw).bytes_.size()); };
         rw_->seek = [](SDL_RWops* rw, Sint64 offset, int whence) -> Sint64 {
             GrowingBuffer& b = self(rw);
-            Sint64 base = whence == RW_SEEK_SET ? 0
+            Sint64 base = whence == RW_SEEK_SET   ? 0
                           : whence == RW_SEEK_CUR ? Sint64(b.pos_)
                                                   : Sint64(b.bytes_.size());
             if (base + offset < 0)
@@ -108,11 +108,11 @@ bool Screenshot::save(SDL_Surface* surface, const std::string& path, std::string
         return false;
     }
     GrowingBuffer buffer;
-    const int encoded =
-        !buffer.rw() ? -1
-        : *format == Format::Png
-            ? IMG_SavePNG_RW(surface, buffer.rw(), 0)
-            : IMG_SaveJPG_RW(surface, buffer.rw(), 0, JPEG_QUALITY);
+    int encoded = -1;
+    if (buffer.rw() && *format == Format::Png)
+        encoded = IMG_SavePNG_RW(surface, buffer.rw(), 0);
+    else if (buffer.rw())
+        encoded = IMG_SaveJPG_RW(surface, buffer.rw(), 0, JPEG_QUALITY);
     if (encoded != 0 || buffer.bytes().empty()) {
         error = "cannot encode screenshot '" + path + "': " + IMG_GetError();
         return false;
@@ -124,8 +124,7 @@ bool Screenshot::save(SDL_Surface* surface, const std::string& path, std::string
     return true;
 }
 
-bool Screenshot::saveRenderer(SDL_Renderer* renderer, const std::string& path,
-                              std::string& error) {
+bool Screenshot::saveRenderer(SDL_Renderer* renderer, const std::string& path, std::string& error) {
     int width = 0, height = 0;
     if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) {
         error = std::string("cannot read the screen's size: ") + SDL_GetError();
