@@ -1,5 +1,6 @@
 #include "platform/midi/MidiReader.h"
 
+#include "platform/ByteOrder.h"
 #include "platform/midi/MidiError.h"
 
 #include <algorithm>
@@ -135,11 +136,8 @@ class Parser {
         throw MidiError(what, at, track_);
     }
 
-    std::uint32_t be32(std::size_t at) const {
-        return std::uint32_t(data_[at]) << 24 | std::uint32_t(data_[at + 1]) << 16 |
-               std::uint32_t(data_[at + 2]) << 8 | data_[at + 3];
-    }
-    unsigned be16(std::size_t at) const { return unsigned(data_[at]) << 8 | data_[at + 1]; }
+    std::uint32_t be32(std::size_t at) const { return bytes::loadBe32(data_ + at); }
+    unsigned be16(std::size_t at) const { return bytes::loadBe16(data_ + at); }
 
     // Returns the offset of the first chunk after the header.
     std::size_t readHeader() {
