@@ -30,10 +30,6 @@ std::string chunkName(const std::uint8_t* id) {
     return "\"" + name + "\"";
 }
 
-bool looksLikeChunkId(const std::uint8_t* id) {
-    return std::all_of(id, id + 4, [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; });
-}
-
 // Data bytes of the system common and real-time messages some writers leave in files;
 // -1 for the two undefined status bytes.
 int systemMessageLength(std::uint8_t status) {
@@ -61,18 +57,17 @@ class Parser {
         // A note takes at least six bytes (on and off with running status): no regrowth for
         // dense files, at most four times the file size for sparse ones.
         file_.notes.reserve(size_ / 6);
-        while (size_ - pos >= 8) {
+        // Only the tracks the header declares are read: whatever follows them (stray bytes, a
+        // chunk cut short, extra track chunks) is not part of the song. A second header ends
+        // the file too: some files hold two whole copies of themselves, and reading on would
+        // sound every note twice.
+        while (size_ - pos >= 8 && file_.tracks < file_.declaredTracks) {
             const std::uint8_t* id = data_ + pos;
             const std::uint32_t length = be32(pos + 4);
             const bool isTrack = std::memcmp(id, "MTrk", 4) == 0;
-            const bool declaredAllRead = file_.tracks >= file_.declaredTracks;
-            // Stray bytes after the declared tracks are common enough to ignore, even when
-            // they happen to start like a chunk.
-            if (!isTrack && declaredAllRead && !looksLikeChunkId(id))
+            if (std::memcmp(id, "MThd", 4) == 0)
                 break;
             if (length > size_ - pos - 8) {
-                if (declaredAllRead)
-                    break;
                 track_ = isTrack ? file_.tracks + 1 : 0;
                 fail((isTrack ? std::string("track chunk") : "chunk " + chunkName(id)) +
                          " length " + std::to_string(length) +
