@@ -183,13 +183,14 @@ inline std::optional<Chunk> findChunk(std::span<const std::uint8_t> bytes, std::
 struct Layout {
     Format format;              // an extensible format's code is its sub-format's
     std::size_t dataOffset = 0; // first sample byte
-    std::size_t dataBytes = 0;  // the data chunk's size, all of it inside the file
+    std::size_t dataBytes = 0;  // the data chunk's declared size, all of it inside the file
 };
 
 // Reads the "RIFF"/"WAVE" header and finds the "fmt " and "data" chunks wherever they are in
-// the chunk list. Throws FormatError when the ids are missing, a chunk is missing or the format
-// block is short. A data chunk longer than the file is cut to the bytes present. The format's
-// values are not checked here.
+// the chunk list. Throws FormatError when the ids are missing, a chunk is missing, the format
+// block is short, or the data chunk declares more bytes than the file holds (a file cut short:
+// reading what is left would make a short or empty sound with no word of the damage).
+// The format's values are not checked here.
 inline Layout parse(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
         std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
@@ -212,8 +213,13 @@ inline Layout parse(std::span<const std::uint8_t> bytes) {
     const std::optional<Chunk> data = findChunk(bytes, 12, "data");
     if (!data)
         throw FormatError("no data chunk");
+    const std::size_t available = bytes.size() - data->body();
+    if (data->size > available)
+        throw FormatError("the data chunk declares " + std::to_string(data->size) +
+                          " bytes but the file holds " + std::to_string(available) +
+                          " after its header: the file is cut short");
     layout.dataOffset = data->body();
-    layout.dataBytes = std::min<std::size_t>(data->size, bytes.size() - data->body());
+    layout.dataBytes = data->size;
     return layout;
 }
 

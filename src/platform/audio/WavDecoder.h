@@ -15,8 +15,8 @@ class WavDecoder {
     // Decodes a whole WAV image; chunks may come in any order, unknown ones are skipped.
     // Throws AudioFormatError naming `name` and the fault when the data are not a WAV file this
     // decoder reads (no RIFF/WAVE, no fmt or data chunk, a compressed format, zero channels or
-    // rate). A data chunk longer than the file is cut. Any thread: no state, no platform
-    // service.
+    // rate) or the file is cut short (its data chunk declares more bytes than follow). Any
+    // thread: no state, no platform service.
     static SamplePtr decode(std::span<const std::uint8_t> bytes, const std::string& name);
 };
 
