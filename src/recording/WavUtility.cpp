@@ -68,16 +68,18 @@ const std::uint8_t* dataChunk(std::span<const std::uint8_t> source, int headerOf
 
 // ---- files -----------------------------------------------------------------------------------
 
-// True when `path` names something inside `folder` (compared component by component after
-// resolving "..", "." and symbolic links), so "/data/../etc" or "/data2" never pass for "/data".
+// True when `path` names something inside `folder`, compared component by component after
+// making both absolute and resolving "." and ".." by the text alone, so "/data/../etc" or
+// "/data2" never pass for "/data". Symbolic links are not followed: a folder inside the data
+// folder may be a link to another disk, and the recordings saved through it must read back.
 bool isInsideFolder(const fs::path& path, const std::string& folder) {
     if (folder.empty())
         return false;
     std::error_code ec;
-    const fs::path base = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    const fs::path base = fs::absolute(folder, ec).lexically_normal();
     if (ec)
         return false;
-    const fs::path target = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    const fs::path target = fs::absolute(path, ec).lexically_normal();
     if (ec)
         return false;
     auto b = base.begin(), t = target.begin();
@@ -87,7 +89,7 @@ bool isInsideFolder(const fs::path& path, const std::string& folder) {
         if (t == target.end() || *t != *b)
             return false;
     }
-    return t != target.end();
+    return t != target.end() && !t->empty();
 }
 
 void logWarning(const std::string& text) {
