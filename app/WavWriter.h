@@ -6,8 +6,9 @@
 
 namespace tonvale::app {
 
-// `interleaved` holds whole frames of `channels` floats in -1..1 (values beyond are clipped);
-// `rate` in Hz. False when the file could not be written.
+// `interleaved` holds frames of `channels` floats in -1..1 (values beyond are clipped, NaN is
+// silence, an incomplete last frame is dropped); `rate` in Hz. False when the file could not be
+// written.
 bool writeWav16(const std::string& path, std::span<const float> interleaved, int channels,
                 int rate);
 

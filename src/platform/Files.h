@@ -1,18 +1,14 @@
 #pragma once
 // Files: the small file-system toolkit of the system classes and the desktop backend.
 //
-// Every write is atomic: the bytes go to a temporary file beside the target, are flushed to
-// disk, and the temporary file is renamed over the target, so a reader sees the old file or the
+// Every write is atomic (writeFileAtomic, see AtomicFile.h): a reader sees the old file or the
 // new one, never half of one. Failures are values (false / nullopt); nothing here throws.
 
+#include "platform/AtomicFile.h"
 #include "platform/LocalDateTime.h"
 #include "platform/Platform.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -49,49 +45,6 @@ inline std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string&
     } catch (const std::ios_base::failure&) {
         return std::nullopt;
     }
-}
-
-// Writes `size` bytes to `path` atomically (temporary file + rename), creating or replacing it.
-// The containing folder must exist. On failure errno tells why.
-inline bool writeFileAtomic(const std::string& path, const void* data, std::size_t size) {
-    static std::atomic<unsigned> counter{0};
-    const std::string temp =
-        path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const auto* p = static_cast<const char*>(data);
-    std::size_t left = size;
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        errno = error;
-    }
-    return ok;
-}
-
-inline bool writeFileAtomic(const std::string& path, std::string_view text) {
-    return writeFileAtomic(path, text.data(), text.size());
-}
-
-inline bool writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    return writeFileAtomic(path, bytes.data(), bytes.size());
 }
 
 // Deletes the file at `path`; false when there was nothing to delete or it could not be.

@@ -1,12 +1,12 @@
 #include "recording/WavUtility.h"
 
+#include "platform/ByteOrder.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
+#include "platform/WavFormat.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,24 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// ---- little-endian helpers -----------------------------------------------------------------
-
-void appendInt32(WavUtility::MemoryStream& stream, std::int32_t value, const char* tag) {
-    const auto u = static_cast<std::uint32_t>(value);
-    const std::uint8_t bytes[4] = {std::uint8_t(u), std::uint8_t(u >> 8), std::uint8_t(u >> 16),
-                                   std::uint8_t(u >> 24)};
-    WavUtility::WriteBytesToMemoryStream(stream, bytes, tag);
-}
-
-void appendUInt16(WavUtility::MemoryStream& stream, std::uint16_t value, const char* tag) {
-    const std::uint8_t bytes[2] = {std::uint8_t(value), std::uint8_t(value >> 8)};
-    WavUtility::WriteBytesToMemoryStream(stream, bytes, tag);
-}
-
-void appendText(WavUtility::MemoryStream& stream, const char (&text)[5], const char* tag) {
-    WavUtility::WriteBytesToMemoryStream(
-        stream, std::span(reinterpret_cast<const std::uint8_t*>(text), 4), tag);
-}
+// ---- checked conversions and bounded reads -------------------------------------------------
 
 std::uint16_t toUInt16Checked(long long value, const char* what) {
     if (value < 0 || value > std::numeric_limits<std::uint16_t>::max())
@@ -64,15 +47,12 @@ void requireBytes(std::span<const std::uint8_t> bytes, long long offset, long lo
 
 std::int32_t readInt32(std::span<const std::uint8_t> bytes, long long offset, const char* what) {
     requireBytes(bytes, offset, 4, what);
-    const std::uint8_t* p = bytes.data() + offset;
-    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
-                                     std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+    return static_cast<std::int32_t>(tonvale::bytes::loadLe32(bytes.data() + offset));
 }
 
 std::uint16_t readUInt16(std::span<const std::uint8_t> bytes, long long offset, const char* what) {
     requireBytes(bytes, offset, 2, what);
-    const std::uint8_t* p = bytes.data() + offset;
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+    return tonvale::bytes::loadLe16(bytes.data() + offset);
 }
 
 // The data chunk's size D at `headerOffset`, checked against the bytes that follow it.
@@ -88,16 +68,18 @@ const std::uint8_t* dataChunk(std::span<const std::uint8_t> source, int headerOf
 
 // ---- files -----------------------------------------------------------------------------------
 
-// True when `path` names something inside `folder` (compared component by component after
-// resolving "..", "." and symbolic links), so "/data/../etc" or "/data2" never pass for "/data".
+// True when `path` names something inside `folder`, compared component by component after
+// making both absolute and resolving "." and ".." by the text alone, so "/data/../etc" or
+// "/data2" never pass for "/data". Symbolic links are not followed: a folder inside the data
+// folder may be a link to another disk, and the recordings saved through it must read back.
 bool isInsideFolder(const fs::path& path, const std::string& folder) {
     if (folder.empty())
         return false;
     std::error_code ec;
-    const fs::path base = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    const fs::path base = fs::absolute(folder, ec).lexically_normal();
     if (ec)
         return false;
-    const fs::path target = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    const fs::path target = fs::absolute(path, ec).lexically_normal();
     if (ec)
         return false;
     auto b = base.begin(), t = target.begin();
@@ -107,32 +89,21 @@ bool isInsideFolder(const fs::path& path, const std::string& folder) {
         if (t == target.end() || *t != *b)
             return false;
     }
-    return t != target.end();
+    return t != target.end() && !t->empty();
 }
 
 void logWarning(const std::string& text) {
     tonvale::files::debugLog(text);
 }
 
-bool hasIdAt(std::span<const std::uint8_t> bytes, long long offset, const char* id) {
-    return offset >= 0 && offset + 4 <= static_cast<long long>(bytes.size()) &&
-           std::memcmp(bytes.data() + offset, id, 4) == 0;
-}
-
 // The data chunk is taken to follow the "fmt " chunk directly, which holds for every file the
 // app writes. Files from other tools may put chunks in between ("fact", "LIST"); when the bytes
-// before the fixed position do not say "data", walk the chunks from there and use a "data"
-// chunk found further on. Without one, the fixed position stands.
+// at the fixed position do not say "data", walk the chunks from there and use a "data" chunk
+// found further on. Without one, the fixed position stands.
 long long findDataSizeOffset(std::span<const std::uint8_t> bytes, long long fixed) {
-    if (hasIdAt(bytes, fixed - 4, "data"))
-        return fixed;
-    long long chunk = fixed - 4;
-    while (chunk >= 0 && chunk + 8 <= static_cast<long long>(bytes.size())) {
-        if (hasIdAt(bytes, chunk, "data"))
-            return chunk + 4;
-        const auto size = static_cast<std::uint32_t>(readInt32(bytes, chunk + 4, "chunk size"));
-        chunk += 8 + static_cast<long long>(size) + (size & 1); // chunks are padded to even
-    }
+    if (const auto data =
+            tonvale::wav::findChunk(bytes, static_cast<std::size_t>(fixed - 4), "data"))
+        return static_cast<long long>(data->offset) + 4;
     return fixed;
 }
 
@@ -186,27 +157,27 @@ WavUtility::Bytes WavUtility::FromMonoAudioClip(std::span<const float> datas, in
 
 int WavUtility::WriteFileHeader(MemoryStream& stream, int fileSize) {
     const auto before = stream.size();
-    appendText(stream, "RIFF", "ID");
-    appendInt32(stream, toInt32Checked(static_cast<long long>(fileSize) - 8, "chunk size"),
-                "CHUNK_SIZE");
-    appendText(stream, "WAVE", "FORMAT");
+    const std::int32_t chunkSize =
+        toInt32Checked(static_cast<long long>(fileSize) - 8, "chunk size");
+    tonvale::wav::appendRiffHeader(stream, static_cast<std::uint32_t>(chunkSize));
     return static_cast<int>(stream.size() - before);
 }
 
 int WavUtility::WriteFileFormat(MemoryStream& stream, int channels, int sampleRate,
-                                [[maybe_unused]] std::uint16_t bitDepth) {
+                                std::uint16_t bitDepth) {
     const auto before = stream.size();
     const long long bytesPerSample = bitDepth / 8;
     const long long byteRate = static_cast<long long>(sampleRate) * channels * bytesPerSample;
     const long long blockAlign = static_cast<long long>(channels) * bytesPerSample;
-    appendText(stream, "fmt ", "FMT_ID");
-    appendInt32(stream, 16, "SUBCHUNK_SIZE");
-    appendUInt16(stream, 1, "AUDIO_FORMAT");
-    appendUInt16(stream, toUInt16Checked(channels, "channel count"), "CHANNELS");
-    appendInt32(stream, sampleRate, "SAMPLE_RATE");
-    appendInt32(stream, toInt32Checked(byteRate, "byte rate"), "BYTE_RATE");
-    appendUInt16(stream, toUInt16Checked(blockAlign, "block alignment"), "BLOCK_ALIGN");
-    appendUInt16(stream, bitDepth, "BITS_PER_SAMPLE");
+    tonvale::wav::Format format;
+    format.code = tonvale::wav::FORMAT_PCM;
+    format.channels = toUInt16Checked(channels, "channel count");
+    format.sampleRate = static_cast<std::uint32_t>(sampleRate);
+    format.bitsPerSample = bitDepth;
+    // Both fit their fields once checked, so the format block's own arithmetic gives them.
+    toInt32Checked(byteRate, "byte rate");
+    toUInt16Checked(blockAlign, "block alignment");
+    tonvale::wav::appendFmtChunk(stream, format);
     return static_cast<int>(stream.size() - before);
 }
 
@@ -216,8 +187,7 @@ int WavUtility::WriteFileData(MemoryStream& stream, std::span<const float> data,
     const long long dataSize = static_cast<long long>(data.size()) * BlockSize_16Bit;
     const std::int32_t size = toInt32Checked(dataSize, "data size");
     const Bytes samples = ConvertAudioClipDataToInt16ByteArray(data);
-    appendText(stream, "data", "DATA_ID");
-    appendInt32(stream, size, "DATA_SIZE");
+    tonvale::wav::appendDataChunkHeader(stream, static_cast<std::uint32_t>(size));
     WriteBytesToMemoryStream(stream, samples, "DATA");
     return static_cast<int>(stream.size() - before);
 }
@@ -229,33 +199,13 @@ int WavUtility::WriteBytesToMemoryStream(MemoryStream& stream, std::span<const s
 }
 
 WavUtility::Bytes WavUtility::ConvertAudioClipDataToInt16ByteArray(std::span<const float> data) {
-    // Adding and removing 1.5 * 2^23 rounds a float of magnitude below 2^22 to the nearest
-    // integer, halves to even, in the default rounding mode. It needs no library call and no
-    // branch, so the loop vectorises and stays fast for minutes of audio. A product rounds into
-    // -32768..32767 exactly when it lies in [-32768.5, 32767.5) (32767.5 rounds to 32768, the
-    // even neighbour); NaN fails that test too.
-    constexpr float ROUNDER = 12582912.0f;
+    // No limiting here: both callers clamp to -1..1 first, and a value that still does not fit
+    // is a fault to report, not to hide.
     Bytes out(data.size() * BlockSize_16Bit);
-    std::uint8_t* dst = out.data();
-    bool inRange = true;
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        const float scaled = data[i] * 32767.0f;
-        const bool ok = scaled >= -32768.5f && scaled < 32767.5f;
-        inRange &= ok;
-        const float safe = ok ? scaled : 0.0f;
-        const auto rounded = static_cast<std::int32_t>((safe + ROUNDER) - ROUNDER);
-        const auto u = static_cast<std::uint16_t>(rounded);
-        dst[2 * i] = static_cast<std::uint8_t>(u);
-        dst[2 * i + 1] = static_cast<std::uint8_t>(u >> 8);
-    }
-    if (!inRange) {
-        for (std::size_t i = 0; i < data.size(); ++i) {
-            const float scaled = data[i] * 32767.0f;
-            if (!(scaled >= -32768.5f && scaled < 32767.5f))
-                throw std::overflow_error("WAV sample " + std::to_string(data[i]) + " at index " +
-                                          std::to_string(i) + " overflows 16 bits");
-        }
-    }
+    const std::size_t unfit = tonvale::wav::encodePcm16Unlimited(data, out.data());
+    if (unfit < data.size())
+        throw std::overflow_error("WAV sample " + std::to_string(data[unfit]) + " at index " +
+                                  std::to_string(unfit) + " overflows 16 bits");
     return out;
 }
 
@@ -345,7 +295,7 @@ WavUtility::Convert16BitByteArrayToAudioClipData(std::span<const std::uint8_t> s
     const std::uint8_t* p = dataChunk(source, headerOffset, size);
     std::vector<float> out(static_cast<std::size_t>(size / 2));
     for (std::size_t k = 0; k < out.size(); ++k) {
-        const auto v = static_cast<std::int16_t>(p[2 * k] | p[2 * k + 1] << 8);
+        const auto v = static_cast<std::int16_t>(tonvale::bytes::loadLe16(p + 2 * k));
         out[k] = static_cast<float>(v) / 32767.0f;
     }
     return out;
@@ -372,9 +322,7 @@ WavUtility::Convert32BitByteArrayToAudioClipData(std::span<const std::uint8_t> s
     const std::uint8_t* p = dataChunk(source, headerOffset, size);
     std::vector<float> out(static_cast<std::size_t>(size / 4));
     for (std::size_t k = 0; k < out.size(); ++k) {
-        const std::uint32_t u = std::uint32_t(p[4 * k]) | std::uint32_t(p[4 * k + 1]) << 8 |
-                                std::uint32_t(p[4 * k + 2]) << 16 |
-                                std::uint32_t(p[4 * k + 3]) << 24;
+        const std::uint32_t u = tonvale::bytes::loadLe32(p + 4 * k);
         out[k] = static_cast<float>(static_cast<std::int32_t>(u)) * 0x1p-31f;
     }
     return out;

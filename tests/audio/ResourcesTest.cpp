@@ -102,10 +102,9 @@ TEST(WavDecoder, ReadsEveryPcmAndFloatLayout) {
         {"float", wav(3, 1, 48000, 32, floatBytes({0.25f, -0.75f})), 1, {0.25f, -0.75f}},
         {"extensible 16-bit", wav(1, 1, 44100, 16, {0x00, 0x20}, true), 1, {0.25f}},
         {"chunk before data", wav(1, 1, 44100, 16, {0x00, 0x20}, false, true), 1, {0.25f}},
-        {"data longer than file",
-         wav(1, 1, 44100, 16, {0x00, 0x20, 0x00}, false, false, 100),
-         1,
-         {0.25f}},
+        // Honest sizes that fill no whole last frame, or no frame at all, are short sounds.
+        {"odd data size, no pad byte", wav(1, 1, 44100, 16, {0x00, 0x20, 0x00}), 1, {0.25f}},
+        {"empty data chunk", wav(1, 1, 44100, 16, {}), 1, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,6 +115,27 @@ TEST(WavDecoder, ReadsEveryPcmAndFloatLayout) {
             EXPECT_FLOAT_EQ(s->data()[i], c.expect[i]);
     }
     EXPECT_EQ(WavDecoder::decode(cases[0].bytes, "x")->rate(), 44100);
+}
+
+TEST(WavDecoder, AFileCutShortIsAnError) {
+    // Cut anywhere after the data chunk's header, or with a data size larger than the bytes
+    // that follow: decoding what is left would give a short or silent sample and no word of it.
+    const auto whole = wav(1, 1, 44100, 16, {0x00, 0x20, 0x00, 0x40, 0x00, 0x60, 0x00, 0x80});
+    for (std::size_t cut : {std::size_t(44), std::size_t(45), whole.size() - 1}) {
+        SCOPED_TRACE(cut);
+        const std::vector<std::uint8_t> b(whole.begin(), whole.begin() + long(cut));
+        try {
+            WavDecoder::decode(b, "MarimbaTone/Yarn/C3");
+            ADD_FAILURE() << "decoded";
+        } catch (const AudioFormatError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("MarimbaTone/Yarn/C3"), std::string::npos) << what;
+            EXPECT_NE(what.find("cut short"), std::string::npos) << what;
+        }
+    }
+    EXPECT_THROW(WavDecoder::decode(wav(1, 1, 44100, 16, {0x00, 0x20}, false, false, 2), "x"),
+                 AudioFormatError);
+    EXPECT_EQ(WavDecoder::decode(whole, "x")->frames(), 4u);
 }
 
 TEST(WavDecoder, RejectsWhatIsNotAReadableWav) {
@@ -144,6 +164,9 @@ class ResourcesTest : public ::testing::Test {
         write(root_ / "MarimbaTone" / "Yarn" / "C3#.wav",
               wav(1, 1, 44100, 16, {0x00, 0x40, 0x00, 0xC0}));
         write(root_ / "MarimbaTone" / "Yarn" / "D3.wav", {'n', 'o', 'p', 'e'});
+        auto cut = wav(1, 1, 44100, 16, {0x00, 0x40, 0x00, 0xC0});
+        cut.resize(cut.size() - 3);
+        write(root_ / "MarimbaTone" / "Yarn" / "E3.wav", cut);
         write(root_ / "Song" / "1.mid", {'M', 'T', 'h', 'd'});
         setenv("TONVALE_ASSETS_DIR", root_.c_str(), 1);
     }
@@ -173,8 +196,8 @@ TEST_F(ResourcesTest, LoadsSamplesAndBytesByPathWithoutExtension) {
 }
 
 TEST_F(ResourcesTest, FailuresNameThePath) {
-    const char* missing[] = {"MarimbaTone/Yarn/Z9", "MarimbaTone/Yarn/D3", "../etc/passwd",
-                             "/etc/passwd", ""};
+    const char* missing[] = {"MarimbaTone/Yarn/Z9", "MarimbaTone/Yarn/D3", "MarimbaTone/Yarn/E3",
+                             "../etc/passwd",       "/etc/passwd",         ""};
     for (const char* p : missing) {
         SCOPED_TRACE(p);
         try {

@@ -234,13 +234,32 @@ std::vector<RuleCase> ruleCases() {
                      {{0, 10, 60, 0}},
                      1});
 
+    // Track chunks beyond the declared count are not read (mido 1.2 reads the same one track).
     cases.push_back(
         {"DeclaredTrackCountSmallerThanPresent",
          smf(1, 480,
              {Track().on(5, 0, 60).off(10, 0, 60).end(), Track().on(0, 0, 61).off(10, 0, 61).end()},
              1),
-         {{0, 10, 61, 0}, {5, 10, 60, 0}},
-         2});
+         {{5, 10, 60, 0}},
+         1});
+
+    {
+        // A file holding two whole copies of itself, header and all. Read on, every note would
+        // sound twice; mido 1.2 reads one track and its two notes, as here.
+        const Bytes copy =
+            smf(0, 480, {Track().on(0, 0, 60).off(480, 0, 60).on(0, 0, 64).off(480, 0, 64).end()});
+        cases.push_back({"TwoCopiesOfTheWholeFileReadOnce",
+                         copy + copy,
+                         {{0, 480, 60, 0}, {480, 480, 64, 0}},
+                         1});
+        // A second header before the declared tracks are all there ends the file as well
+        // (mido 1.2 refuses this file: it wants a track chunk there).
+        const Bytes second = chunk("MTrk", Track().on(0, 0, 62).off(480, 0, 62).end().bytes());
+        cases.push_back({"SecondHeaderEndsTheTracks",
+                         header(1, 2, 480) + second + header(1, 2, 480) + second + second,
+                         {{0, 480, 62, 0}},
+                         1});
+    }
 
     cases.push_back({"StrayBytesAfterTheLastTrack",
                      smf(0, 480, {Track().on(0, 0, 60).off(10, 0, 60).end()}) +

@@ -9,9 +9,10 @@ in microseconds.
 
 Files compared: random files written here from a fixed seed (formats 0, 1 and 2, running status,
 also across meta events, velocity-0 note-offs, overlapping notes of one pitch, tempo changes in
-any track, system exclusive and meta events), the packaged songs when --songs names a folder
-holding them, and any files given on the command line. Files cut short inside a chunk must be
-refused by both readers.
+any track, system exclusive and meta events), some of them also written twice over into one file
+(two headers, twice the tracks: both readers read the first copy alone), the packaged songs when
+--songs names a folder holding them, and any files given on the command line. Files cut short
+inside a chunk must be refused by both readers.
 
 usage: compare_with_mido.py --inspect BINARY --work DIR [--songs DIR] [FILE.mid ...]
 The binary is run as `BINARY inspect FILE`.
@@ -202,6 +203,12 @@ def main():
         with open(path, 'wb') as f:
             f.write(data)
         files.append(path)
+        if i % 10 == 5:
+            # Two whole copies of one file, header and all: only the first copy is the song.
+            doubled_path = os.path.join(args.work, 'doubled-%03d.mid' % i)
+            with open(doubled_path, 'wb') as f:
+                f.write(data + data)
+            files.append(doubled_path)
         if i % 10 == 0 and first_track_end > 23:
             cut = rng.randint(23, first_track_end - 1)  # inside the first track's data
             cut_path = os.path.join(args.work, 'cut-%03d.mid' % i)

@@ -547,6 +547,32 @@ TEST_F(WavFolders, ReadsPathsOnlyUnderTheDataFolders) {
     }
 }
 
+TEST_F(WavFolders, AFolderInsideTheDataFolderMayBeALinkToAnotherDisk) {
+    // The recordings folder is a symbolic link to a folder outside the data folder: what is
+    // saved through it reads back. ".." still climbs by the path as written, not by the link.
+    fs::create_directories(root_ / "otherdisk");
+    fs::create_directory_symlink(root_ / "otherdisk", data_ / "Records");
+    const std::vector<float> values{0.25f, -0.25f, 0.5f};
+    std::optional<std::string> saved;
+    WavUtility::FromMonoAudioClip(values, 44100, saved, true, "Records", std::nullopt,
+                                  std::nullopt);
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(fs::exists(root_ / "otherdisk" / fs::path(*saved).filename()));
+    const auto sample = WavUtility::ToAudioClip(*saved);
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->frames(), 3u);
+    EXPECT_EQ(sample->data()[0], 8192.0f / 32767.0f);
+
+    writeFile(root_ / "d.wav", image(values));
+    writeFile(root_ / "otherdisk" / "e.wav", image(values));
+    for (const std::string& outside : {(data_ / "Records" / ".." / ".." / "d.wav").string(),
+                                       (root_ / "otherdisk" / "e.wav").string()}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(WavUtility::ToAudioClip(outside), nullptr) << outside;
+        EXPECT_NE(testing::internal::GetCapturedStderr(), "") << outside;
+    }
+}
+
 TEST_F(WavFolders, ReadsFilesWrittenBySoxAndPythonWave) {
     // sox writes 24-bit audio as an extensible "fmt " chunk of 40 bytes followed by a "fact"
     // chunk; Python writes the plain 44-byte layout.

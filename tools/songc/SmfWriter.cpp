@@ -1,5 +1,7 @@
 #include "SmfWriter.h"
 
+#include "platform/ByteOrder.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -23,11 +25,6 @@ void putVarLen(std::vector<std::uint8_t>& out, std::uint64_t value) {
         buffer[n++] = static_cast<std::uint8_t>(0x80 | (value & 0x7F));
     while (n > 0)
         out.push_back(buffer[--n]);
-}
-
-void putBE(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 Event meta(std::int64_t tick, std::uint8_t type, const std::vector<std::uint8_t>& data) {
@@ -55,7 +52,7 @@ void appendTrack(std::vector<std::uint8_t>& file, std::vector<Event> events, std
     putVarLen(body, static_cast<std::uint64_t>(std::max<std::int64_t>(0, end - now)));
     body.insert(body.end(), {0xFF, 0x2F, 0x00});
     file.insert(file.end(), {'M', 'T', 'r', 'k'});
-    putBE(file, static_cast<std::uint32_t>(body.size()), 4);
+    tonvale::bytes::appendBe32(file, static_cast<std::uint32_t>(body.size()));
     file.insert(file.end(), body.begin(), body.end());
 }
 
@@ -65,7 +62,7 @@ std::vector<std::uint8_t> writeSmf(const Score& score) {
     if (score.ppq < 1 || score.ppq > 0x7FFF)
         throw std::invalid_argument("ticks per quarter out of range");
     std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 3};
-    putBE(file, static_cast<std::uint32_t>(score.ppq), 2);
+    tonvale::bytes::appendBe16(file, static_cast<std::uint16_t>(score.ppq));
 
     int denominatorPower = 0;
     while ((1 << denominatorPower) < score.denominator)

@@ -8,10 +8,13 @@
 #include "SmfWriter.h"
 #include "SongCompiler.h"
 
-#include <cstdio>
+#include "platform/AtomicFile.h"
+
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <system_error>
 
 namespace {
 
@@ -25,20 +28,9 @@ std::string readText(const std::string& path) {
 }
 
 void writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    const std::string temp = path + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) {
-            std::remove(temp.c_str());
-            throw std::runtime_error("cannot write " + path);
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        throw std::runtime_error("cannot write " + path);
-    }
+    if (!tonvale::files::writeFileAtomic(path, bytes))
+        throw std::runtime_error("cannot write " + path + ": " +
+                                 std::generic_category().message(errno));
 }
 
 void dump(const songc::Score& score) {

@@ -1,5 +1,6 @@
 #include "platform/midi/MidiReader.h"
 
+#include "platform/ByteOrder.h"
 #include "platform/midi/MidiError.h"
 
 #include <algorithm>
@@ -29,10 +30,6 @@ std::string chunkName(const std::uint8_t* id) {
     return "\"" + name + "\"";
 }
 
-bool looksLikeChunkId(const std::uint8_t* id) {
-    return std::all_of(id, id + 4, [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; });
-}
-
 // Data bytes of the system common and real-time messages some writers leave in files;
 // -1 for the two undefined status bytes.
 int systemMessageLength(std::uint8_t status) {
@@ -60,18 +57,17 @@ class Parser {
         // A note takes at least six bytes (on and off with running status): no regrowth for
         // dense files, at most four times the file size for sparse ones.
         file_.notes.reserve(size_ / 6);
-        while (size_ - pos >= 8) {
+        // Only the tracks the header declares are read: whatever follows them (stray bytes, a
+        // chunk cut short, extra track chunks) is not part of the song. A second header ends
+        // the file too: some files hold two whole copies of themselves, and reading on would
+        // sound every note twice.
+        while (size_ - pos >= 8 && file_.tracks < file_.declaredTracks) {
             const std::uint8_t* id = data_ + pos;
             const std::uint32_t length = be32(pos + 4);
             const bool isTrack = std::memcmp(id, "MTrk", 4) == 0;
-            const bool declaredAllRead = file_.tracks >= file_.declaredTracks;
-            // Stray bytes after the declared tracks are common enough to ignore, even when
-            // they happen to start like a chunk.
-            if (!isTrack && declaredAllRead && !looksLikeChunkId(id))
+            if (std::memcmp(id, "MThd", 4) == 0)
                 break;
             if (length > size_ - pos - 8) {
-                if (declaredAllRead)
-                    break;
                 track_ = isTrack ? file_.tracks + 1 : 0;
                 fail((isTrack ? std::string("track chunk") : "chunk " + chunkName(id)) +
                          " length " + std::to_string(length) +
@@ -135,11 +131,8 @@ class Parser {
         throw MidiError(what, at, track_);
     }
 
-    std::uint32_t be32(std::size_t at) const {
-        return std::uint32_t(data_[at]) << 24 | std::uint32_t(data_[at + 1]) << 16 |
-               std::uint32_t(data_[at + 2]) << 8 | data_[at + 3];
-    }
-    unsigned be16(std::size_t at) const { return unsigned(data_[at]) << 8 | data_[at + 1]; }
+    std::uint32_t be32(std::size_t at) const { return bytes::loadBe32(data_ + at); }
+    unsigned be16(std::size_t at) const { return bytes::loadBe16(data_ + at); }
 
     // Returns the offset of the first chunk after the header.
     std::size_t readHeader() {

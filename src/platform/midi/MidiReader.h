@@ -3,9 +3,11 @@
 //
 // What real files need and get: running status, kept across meta and system exclusive events;
 // note-on with velocity 0 as note-off; meta and system exclusive events skipped by their
-// lengths; a missing end-of-track event, a track count that disagrees with the chunks present,
-// unknown chunks and stray bytes after the declared tracks (even a chunk cut short there) are
-// tolerated. Format 2 tracks play one after another: each starts where the previous one ended.
+// lengths; unknown chunks skipped; a missing end-of-track event and fewer track chunks than the
+// header declares tolerated. At most the declared number of tracks is read, and a second "MThd"
+// header ends the file: what follows (stray bytes, a chunk cut short, extra track chunks, a
+// second copy of the whole file) is not read. Format 2 tracks play one after another: each
+// starts where the previous one ended.
 //
 // Pairing: a note-off ends the earliest still-sounding note of its pitch and channel in its
 // track that started before it, or else one that started at its very tick; a note still
