@@ -1,0 +1,87 @@
+#include "content/SceneRoots.h"
+
+#include "content/ContentKit.h"
+#include "content/KeyboardContent.h"
+#include "content/ScreenLayout.h"
+#include "keyboard/ObjectPooler.h"
+#include "platform/scene/Scene.h"
+#include "shell/Main.h"
+
+// "MarimbaCanvas": the backdrop, the scrolling keyboard with its frame and 42 bars, and the
+// pools of circle markers, note sub-rectangles and mallets.
+
+namespace tonvale::content {
+
+using tonvale::scene::Button;
+using tonvale::scene::Scene;
+using tonvale::scene::TextAlignment;
+using tonvale::scene::Toggle;
+
+namespace {
+
+// The keyboard content holds the top bar at x = 3120 plus its width at the defaults.
+constexpr float CONTENT_WIDTH = 3260.0f;
+constexpr float CONTENT_HEIGHT = 1050.0f;
+constexpr float KEYBOARD_FOOT = 30.0f; // content bottom above the toolbar's top
+
+} // namespace
+
+void buildMarimbaCanvas(Scene& scene, Main& main, const Templates& t) {
+    SceneObject& canvas = scene.createRoot("MarimbaCanvas", 0);
+    // 200 units taller than the screen, the extra below it, so the view modes may lower the
+    // keyboard without uncovering anything.
+    canvas.rectTransform().anchoredPosition = {0.0f, -100.0f};
+    canvas.rectTransform().sizeDelta = {SCENE_CANVAS_WIDTH, 2.0f * HALF_HEIGHT + 200.0f};
+
+    SceneObject& backdrop = stretched(canvas, "Background");
+    picture(backdrop, "art/background");
+
+    SceneObject& view = canvas.addChild("MarimbaScrollView");
+    view.rectTransform().anchorMin = {0.0f, 0.0f};
+    view.rectTransform().anchorMax = {1.0f, 0.0f};
+    view.rectTransform().pivot = {0.5f, 0.0f};
+    view.rectTransform().anchoredPosition = {0.0f, 200.0f + TOOLBAR_HEIGHT};
+    view.rectTransform().sizeDelta = {0.0f, 2.0f * HALF_HEIGHT - TOOLBAR_HEIGHT};
+
+    SceneObject& content =
+        place(view, "Content", {0, 0}, {0, 0}, {0, KEYBOARD_FOOT}, {CONTENT_WIDTH, CONTENT_HEIGHT});
+
+    // Frame pieces: 0 the front beam under the bar feet, 1 the rail under the accidentals,
+    // 2 the rail that follows the line of the natural bars' feet (turned by the controller).
+    SceneObject& beam = content.addChild("MarimbaBody1");
+    beam.rectTransform().anchorMin = {0.0f, 0.0f};
+    beam.rectTransform().anchorMax = {1.0f, 0.0f};
+    beam.rectTransform().pivot = {0.5f, 0.5f};
+    beam.rectTransform().anchoredPosition = {0.0f, -15.0f};
+    beam.rectTransform().sizeDelta = {40.0f, 44.0f};
+    picture(beam, "art/frame_rail");
+
+    SceneObject& upper = content.addChild("MarimbaBody2");
+    upper.rectTransform().anchorMin = {0.0f, 0.0f};
+    upper.rectTransform().anchorMax = {1.0f, 0.0f};
+    upper.rectTransform().pivot = {0.5f, 0.5f};
+    upper.rectTransform().anchoredPosition = {0.0f, 880.0f};
+    upper.rectTransform().sizeDelta = {40.0f, 34.0f};
+    picture(upper, "art/frame_rail");
+
+    SceneObject& slanted =
+        place(content, "MarimbaBody3", {0, 0}, {0.5f, 1.0f}, {0, 118}, {34, 3500});
+    picture(slanted, "art/frame_rail_v");
+
+    for (int i = 0; i < 42; ++i) {
+        std::string name = "Bar" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        addMarimbaBar(content, name);
+    }
+
+    SceneObject& markerPool = canvas.addChild("CircleMarkerPool");
+    markerPool.addComponent<ObjectPooler>(t.circleMarker, 12);
+    SceneObject& subRectPool = canvas.addChild("SubRectPool");
+    subRectPool.addComponent<ObjectPooler>(t.subRect, 12);
+    SceneObject& malletPool = canvas.addChild("MalletPool");
+    malletPool.addComponent<ObjectPooler>(t.mallet, 6);
+
+    main.marimbaScrollViewContentRectTransform = &content;
+    main.marimbaBody3 = &slanted;
+}
+
+} // namespace tonvale::content
