@@ -89,7 +89,7 @@ void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
     auto& songText = label(songName, "", 32, TextAlignment::MiddleLeft, TEXT_LIGHT);
     Button& world = iconButton(ui, "ButtonWorld", "art/icon_world", {0, 1},
                                {72, SCREEN_TOP_FROM_TOOLBAR - 42}, 72);
-    (void)world; // opens the catalogue once it arrives
+    (void)world; // nothing is bound to it: the app has no catalogue to open
 
     // 14, 15: label mode and zoom, the controls used most while playing freely.
     Button& labelButton = iconButton(ui, "ButtonLabel", "art/icon_label", RIGHT, {-590, 8});

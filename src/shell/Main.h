@@ -8,8 +8,10 @@
 //
 // Every reference to a scene object is set by the scene content before the scene starts.
 
+#include "keyboard/MarimbaKeyboard.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Geometry.h"
+#include "shell/ProgressScreen.h"
 
 #include <array>
 #include <string>
@@ -22,11 +24,7 @@ class Text;
 class Toggle;
 } // namespace tonvale::scene
 
-class MarimbaBar;
-class MiniMarimbaBar;
-class ObjectPooler;
-
-class Main : public tonvale::scene::Behaviour {
+class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
   public:
     enum GameState {
         FREEPLAY = 0,
@@ -84,6 +82,12 @@ class Main : public tonvale::scene::Behaviour {
     int admobCount = 3;
     int speedIndex = 2;
 
+    Main() = default;
+    Main(const Main& other) = default; // a copy is bound afresh by its own start
+    Main& operator=(const Main&) = delete;
+    // Takes the links of Marimba back when they still point here.
+    ~Main() override;
+
     // The start-up sequence.
     void start() override;
 
@@ -101,7 +105,7 @@ class Main : public tonvale::scene::Behaviour {
     // The instrument chooser's five buttons (type 0..4).
     void _on_ButtonMarimbaType_pressed(int type);
     // Every bar, each time a finger enters it.
-    void _on_tapMarimbaBar(int midi);
+    void _on_tapMarimbaBar(int midi) override;
     // The training overlay's "don't show again": stores "TrainValue" 5.
     void _on_ButtonDontShowTrain_pressed();
 
@@ -133,6 +137,9 @@ class Main : public tonvale::scene::Behaviour {
     void sizeScreens(bool hide);
     void setAudioBufferFrames(int frames);
 
+    // What the bars use of the controller, handed to them through Marimba::KeyboardObj.
+    MarimbaKeyboard keyboard_;
+    ProgressScreen progressScreen_;
     tonvale::scene::RoutineHandle loadingRoutine_;
     tonvale::scene::Vec2 scrollBarScenePosition_;
 };

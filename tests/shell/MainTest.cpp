@@ -17,12 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/audio/Resources.h"
-
-#include "TempFolder.h"
-
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -130,7 +124,7 @@ TEST_F(MainTest, OverviewStripHighlights) {
     };
     for (const Case c : {Case{0, 1, false, false}, Case{1, 1, false, true}, Case{2, 3, false, true},
                          Case{1, 0, true, true}, Case{2, 4, true, true}, Case{1, 5, true, true}}) {
-        Marimba::EnableSongRectMiniMarimba(chord, c.view, c.play);
+        Marimba::EnableSongRectMiniMarimba(chord, GameViewMode(c.view), GamePlayMode(c.play));
         EXPECT_TRUE(highlight(64)->gameObject().activeSelf());
         EXPECT_TRUE(highlight(67)->gameObject().activeSelf());
         EXPECT_EQ(support(64)->activeSelf(), c.leftSupport) << c.view << " " << c.play;
@@ -400,23 +394,12 @@ TEST_F(MainTest, AudioBufferToggles) {
 
 // A bank with one file missing: that bar is silent, the others play, one log line names it.
 TEST_F(MainTest, AMissingSampleLeavesTheRestPlayable) {
-    namespace fs = std::filesystem;
-    const fs::path source = tonvale::Resources::assetsRoot();
-    const TempFolder tmp;
-    const fs::path root = tmp.path();
-    fs::create_directories(root / "MarimbaTone");
-    for (const char* bank : {"Yarn", "Roll", "Piano"})
-        fs::create_directory_symlink(source / "MarimbaTone" / bank, root / "MarimbaTone" / bank);
-    // The strike bank as a real folder without C4.
-    fs::remove(root / "MarimbaTone" / "Yarn");
-    fs::create_directories(root / "MarimbaTone" / "Yarn");
-    for (const auto& e : fs::directory_iterator(source / "MarimbaTone" / "Yarn"))
-        if (e.path().filename() != "C4.wav")
-            fs::create_symlink(e.path(), root / "MarimbaTone" / "Yarn" / e.path().filename());
-    ::setenv("TONVALE_ASSETS_DIR", root.c_str(), 1);
-    startApp();
-    finishLoading();
-    ::setenv("TONVALE_ASSETS_DIR", source.c_str(), 1);
+    const tonvale::test::SyntheticBank bank({"MarimbaTone/Yarn/C4"});
+    {
+        const tonvale::test::AssetsRootOverride assets(bank.root());
+        startApp();
+        finishLoading();
+    }
 
     std::vector<std::string> missing;
     for (const auto& line : rig.log)
