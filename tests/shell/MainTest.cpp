@@ -347,6 +347,68 @@ TEST_F(MainTest, ScrollBarMovesTheContent) {
     EXPECT_EQ(content().anchoredPosition().x, 0.0f);
 }
 
+// The handle under a finger: pressed anywhere on it (over the overview strip) it stays put, and
+// a drag moves it, and the keyboard with it, by the finger's motion from the first unit on.
+TEST_F(MainTest, ThePositionHandleFollowsTheFingerThatPressedIt) {
+    startApp();
+    finishLoading();                    // the progress screen takes every touch
+    main->panelTrain->setActive(false); // and so does the welcome
+    auto& bar = *main->positionScrollBar;
+    SceneObject& handle = *main->positionHandleRectTransform;
+    auto handleSpan = [&] {
+        const auto c = handle.worldCorners();
+        float lo = c[0].x, hi = c[0].x;
+        for (const Vec2& p : c) {
+            lo = std::min(lo, p.x);
+            hi = std::max(hi, p.x);
+        }
+        return std::pair{lo, hi};
+    };
+    struct Case {
+        float value;    // where the handle starts
+        float grabAt;   // where along the handle the finger lands, 0 its left end, 1 its right
+        float moveStep; // finger motion per event, layout units
+    };
+    for (const Case c :
+         {Case{0.0f, 0.1f, 1.0f}, Case{0.5f, 0.85f, -1.0f}, Case{0.3f, 0.3f, 2.0f}}) {
+        bar.setValue(c.value);
+        const auto [left, right] = handleSpan();
+        const float contentX = content().anchoredPosition().x;
+        const Vec2 press{left + c.grabAt * (right - left),
+                         handle.transformPoint(handle.rect().center()).y};
+        rig.scene->pointerDown(0, press);
+        rig.scene->processInput();
+        EXPECT_EQ(bar.value(), c.value) << c.grabAt;
+        EXPECT_EQ(content().anchoredPosition().x, contentX) << c.grabAt;
+        for (int k = 1; k <= 4; ++k) {
+            rig.scene->pointerMove(0, press + Vec2{c.moveStep * float(k), 0.0f});
+            rig.scene->processInput();
+            EXPECT_NEAR(handleSpan().first, left + c.moveStep * float(k), 1e-3f)
+                << c.grabAt << " move " << k;
+        }
+        rig.scene->pointerUp(0, press + Vec2{c.moveStep * 4.0f, 0.0f});
+        rig.scene->processInput();
+        // The keyboard moved with the handle: 4 steps of the 448-unit track, over its width.
+        EXPECT_NEAR(content().anchoredPosition().x,
+                    contentX - 4.0f * c.moveStep / 448.0f * content().size().x, 0.05f);
+    }
+    // A press on the track beside the handle brings the handle's centre there, as far as the
+    // track's end allows (the handle is 70 % of the track here, so it stops at the end); the
+    // drag back then moves it from the first unit, not only once the finger passes its centre.
+    bar.setValue(0.0f);
+    const float right = handleSpan().second;
+    const Vec2 beside{right + 40.0f, handle.transformPoint(handle.rect().center()).y};
+    rig.scene->pointerDown(0, beside);
+    rig.scene->processInput();
+    EXPECT_EQ(bar.value(), 1.0f);
+    const float endLeft = handleSpan().first;
+    rig.scene->pointerMove(0, beside + Vec2{-3.0f, 0.0f});
+    rig.scene->processInput();
+    EXPECT_NEAR(handleSpan().first, endLeft - 3.0f, 1e-3f);
+    rig.scene->pointerUp(0, beside + Vec2{-3.0f, 0.0f});
+    rig.scene->processInput();
+}
+
 TEST_F(MainTest, LabelToggleCyclesThroughFiveModes) {
     startApp();
     MarimbaBar& c3 = *Main::MarimbaBars[0];
