@@ -48,24 +48,13 @@ void buildMarimbaCanvas(Scene& scene, Main& main, const Templates& t) {
 
     // Frame pieces: 0 the front beam under the bar feet, 1 the rail under the accidentals,
     // 2 the rail that follows the line of the natural bars' feet (turned by the controller).
-    SceneObject& beam = content.addChild("MarimbaBody1");
-    beam.rectTransform().anchorMin = {0.0f, 0.0f};
-    beam.rectTransform().anchorMax = {1.0f, 0.0f};
-    beam.rectTransform().pivot = {0.5f, 0.5f};
-    beam.rectTransform().anchoredPosition = {0.0f, -15.0f};
-    beam.rectTransform().sizeDelta = {40.0f, 44.0f};
+    // The controller sizes all three from the keyboard's extent at every layout.
+    SceneObject& beam = place(content, "MarimbaBody1", {0, 0}, {0, 0.5f}, {0, -15}, {3280, 44});
     picture(beam, "art/frame_rail");
-
-    SceneObject& upper = content.addChild("MarimbaBody2");
-    upper.rectTransform().anchorMin = {0.0f, 0.0f};
-    upper.rectTransform().anchorMax = {1.0f, 0.0f};
-    upper.rectTransform().pivot = {0.5f, 0.5f};
-    upper.rectTransform().anchoredPosition = {0.0f, 880.0f};
-    upper.rectTransform().sizeDelta = {40.0f, 34.0f};
+    SceneObject& upper = place(content, "MarimbaBody2", {0, 0}, {0, 0.5f}, {0, 880}, {3280, 34});
     picture(upper, "art/frame_rail");
-
     SceneObject& slanted =
-        place(content, "MarimbaBody3", {0, 0}, {0.5f, 1.0f}, {0, 118}, {34, 3500});
+        place(content, "MarimbaBody3", {0, 0}, {0.5f, 1.0f}, {0, 118}, {34, 3280});
     picture(slanted, "art/frame_rail_v");
 
     for (int i = 0; i < 42; ++i) {

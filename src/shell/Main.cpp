@@ -302,11 +302,47 @@ void Main::updateView() {
         const float z = std::atan(top.y / top.x) * 180.0f / 3.1415927f + 90.0f;
         marimbaBody3->rectTransform().rotation = z;
     }
+    fitFrame();
     if (positionScrollBar) {
         const float width = content.size().x;
         positionScrollBar->setSize(std::min(ScreenWidth / width, 1.0f));
     }
     _on_PositionScrollBar_changed(positionScrollBar ? positionScrollBar->value() : 0.0f);
+}
+
+// The frame reaches FRAME_OVERHANG past the outer edges of the first and the last bar, whatever
+// the bar width and gap: the two straight pieces run along the keyboard from their anchored x of
+// 0 (their pivot sits that far in from their left end), and the slanted rail, pivoted at its
+// upper end on the first bar's edge and turned to follow the bar feet, is as long as that span
+// measured along its slope.
+void Main::fitFrame() {
+    if (!MarimbaBars.front() || !MarimbaBars.back())
+        return;
+    auto leftEdge = [](const SceneObject& o) {
+        return o.anchoredPosition().x - o.rectTransform().pivot.x * o.size().x;
+    };
+    const SceneObject& first = MarimbaBars.front()->gameObject();
+    const SceneObject& last = MarimbaBars.back()->gameObject();
+    const float left = leftEdge(first) - FRAME_OVERHANG;
+    const float right = leftEdge(last) + last.size().x + FRAME_OVERHANG;
+    SceneObject& content = *marimbaScrollViewContentRectTransform;
+    for (int i : {0, 1}) {
+        tonvale::scene::RectTransform& rt = content.child(i).rectTransform();
+        rt.sizeDelta.x = right - left;
+        rt.pivot.x = -left / (right - left);
+    }
+    if (marimbaBody3) {
+        tonvale::scene::RectTransform& rt = marimbaBody3->rectTransform();
+        // Turned by z, the rail runs from its upper end along (sin z, -cos z): to the right.
+        const float run = std::sin(rt.rotation * 3.1415927f / 180.0f);
+        if (run <= 0.0f)
+            return;
+        const float start = marimbaBody3->anchoredPosition().x;
+        const float before = (start - left) / run; // length left of the pivot
+        const float after = (right - start) / run;
+        rt.sizeDelta.y = before + after;
+        rt.pivot.y = 1.0f - before / (before + after);
+    }
 }
 
 void Main::_on_PositionScrollBar_changed(float) {

@@ -36,6 +36,8 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
 
     static constexpr int TOTAL_WHITE_MARIMBA_BAR = 25;
     static constexpr int MARIMBA_BASE_CHILD = 3;
+    // How far the frame pieces reach past the outer edges of the first and last bars.
+    static constexpr float FRAME_OVERHANG = 20.0f;
     static const std::array<int, 42> MARIMBA_BAR_MIDI_0;
     static const std::array<int, 42> MARIMBA_BAR_MIDI_1;
     static const std::array<std::string, 5> SONG_SPEED_MODIFILE_NAME;
@@ -132,6 +134,7 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     tonvale::scene::Routine lateStart();
     tonvale::scene::Routine loadMarimbaSoundProcess(int type);
     void resizeContent(float widthChange);
+    void fitFrame();
     void readScreenSize();
     void sizeToolbar(bool atStart);
     void sizeScreens(bool hide);

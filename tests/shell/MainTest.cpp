@@ -331,6 +331,49 @@ TEST_F(MainTest, ZoomAndGapStayInTheirLimits) {
     EXPECT_EQ(narrowest, width0 - 500);
 }
 
+// The frame reaches 20 units past the first bar's left edge (x = 0) and the last bar's right
+// edge (48 half-slots of width + gap, then one width) at every bar width and gap.
+TEST_F(MainTest, TheFrameSpansTheKeyboardAtEveryWidthAndGap) {
+    startApp();
+    struct Case {
+        int zoomSteps, gapSteps; // from 120 and 10, in steps of 20 and 5
+        float lastRight;
+    };
+    const Case cases[] = {{-1, 0, 24 * 110 + 100}, {0, 0, 24 * 130 + 120}, {9, 4, 24 * 330 + 300},
+                          {-1, 4, 24 * 130 + 100}, {9, 0, 24 * 310 + 300}, {3, 2, 24 * 200 + 180}};
+    SceneObject& rail = *main->marimbaBody3;
+    for (const Case& c : cases) {
+        while (MarimbaBar::BarWidth > 120 + 20 * c.zoomSteps)
+            main->_on_ButtonZoomOut_pressed();
+        while (MarimbaBar::BarWidth < 120 + 20 * c.zoomSteps)
+            main->_on_ButtonZoomIn_pressed();
+        while (MarimbaBar::BarDistance > 10 + 5 * c.gapSteps)
+            main->_on_ButtonDecDistance_pressed();
+        while (MarimbaBar::BarDistance < 10 + 5 * c.gapSteps)
+            main->_on_ButtonIncDistance_pressed();
+        const std::string what =
+            std::to_string(MarimbaBar::BarWidth) + "/" + std::to_string(MarimbaBar::BarDistance);
+        const float wantLeft = content().transformPoint({-20.0f, 0.0f}).x;
+        const float wantRight = content().transformPoint({c.lastRight + 20.0f, 0.0f}).x;
+        for (int i : {0, 1}) {
+            const auto corners = content().child(i).worldCorners();
+            float lo = corners[0].x, hi = corners[0].x;
+            for (const Vec2& p : corners) {
+                lo = std::min(lo, p.x);
+                hi = std::max(hi, p.x);
+            }
+            EXPECT_NEAR(lo, wantLeft, 0.01f) << "piece " << i << " at " << what;
+            EXPECT_NEAR(hi, wantRight, 0.01f) << "piece " << i << " at " << what;
+        }
+        // The slanted rail's two end centres, wherever its pivot and length put them.
+        const tonvale::scene::Rect r = rail.rect();
+        const Vec2 upperEnd = rail.transformPoint({r.center().x, r.y + r.height});
+        const Vec2 lowerEnd = rail.transformPoint({r.center().x, r.y});
+        EXPECT_NEAR(std::min(upperEnd.x, lowerEnd.x), wantLeft, 0.05f) << what;
+        EXPECT_NEAR(std::max(upperEnd.x, lowerEnd.x), wantRight, 0.05f) << what;
+    }
+}
+
 TEST_F(MainTest, ScrollBarMovesTheContent) {
     startApp();
     auto& bar = *main->positionScrollBar;
