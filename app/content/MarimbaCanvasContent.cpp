@@ -19,8 +19,12 @@ using tonvale::scene::Toggle;
 
 namespace {
 
-// The keyboard content holds the top bar at x = 3120 plus its width at the defaults.
-constexpr float CONTENT_WIDTH = 3260.0f;
+// The keyboard stands this far in from the screen's left edge when scrolled to its start, so
+// the mallet, which swings in from the left of a bar, stays on screen over the first bar.
+constexpr float KEYBOARD_LEFT_MARGIN = 130.0f;
+// The keyboard content holds the top bar at x = 3120 plus its width at the defaults, and the
+// left margin, so that scrolled to its end the top bar ends 20 units before the screen's edge.
+constexpr float CONTENT_WIDTH = 3120.0f + 120.0f + 20.0f + KEYBOARD_LEFT_MARGIN;
 constexpr float CONTENT_HEIGHT = 1050.0f;
 constexpr float KEYBOARD_FOOT = 30.0f; // content bottom above the toolbar's top
 
@@ -40,7 +44,7 @@ void buildMarimbaCanvas(Scene& scene, Main& main, const Templates& t) {
     view.rectTransform().anchorMin = {0.0f, 0.0f};
     view.rectTransform().anchorMax = {1.0f, 0.0f};
     view.rectTransform().pivot = {0.5f, 0.0f};
-    view.rectTransform().anchoredPosition = {0.0f, 200.0f + TOOLBAR_HEIGHT};
+    view.rectTransform().anchoredPosition = {KEYBOARD_LEFT_MARGIN, 200.0f + TOOLBAR_HEIGHT};
     view.rectTransform().sizeDelta = {0.0f, 2.0f * HALF_HEIGHT - TOOLBAR_HEIGHT};
 
     SceneObject& content =

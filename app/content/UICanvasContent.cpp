@@ -243,14 +243,16 @@ void buildRecordConsole(SceneObject& ui, Main& main) {
 void buildTrainingOverlay(SceneObject& ui, Main& main) {
     // 22: shown to new users until they ask not to see it again.
     SceneObject& overlay = screenLayer(ui, "PanelTrain", 0.55f, 2.0f * HALF_HEIGHT);
-    SceneObject& card = panel(overlay, "Card", CENTER, {0, 0}, {1200, 620});
-    SceneObject& title = place(card, "Title", TOP, TOP, {0, -40}, {1100, 70});
+    // Wide enough that each sentence keeps to one line at every window size (the longest
+    // needs about 1110 units at this size).
+    SceneObject& card = panel(overlay, "Card", CENTER, {0, 0}, {1400, 620});
+    SceneObject& title = place(card, "Title", TOP, TOP, {0, -40}, {1300, 70});
     label(title, "Welcome to Tonvale", 48, TextAlignment::MiddleCenter, ACCENT);
-    SceneObject& text = placeCentered(card, "Text", {0, 40}, {1080, 300});
+    SceneObject& text = placeCentered(card, "Text", {0, 40}, {1300, 300});
     label(text,
           "Touch a bar to strike it, or slide a finger across the bars.\n"
           "Touch a marimba or xylophone bar three times quickly for a roll.\n"
-          "Drag the small keyboard at the top to move along the instrument.",
+          "Drag the small keyboard at the bottom to move along the instrument.",
           32);
     Button& gotIt = textButton(card, "ButtonOk", "Got it", {0.5f, 0}, {-200, 80}, {340, 90}, 32);
     hideOnClick(gotIt, overlay);

@@ -12,6 +12,8 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Text.h"
 
+#include <algorithm>
+
 using tonvale::scene::SceneObject;
 using tonvale::scene::Vec2;
 
@@ -158,6 +160,12 @@ void MarimbaBar::updateView(int marimbaType) {
     }
     bar.rectTransform().sizeDelta = {float(BarWidth), height};
     bar.child(0).rectTransform().sizeDelta = {float(4 * BarWidth), height};
+    // The label's plate keeps LABEL_MARGIN clear of the bar's sides, so neighbouring plates
+    // stay apart on the narrowest bars too.
+    if (textNote) {
+        float& plate = textNote->rectTransform().sizeDelta.x;
+        plate = std::min(float(LABEL_MAX_WIDTH), float(BarWidth - 2 * LABEL_MARGIN));
+    }
 }
 
 void MarimbaBar::updateTextNodeMode() {

@@ -374,6 +374,69 @@ TEST_F(MainTest, TheFrameSpansTheKeyboardAtEveryWidthAndGap) {
     }
 }
 
+// Scrolled to the start, the mallet that swings onto the first bar stays on screen all through
+// its swing.
+TEST_F(MainTest, TheMalletOverTheFirstBarStaysOnScreen) {
+    startApp();
+    finishLoading();
+    rig.frames(3); // the late start fills the mallet pool
+    MarimbaBar& c3 = *Main::MarimbaBars[0];
+    c3.playYarn();
+    ASSERT_NE(c3.mallet, nullptr);
+    const float screenLeft = -main->ScreenWidth / 2.0f;
+    for (int frame = 0; frame < 24 && c3.mallet; ++frame) {
+        for (const Vec2& p : c3.mallet->worldCorners())
+            EXPECT_GE(p.x, screenLeft) << "frame " << frame;
+        rig.frame();
+    }
+}
+
+// Neighbouring label plates keep apart in each row at every bar width and gap: at least 10 units,
+// 5 pixels on a 720-pixel-high window, below which two plates read as one strip.
+TEST_F(MainTest, LabelPlatesNeverTouch) {
+    startApp();
+    struct Case {
+        int zoomOut, zoomIn, gapIn;
+    };
+    for (const Case c : {Case{1, 0, 0}, Case{0, 0, 0}, Case{0, 9, 4}, Case{1, 0, 4}}) {
+        for (int i = 0; i < c.zoomOut; ++i)
+            main->_on_ButtonZoomOut_pressed();
+        for (int i = 0; i < c.zoomIn; ++i)
+            main->_on_ButtonZoomIn_pressed();
+        for (int i = 0; i < c.gapIn; ++i)
+            main->_on_ButtonIncDistance_pressed();
+        auto span = [](const MarimbaBar* bar) {
+            const auto corners = bar->textNote->worldCorners();
+            float lo = corners[0].x, hi = corners[0].x;
+            for (const Vec2& p : corners) {
+                lo = std::min(lo, p.x);
+                hi = std::max(hi, p.x);
+            }
+            return std::pair{lo, hi};
+        };
+        for (bool upper : {false, true}) {
+            const MarimbaBar* previous = nullptr;
+            for (const MarimbaBar* bar : Main::MarimbaBars) {
+                if (Marimba::isBlackNote(bar->Midi) != upper)
+                    continue;
+                if (previous) {
+                    EXPECT_GE(span(bar).first - span(previous).second, 10.0f)
+                        << bar->Midi << " at " << MarimbaBar::BarWidth << "/"
+                        << MarimbaBar::BarDistance;
+                }
+                previous = bar;
+            }
+        }
+        // Back to the defaults for the next case.
+        while (MarimbaBar::BarWidth > 120)
+            main->_on_ButtonZoomOut_pressed();
+        while (MarimbaBar::BarWidth < 120)
+            main->_on_ButtonZoomIn_pressed();
+        while (MarimbaBar::BarDistance > 10)
+            main->_on_ButtonDecDistance_pressed();
+    }
+}
+
 TEST_F(MainTest, ScrollBarMovesTheContent) {
     startApp();
     auto& bar = *main->positionScrollBar;
