@@ -3,6 +3,7 @@
 #include "content/ContentKit.h"
 #include "content/KeyboardContent.h"
 #include "content/ScreenLayout.h"
+#include "content/ToolbarFitter.h"
 #include "keyboard/Marimba.h"
 #include "keyboard/RaycastTarget.h"
 #include "keyboard/VoiceComponent.h"
@@ -275,6 +276,8 @@ void buildUiPanels(Scene& scene, Main& main, const Templates& t, const Toolbar& 
     dialog.setActive(false);
     main.panelGeneral = &dialog;
     buildTrainingOverlay(ui, main);
+    // Last, so that it knows every control and panel of the canvas.
+    ui.addComponent<ToolbarFitter>();
 }
 
 } // namespace

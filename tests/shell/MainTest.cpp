@@ -77,6 +77,45 @@ TEST_F(MainTest, NarrowScreensMoveTheScrollBar) {
     EXPECT_EQ(main->positionScrollBar->gameObject().anchoredPosition(), (Vec2{-20, 0}));
 }
 
+// On any screen shape the toolbar's controls stand side by side on the screen, none over
+// another (on wide screens exactly where the scene put them).
+TEST_F(MainTest, TheToolbarFitsEveryScreenShape) {
+    const char* row[] = {"ToggleMenu",    "ButtonPlay",       "ButtonRecord", "TogglePlayMode",
+                         "ButtonSpeed",   "ButtonLabel",      "ButtonExport", "ToggleMarimbaType",
+                         "ToggleSetting", "PositionScrollBar"};
+    for (float aspect : {9.0f / 16.0f, 3.0f / 4.0f, 4.0f / 3.0f, 16.0f / 9.0f, 21.0f / 9.0f}) {
+        tonvale::test::KeyboardRig fresh; // one scene per shape, started on that shape
+        tonvale::scene::Signal<Vec2> freshResized;
+        buildTonvaleScene(*fresh.scene, TonvaleSceneServices{tonvale::platform(), freshResized});
+        SceneObject& camera = fresh.scene->find("Main Camera");
+        camera.requireComponent<tonvale::scene::Camera>().setAspect(aspect);
+        fresh.frames(2);
+        SceneObject& ui = fresh.scene->find("UICanvas");
+        const float half = 640.0f * aspect;
+        std::vector<std::pair<float, float>> spans;
+        for (const char* name : row) {
+            SceneObject& o = *ui.findChild(name);
+            const auto corners = o.worldCorners();
+            float lo = corners[0].x, hi = corners[0].x;
+            for (const Vec2& p : corners) {
+                lo = std::min(lo, p.x);
+                hi = std::max(hi, p.x);
+            }
+            EXPECT_GE(lo, -half - 0.01f) << name << " at " << aspect;
+            EXPECT_LE(hi, half + 0.01f) << name << " at " << aspect;
+            spans.emplace_back(lo, hi);
+        }
+        for (std::size_t i = 0; i < spans.size(); ++i)
+            for (std::size_t j = i + 1; j < spans.size(); ++j)
+                EXPECT_TRUE(spans[i].second <= spans[j].first || spans[j].second <= spans[i].first)
+                    << row[i] << " and " << row[j] << " overlap at " << aspect;
+        if (aspect > 16.0f / 9.0f - 0.01f) {
+            EXPECT_EQ(ui.findChild("ToggleSetting")->anchoredPosition(), (Vec2{-72, 8}));
+            EXPECT_EQ(ui.findChild("ToggleSetting")->rectTransform().localScale, (Vec2{1, 1}));
+        }
+    }
+}
+
 TEST_F(MainTest, AResizedWindowRefitsTheScreens) {
     startApp();
     auto& camera = rig.scene->find("Main Camera").requireComponent<tonvale::scene::Camera>();
