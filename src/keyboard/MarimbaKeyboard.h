@@ -5,6 +5,8 @@
 // The keyboard declares it and the controller fills it, so the keyboard never includes the
 // controller. Main thread only.
 
+#include "keyboard/MarimbaBarTapHandler.h"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -12,15 +14,6 @@
 class MarimbaBar;
 class MiniMarimbaBar;
 class ObjectPooler;
-
-// Told of every finger entering a bar, after the bar has sounded.
-class MarimbaBarTapHandler {
-  public:
-    virtual void _on_tapMarimbaBar(int midi) = 0;
-
-  protected:
-    ~MarimbaBarTapHandler() = default;
-};
 
 struct MarimbaKeyboard {
     // Indexed by MIDI - 48; the controller refills them at every instrument change.
