@@ -354,7 +354,7 @@ void MarimbaBar::onPointerExit(const tonvale::scene::PointerEvent&) {
     if (!TriggerScrollMarimbaAfterPointerExit)
         return;
     // The song engine asks for one scroll once the finger has left the bar, not under it. No
-    // engine runs in this app yet to scroll, so the request is dropped with the flag.
+    // song engine runs in this app to scroll, so the request is dropped with the flag.
     TriggerScrollMarimbaAfterPointerExit = false;
 }
 

@@ -156,7 +156,7 @@ tonvale::scene::Routine Main::lateStart() {
     if (MalletPooler)
         MalletPooler->Init();
     co_await tonvale::scene::nextFrame();
-    // The app has no song engine yet: no song is prepared and the transposition keeps the
+    // No song engine runs in this app: no song is prepared and the transposition keeps the
     // range the scene gives it, so the late start ends with the mallet pool.
     co_await tonvale::scene::nextFrame();
 }
@@ -278,7 +278,7 @@ void Main::_on_ButtonMarimbaType_pressed(int type) {
 
 void Main::_on_tapMarimbaBar(int midi) {
     // Only a playing song has a use for the strike (its engine matches it against the chord);
-    // the app plays no songs yet, so the bar's own sound is all there is.
+    // this app plays no songs, so the bar's own sound is all there is.
     (void)midi;
 }
 

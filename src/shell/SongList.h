@@ -2,7 +2,7 @@
 // SongList: the song menu on its list container inside the menu panel. It holds the names of the
 // menu's entries: free play, the nine packaged songs (by number) and the online catalogue.
 //
-// The menu shows no entries yet (no ButtonSong clones are made); the names are here because the
+// The menu shows no entries (no ButtonSong clones are made); the names are here because the
 // main screen shows the chosen song's name from start-up.
 
 #include "platform/scene/Behaviour.h"
