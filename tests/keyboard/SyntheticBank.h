@@ -25,7 +25,7 @@ namespace tonvale::test {
 class SyntheticBank {
   public:
     static constexpr int RATE = 44100;
-    static constexpr int FRAMES = RATE / 2; // long enough to still sound through a test's frames
+    static constexpr int FRAMES = RATE / 4; // longer than any render a test makes
     static constexpr float AMPLITUDE = 0.5f;
     static constexpr float STRIKE_HZ = 500.0f;
     static constexpr float ROLL_HZ = 750.0f;
