@@ -5,8 +5,8 @@
 #include "platform/scene/Scene.h"
 #include "shell/Main.h"
 
-// "ExportCanvas": the progress screen shared by sample loading and song export: 1 slider
-// 0..100, 2 title, 3 detail, 4 cancel button.
+// "ExportCanvas": the progress screen over everything while long work runs (an instrument's
+// samples loading): 1 slider 0..100, 2 title, 3 detail, 4 cancel button.
 
 namespace tonvale::content {
 

@@ -9,7 +9,7 @@
 //   "UICanvas"       the toolbar along the bottom and the panels hanging from it (0..22)
 //   "SettingCanvas"  settings and the reverb panel
 //   "WorldCanvas"    the online catalogue
-//   "ExportCanvas"   the progress screen shared by sample loading and song export
+//   "ExportCanvas"   the progress screen over everything while long work runs
 
 class Main;
 namespace tonvale::scene {

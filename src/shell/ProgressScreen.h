@@ -1,8 +1,8 @@
 #pragma once
 // ProgressScreen: the full-screen progress display over the keyboard, shown while an
-// instrument's samples load and while a song is exported. It drives the scene's progress canvas
-// (children: 1 a slider 0..100, 2 the title, 3 the detail text, 4 the cancel button) and knows
-// nothing of what is in progress. Main thread only.
+// instrument's samples load. It drives the scene's progress canvas (children: 1 a slider
+// 0..100, 2 the title, 3 the detail text, 4 the cancel button) and knows nothing of what is in
+// progress, so any long piece of work can show it. Main thread only.
 
 #include <string>
 
