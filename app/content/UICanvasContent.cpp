@@ -137,7 +137,7 @@ void buildMenuPanel(SceneObject& ui, Toggle& menuToggle, const Templates& t) {
     SceneObject& songsView = place(menu, "SongView", {0, 1}, {0, 1}, {30, -90}, {540, 910});
     picture(songsView, "", Color{0, 0, 0, 0.25f});
     SceneObject& songList = place(songsView, "SongList", TOP, TOP, {0, -10}, {520, 890});
-    (void)songList; // filled with the song menu's entries from t.buttonSong
+    (void)songList; // empty: the song menu makes no entries from t.buttonSong in this app
     SceneObject& recordsTitle = place(menu, "TitleRecords", {0, 1}, {0, 1}, {600, -20}, {300, 60});
     label(recordsTitle, "Recordings", 34, TextAlignment::MiddleLeft, ACCENT);
     SceneObject& recordsBack =
