@@ -1,5 +1,7 @@
 #include "content/ContentKit.h"
 
+#include <array>
+
 namespace tonvale::content {
 
 SceneObject& place(SceneObject& parent, std::string name, Vec2 anchor, Vec2 pivot, Vec2 position,
@@ -116,6 +118,45 @@ SceneObject& panel(SceneObject& parent, std::string name, Vec2 anchor, Vec2 posi
     SceneObject& o = place(parent, std::move(name), anchor, {0.5f, 0.5f}, position, size);
     o.addComponent<scene::Image>("art/panel"); // catches touches: nothing behind is pressed
     return o;
+}
+
+// ---- wiring and shared panels ----
+
+void openWith(scene::Toggle& toggle, SceneObject& target) {
+    target.setActive(toggle.isOn());
+    toggle.onValueChanged.connect([&target](bool on) { target.setActive(on); });
+}
+
+void closeOnClick(scene::Button& button, scene::Toggle& toggle) {
+    button.onClick.connect([&toggle] { toggle.setIsOn(false); });
+}
+
+void hideOnClick(scene::Button& button, SceneObject& target) {
+    button.onClick.connect([&target] { target.setActive(false); });
+}
+
+SceneObject& screenLayer(SceneObject& parent, std::string name, float alpha, float height) {
+    SceneObject& o = parent.addChild(std::move(name));
+    auto& rt = o.rectTransform();
+    rt.anchorMin = {0.0f, 0.0f};
+    rt.anchorMax = {1.0f, 0.0f};
+    rt.pivot = {0.5f, 0.0f};
+    rt.anchoredPosition = {0.0f, 0.0f};
+    rt.sizeDelta = {0.0f, height};
+    o.addComponent<scene::Image>("", Color{0.0f, 0.0f, 0.0f, alpha});
+    return o;
+}
+
+void dialogPanel(SceneObject& panelObject) {
+    SceneObject& window = panel(panelObject, "Window", {0.5f, 0.5f}, {0, 0}, {980, 560});
+    SceneObject& title = place(window, "Title", {0.5f, 1.0f}, {0.5f, 1.0f}, {0, -36}, {900, 70});
+    label(title, "", 44, scene::TextAlignment::MiddleCenter, ACCENT);
+    SceneObject& message = placeCentered(panelObject, "Message", {0, 40}, {860, 220});
+    label(message, "", 34);
+    const std::array<const char*, 3> names = {"ButtonLeft", "ButtonCenter", "ButtonRight"};
+    for (int i = 0; i < 3; ++i)
+        textButton(panelObject, names[std::size_t(i)], "", {0.5f, 0.5f},
+                   {-300.0f + 300.0f * i, -170}, {260, 90}, 32);
 }
 
 } // namespace tonvale::content

@@ -59,4 +59,15 @@ scene::Slider& slider(SceneObject& parent, std::string name, Vec2 anchor, Vec2 p
 // A panel picture catching touches so nothing behind it is pressed.
 SceneObject& panel(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size);
 
+// The toggle opens `target` while it is on (and shows it as it is now).
+void openWith(scene::Toggle& toggle, SceneObject& target);
+// The button switches the toggle off, closing what it opens.
+void closeOnClick(scene::Button& button, scene::Toggle& toggle);
+void hideOnClick(scene::Button& button, SceneObject& target);
+// A dimming layer `height` high standing on the parent's bottom edge, catching every touch.
+SceneObject& screenLayer(SceneObject& parent, std::string name, float alpha, float height);
+// The generic dialog inside `panelObject`: 0 window (-> 0 title), 1 message, 2, 3, 4 the left,
+// centre and right buttons (each -> 0 its label).
+void dialogPanel(SceneObject& panelObject);
+
 } // namespace tonvale::content

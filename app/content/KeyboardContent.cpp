@@ -35,7 +35,8 @@ AnimationClip tapState() {
 AnimationClip malletSwing() {
     AnimationClip clip;
     clip.duration = 0.4f;
-    clip.rotation = {{0.0f, 16.0f}, {0.07f, -12.0f}, {0.2f, 0.0f}, {0.4f, 0.0f}};
+    // A short backswing, so that over the first bar the mallet stays clear of the screen edge.
+    clip.rotation = {{0.0f, 10.0f}, {0.07f, -12.0f}, {0.2f, 0.0f}, {0.4f, 0.0f}};
     clip.alpha = {{0.0f, 1.0f}, {0.25f, 1.0f}, {0.4f, 0.0f}};
     return clip;
 }

@@ -1,9 +1,9 @@
 #include "keyboard/Marimba.h"
 
 #include "keyboard/MarimbaBar.h"
+#include "keyboard/MarimbaKeyboard.h"
 #include "keyboard/MiniMarimbaBar.h"
 #include "platform/scene/Image.h"
-#include "shell/Main.h"
 
 using Color = Marimba::Color;
 
@@ -37,6 +37,7 @@ void Marimba::resetToLaunchValues() {
     IsEnableRoll = true;
     MainObj = nullptr;
     SongNoteBuilderObj = nullptr;
+    KeyboardObj = nullptr;
 }
 
 int Marimba::pitchOffset(int type) {
@@ -101,15 +102,17 @@ const std::string& Marimba::GetMarimbaTypeName(int type) {
 }
 
 namespace {
-template <class Bars> auto* barAt(Bars& bars, int midi) {
-    const int i = midi - MarimbaBar::MIDI_C3;
-    return i >= 0 && std::size_t(i) < bars.size() ? bars[std::size_t(i)] : nullptr;
+MarimbaBar* barAt(int midi) {
+    return Marimba::KeyboardObj ? Marimba::KeyboardObj->barOf(midi) : nullptr;
+}
+MiniMarimbaBar* miniBarAt(int midi) {
+    return Marimba::KeyboardObj ? Marimba::KeyboardObj->miniBarOf(midi) : nullptr;
 }
 } // namespace
 
 void Marimba::paintBar(tonvale::scene::Image& image, int midi, int type) {
-    if (MainObj)
-        image.setImageKey(MainObj->MarimbaTextures[std::size_t(type / 2)]);
+    if (KeyboardObj && KeyboardObj->textures)
+        image.setImageKey((*KeyboardObj->textures)[std::size_t(type / 2)]);
     const bool darkAccidental = type == 3 && isBlackNote(midi);
     image.setColor(darkAccidental ? MARIMBA_TYPE_BLACKNOTE_SUBCOLOR_3
                                   : MARIMBA_TYPE_SUBCOLOR[std::size_t(type)]);
@@ -122,18 +125,18 @@ Color Marimba::songRectColor(int midi, bool isRightHand) {
 }
 
 void Marimba::enableSongRectMiniMarimba(int midi, bool isRightHand) {
-    if (MiniMarimbaBar* mini = barAt(Main::MiniMarimbaBars, midi))
+    if (MiniMarimbaBar* mini = miniBarAt(midi))
         mini->enableSongRect(songRectColor(midi, isRightHand));
 }
 
 void Marimba::DisableSongRectMiniMarimba(int midi) {
-    if (MiniMarimbaBar* mini = barAt(Main::MiniMarimbaBars, midi))
+    if (MiniMarimbaBar* mini = miniBarAt(midi))
         mini->disableSongRect();
-    if (MarimbaBar* bar = barAt(Main::MarimbaBars, midi))
+    if (MarimbaBar* bar = barAt(midi))
         bar->disableSupportRect();
 }
 
 void Marimba::enableSupportRectOf(int midi) {
-    if (MarimbaBar* bar = barAt(Main::MarimbaBars, midi))
+    if (MarimbaBar* bar = barAt(midi))
         bar->enableSupportRect();
 }

@@ -14,9 +14,11 @@
 #include <type_traits>
 
 #include "platform/scene/Color.h"
+#include "song/SongModes.h"
 
 class Main;
 class SongNoteBuilder;
+struct MarimbaKeyboard;
 namespace tonvale::scene {
 class Image;
 }
@@ -46,6 +48,8 @@ class Marimba {
     static inline bool IsEnableRoll = true;
     static inline Main* MainObj = nullptr;
     static inline SongNoteBuilder* SongNoteBuilderObj = nullptr;
+    // What the bars and the strip operations below use of the controller's (set with MainObj).
+    static inline const MarimbaKeyboard* KeyboardObj = nullptr;
 
     // Puts every setting back to its launch value (tests; a real run starts afresh anyway).
     static void resetToLaunchValues();
@@ -76,9 +80,11 @@ class Marimba {
     // by value or by pointer; a chord is a range of them.
     static void enableSongRectMiniMarimba(int midi, bool isRightHand);
     static void DisableSongRectMiniMarimba(int midi);
-    // Chord highlight with the song engine's current view mode and play mode given.
+    // Chord highlight in the song engine's current view and play modes (its static fields,
+    // which the engine passes: the keyboard does not read the engine).
     template <class Chord>
-    static void EnableSongRectMiniMarimba(const Chord& notes, int gameViewMode, int gamePlayMode);
+    static void EnableSongRectMiniMarimba(const Chord& notes, GameViewMode gameViewMode,
+                                          GamePlayMode gamePlayMode);
 
     template <class Note>
     requires(!std::ranges::range<Note>) static void enableSongRectMiniMarimba(const Note& note) {
@@ -91,11 +97,6 @@ class Marimba {
     template <std::ranges::range Chord> static void DisableSongRectMiniMarimba(const Chord& notes) {
         for (const auto& n : notes)
             DisableSongRectMiniMarimba(noteOf(n).midi);
-    }
-    // The chord form reads the modes from the song engine's static fields.
-    template <std::ranges::range Chord, class Builder = SongNoteBuilder>
-    static void EnableSongRectMiniMarimba(const Chord& notes) {
-        EnableSongRectMiniMarimba(notes, int(Builder::gameViewMode), int(Builder::gamePlayMode));
     }
 
   private:
@@ -111,16 +112,15 @@ class Marimba {
 };
 
 template <class Chord>
-void Marimba::EnableSongRectMiniMarimba(const Chord& notes, int gameViewMode, int gamePlayMode) {
-    constexpr int VIEW_MODE_CIRCLE = 0;
-    if (gameViewMode == VIEW_MODE_CIRCLE) {
+void Marimba::EnableSongRectMiniMarimba(const Chord& notes, GameViewMode gameViewMode,
+                                        GamePlayMode gamePlayMode) {
+    if (gameViewMode == GameViewMode::VIEW_MODE_CIRCLE) {
         for (const auto& n : notes)
             enableSongRectMiniMarimba(noteOf(n).midi, noteOf(n).isRightHand);
         return;
     }
-    // Play modes 1, 2 and 3 leave the left hand to the app, so only the right hand gets the
-    // support rectangle on the keyboard.
-    const bool rightHandOnly = gamePlayMode >= 1 && gamePlayMode <= 3;
+    // Where the app plays the left hand only the right hand gets the support rectangle.
+    const bool rightHandOnly = isRightHandOnly(gamePlayMode);
     for (const auto& n : notes) {
         const auto& note = noteOf(n);
         enableSongRectMiniMarimba(note.midi, note.isRightHand);

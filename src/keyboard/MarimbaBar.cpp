@@ -1,6 +1,7 @@
 #include "keyboard/MarimbaBar.h"
 
 #include "keyboard/Marimba.h"
+#include "keyboard/MarimbaKeyboard.h"
 #include "keyboard/ObjectPooler.h"
 #include "keyboard/VoiceComponent.h"
 #include "platform/Files.h"
@@ -10,7 +11,8 @@
 #include "platform/scene/Image.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Text.h"
-#include "shell/Main.h"
+
+#include <algorithm>
 
 using tonvale::scene::SceneObject;
 using tonvale::scene::Vec2;
@@ -158,6 +160,12 @@ void MarimbaBar::updateView(int marimbaType) {
     }
     bar.rectTransform().sizeDelta = {float(BarWidth), height};
     bar.child(0).rectTransform().sizeDelta = {float(4 * BarWidth), height};
+    // The label's plate keeps LABEL_MARGIN clear of the bar's sides, so neighbouring plates
+    // stay apart on the narrowest bars too.
+    if (textNote) {
+        float& plate = textNote->rectTransform().sizeDelta.x;
+        plate = std::min(float(LABEL_MAX_WIDTH), float(BarWidth - 2 * LABEL_MARGIN));
+    }
 }
 
 void MarimbaBar::updateTextNodeMode() {
@@ -288,18 +296,20 @@ void MarimbaBar::tapMallet() {
 }
 
 tonvale::scene::Routine MarimbaBar::malletProcess() {
+    ObjectPooler* pool = Marimba::KeyboardObj ? Marimba::KeyboardObj->malletPooler : nullptr;
     if (mallet) {
         mallet->setActive(false);
         mallet->setActive(true);
-    } else if (Main::MalletPooler) {
-        mallet = &Main::MalletPooler->GetPooledObject(&gameObject());
+    } else if (pool) {
+        mallet = &pool->GetPooledObject(&gameObject());
         mallet->setAnchoredPosition({-80.0f, -60.0f});
     }
     co_await tonvale::scene::WaitForSeconds{0.4f};
     malletRoutine = {};
     if (mallet) {
-        if (Main::MalletPooler)
-            Main::MalletPooler->Delete(*mallet);
+        // The pool the mallet came from: the keyboard's pool does not change while it runs.
+        if (pool)
+            pool->Delete(*mallet);
         mallet = nullptr;
     }
 }
@@ -320,8 +330,8 @@ void MarimbaBar::update() {
 void MarimbaBar::onPointerEnter(const tonvale::scene::PointerEvent&) {
     CurrentMidi = Midi;
     playYarn();
-    if (Marimba::MainObj)
-        Marimba::MainObj->_on_tapMarimbaBar(Midi);
+    if (Marimba::KeyboardObj && Marimba::KeyboardObj->tapHandler)
+        Marimba::KeyboardObj->tapHandler->_on_tapMarimbaBar(Midi);
     if (Marimba::Type > 1 || !Marimba::IsEnableRoll)
         return;
 
@@ -343,8 +353,8 @@ void MarimbaBar::onPointerEnter(const tonvale::scene::PointerEvent&) {
 void MarimbaBar::onPointerExit(const tonvale::scene::PointerEvent&) {
     if (!TriggerScrollMarimbaAfterPointerExit)
         return;
-    // The song engine scrolls the keyboard once the finger has left the bar, not under it.
-    // Its scrollMarimba arrives with the song tutorial; until then only the flag is cleared.
+    // The song engine asks for one scroll once the finger has left the bar, not under it. No
+    // song engine runs in this app to scroll, so the request is dropped with the flag.
     TriggerScrollMarimbaAfterPointerExit = false;
 }
 

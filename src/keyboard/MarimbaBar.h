@@ -34,6 +34,9 @@ class MarimbaBar : public tonvale::scene::Behaviour {
     static constexpr int BAR_MAX_WIDTH = 300;
     static constexpr int BAR_MIN_DISTANCE = 10;
     static constexpr int BAR_MAX_DISTANCE = 30;
+    // The label plate (child 3): at most this wide, and this far in from the bar's sides.
+    static constexpr int LABEL_MAX_WIDTH = 104;
+    static constexpr int LABEL_MARGIN = 5;
 
     static const std::array<int, 12> MIDI_BASE_POS_X_STEP_0;
     static const std::array<int, 12> MIDI_BASE_POS_X_STEP_1;

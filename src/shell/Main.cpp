@@ -14,7 +14,6 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Scrollbar.h"
-#include "platform/scene/Slider.h"
 #include "platform/scene/Text.h"
 #include "platform/scene/Toggle.h"
 
@@ -31,6 +30,13 @@ const std::array<int, 42> Main::MARIMBA_BAR_MIDI_1 = {
 const std::array<std::string, 5> Main::SONG_SPEED_MODIFILE_NAME = {"x0.5", "x0.75", "x1", "x1.25",
                                                                    "x1.5"};
 const std::array<float, 5> Main::SONG_SPEED_MODIFILE = {0.5f, 0.75f, 1.0f, 1.25f, 1.5f};
+
+Main::~Main() {
+    if (Marimba::MainObj == this)
+        Marimba::MainObj = nullptr;
+    if (Marimba::KeyboardObj == &keyboard_)
+        Marimba::KeyboardObj = nullptr;
+}
 
 void Main::resetToLaunchValues() {
     MarimbaBars.clear();
@@ -60,17 +66,17 @@ void setText(SceneObject& o, const std::string& text) {
 // ---- start-up ---------------------------------------------------------------------------------
 
 void Main::start() {
-    // Adverts (Admob.initAdmob) arrive with their own feature.
+    // The desktop build's adverts load nothing, so there is nothing to initialise for them.
     tonvale::scene::Scene& sc = scene();
 
     readScreenSize();
 
     Marimba::MainObj = this;
-    // Marimba::SongNoteBuilderObj is set by the song engine on this object when it arrives.
+    // The bars reach the controller only through what it hands them here.
+    keyboard_ = MarimbaKeyboard{&MarimbaBars, &MiniMarimbaBars, &MarimbaTextures, nullptr, this};
+    Marimba::KeyboardObj = &keyboard_;
 
     SceneObject& marimbaCanvas = sc.find("MarimbaCanvas");
-    // The record and export lists (menu panel children 5 and 9) arrive with the recordings
-    // library.
 
     const int trainValue =
         tonvale::platform().settings ? tonvale::platform().settings->getInt("TrainValue", 0) : 0;
@@ -79,8 +85,9 @@ void Main::start() {
     sizeToolbar(true);
     MarimbaBars.assign(MARIMBA_BAR_MIDI_0.size(), nullptr);
     MiniMarimbaBars.assign(MARIMBA_BAR_MIDI_0.size(), nullptr);
-    // The canvases sized from the screen; the settings, the catalogue (whose WorldCanvas.init
-    // arrives with the online catalogue) and the progress screen hidden.
+    // The canvases sized from the screen; the settings, the catalogue and the progress screen
+    // hidden.
+    progressScreen_ = ProgressScreen(exportCanvas);
     sizeScreens(true);
 
     gameState = TUTORIAL;
@@ -91,6 +98,7 @@ void Main::start() {
     chooseMarimbaType(Marimba::Type);
 
     MalletPooler = marimbaCanvas.child(4).getComponent<ObjectPooler>();
+    keyboard_.malletPooler = MalletPooler;
     startRoutine(lateStart());
 }
 
@@ -148,8 +156,8 @@ tonvale::scene::Routine Main::lateStart() {
     if (MalletPooler)
         MalletPooler->Init();
     co_await tonvale::scene::nextFrame();
-    // SongNoteBuilder.Init, then preparing packaged song 1 and SliderTranspose.init with its
-    // range, arrive with the song tutorial.
+    // No song engine runs in this app: no song is prepared and the transposition keeps the
+    // range the scene gives it, so the late start ends with the mallet pool.
     co_await tonvale::scene::nextFrame();
 }
 
@@ -157,7 +165,7 @@ tonvale::scene::Routine Main::lateStart() {
 
 void Main::updateViewForGameState() {
     // Rows in the order of the table: menu, play, stop, record, play mode, speed, recording
-    // label, instrument chooser, export label, export button (the banner arrives with adverts).
+    // label, instrument chooser, export label, export button. The desktop build shows no banner.
     switch (gameState) {
     case FREEPLAY:
     case TUTORIAL: {
@@ -240,30 +248,18 @@ void Main::loadMarimbaSound(int type) {
 }
 
 tonvale::scene::Routine Main::loadMarimbaSoundProcess(int type) {
-    tonvale::scene::Slider* slider = nullptr;
-    if (exportCanvas) {
-        exportCanvas->setActive(true);
-        slider = exportCanvas->child(1).getComponent<tonvale::scene::Slider>();
-        if (slider)
-            slider->setValue(0.0f);
-        setText(exportCanvas->child(2),
-                "Loading " + Marimba::GetMarimbaTypeName(type) + " Audio...");
-        setText(exportCanvas->child(3), "");
-        exportCanvas->child(4).setActive(false);
-    }
+    progressScreen_.show("Loading " + Marimba::GetMarimbaTypeName(type) + " Audio...", false);
     co_await tonvale::scene::nextFrame();
 
     const int count = int(MarimbaBars.size());
     for (int i = 0; i < count; ++i) {
         if (MarimbaBars[std::size_t(i)])
             MarimbaBars[std::size_t(i)]->loadSounds(type);
-        if (slider)
-            slider->setValue(float(((i + 1) * 100) / count));
+        progressScreen_.setProgress(float(((i + 1) * 100) / count));
         co_await tonvale::scene::nextFrame();
     }
 
-    if (exportCanvas)
-        exportCanvas->setActive(false);
+    progressScreen_.hide();
     loadingRoutine_ = {};
 }
 
@@ -281,8 +277,8 @@ void Main::_on_ButtonMarimbaType_pressed(int type) {
 }
 
 void Main::_on_tapMarimbaBar(int midi) {
-    // During a playing song the strike goes to the song engine's tapNote, which arrives with
-    // the song tutorial; outside of play the bar has sounded and nothing more happens.
+    // Only a playing song has a use for the strike (its engine matches it against the chord);
+    // this app plays no songs, so the bar's own sound is all there is.
     (void)midi;
 }
 
@@ -306,11 +302,47 @@ void Main::updateView() {
         const float z = std::atan(top.y / top.x) * 180.0f / 3.1415927f + 90.0f;
         marimbaBody3->rectTransform().rotation = z;
     }
+    fitFrame();
     if (positionScrollBar) {
         const float width = content.size().x;
         positionScrollBar->setSize(std::min(ScreenWidth / width, 1.0f));
     }
     _on_PositionScrollBar_changed(positionScrollBar ? positionScrollBar->value() : 0.0f);
+}
+
+// The frame reaches FRAME_OVERHANG past the outer edges of the first and the last bar, whatever
+// the bar width and gap: the two straight pieces run along the keyboard from their anchored x of
+// 0 (their pivot sits that far in from their left end), and the slanted rail, pivoted at its
+// upper end on the first bar's edge and turned to follow the bar feet, is as long as that span
+// measured along its slope.
+void Main::fitFrame() {
+    if (!MarimbaBars.front() || !MarimbaBars.back())
+        return;
+    auto leftEdge = [](const SceneObject& o) {
+        return o.anchoredPosition().x - o.rectTransform().pivot.x * o.size().x;
+    };
+    const SceneObject& first = MarimbaBars.front()->gameObject();
+    const SceneObject& last = MarimbaBars.back()->gameObject();
+    const float left = leftEdge(first) - FRAME_OVERHANG;
+    const float right = leftEdge(last) + last.size().x + FRAME_OVERHANG;
+    SceneObject& content = *marimbaScrollViewContentRectTransform;
+    for (int i : {0, 1}) {
+        tonvale::scene::RectTransform& rt = content.child(i).rectTransform();
+        rt.sizeDelta.x = right - left;
+        rt.pivot.x = -left / (right - left);
+    }
+    if (marimbaBody3) {
+        tonvale::scene::RectTransform& rt = marimbaBody3->rectTransform();
+        // Turned by z, the rail runs from its upper end along (sin z, -cos z): to the right.
+        const float run = std::sin(rt.rotation * 3.1415927f / 180.0f);
+        if (run <= 0.0f)
+            return;
+        const float start = marimbaBody3->anchoredPosition().x;
+        const float before = (start - left) / run; // length left of the pivot
+        const float after = (right - start) / run;
+        rt.sizeDelta.y = before + after;
+        rt.pivot.y = 1.0f - before / (before + after);
+    }
 }
 
 void Main::_on_PositionScrollBar_changed(float) {

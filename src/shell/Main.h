@@ -8,8 +8,10 @@
 //
 // Every reference to a scene object is set by the scene content before the scene starts.
 
+#include "keyboard/MarimbaKeyboard.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Geometry.h"
+#include "shell/ProgressScreen.h"
 
 #include <array>
 #include <string>
@@ -22,11 +24,7 @@ class Text;
 class Toggle;
 } // namespace tonvale::scene
 
-class MarimbaBar;
-class MiniMarimbaBar;
-class ObjectPooler;
-
-class Main : public tonvale::scene::Behaviour {
+class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
   public:
     enum GameState {
         FREEPLAY = 0,
@@ -38,6 +36,8 @@ class Main : public tonvale::scene::Behaviour {
 
     static constexpr int TOTAL_WHITE_MARIMBA_BAR = 25;
     static constexpr int MARIMBA_BASE_CHILD = 3;
+    // How far the frame pieces reach past the outer edges of the first and last bars.
+    static constexpr float FRAME_OVERHANG = 20.0f;
     static const std::array<int, 42> MARIMBA_BAR_MIDI_0;
     static const std::array<int, 42> MARIMBA_BAR_MIDI_1;
     static const std::array<std::string, 5> SONG_SPEED_MODIFILE_NAME;
@@ -84,6 +84,12 @@ class Main : public tonvale::scene::Behaviour {
     int admobCount = 3;
     int speedIndex = 2;
 
+    Main() = default;
+    Main(const Main& other) = default; // a copy is bound afresh by its own start
+    Main& operator=(const Main&) = delete;
+    // Takes the links of Marimba back when they still point here.
+    ~Main() override;
+
     // The start-up sequence.
     void start() override;
 
@@ -101,7 +107,7 @@ class Main : public tonvale::scene::Behaviour {
     // The instrument chooser's five buttons (type 0..4).
     void _on_ButtonMarimbaType_pressed(int type);
     // Every bar, each time a finger enters it.
-    void _on_tapMarimbaBar(int midi);
+    void _on_tapMarimbaBar(int midi) override;
     // The training overlay's "don't show again": stores "TrainValue" 5.
     void _on_ButtonDontShowTrain_pressed();
 
@@ -128,11 +134,15 @@ class Main : public tonvale::scene::Behaviour {
     tonvale::scene::Routine lateStart();
     tonvale::scene::Routine loadMarimbaSoundProcess(int type);
     void resizeContent(float widthChange);
+    void fitFrame();
     void readScreenSize();
     void sizeToolbar(bool atStart);
     void sizeScreens(bool hide);
     void setAudioBufferFrames(int frames);
 
+    // What the bars use of the controller, handed to them through Marimba::KeyboardObj.
+    MarimbaKeyboard keyboard_;
+    ProgressScreen progressScreen_;
     tonvale::scene::RoutineHandle loadingRoutine_;
     tonvale::scene::Vec2 scrollBarScenePosition_;
 };

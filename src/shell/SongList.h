@@ -2,8 +2,8 @@
 // SongList: the song menu on its list container inside the menu panel. It holds the names of the
 // menu's entries: free play, the nine packaged songs (by number) and the online catalogue.
 //
-// The menu's entries themselves (clones of the ButtonSong template) arrive with the song menu;
-// the names are here already because the main screen shows the chosen song's name from start-up.
+// The menu shows no entries (no ButtonSong clones are made); the names are here because the
+// main screen shows the chosen song's name from start-up.
 
 #include "platform/scene/Behaviour.h"
 

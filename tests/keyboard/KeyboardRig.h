@@ -1,8 +1,10 @@
 #pragma once
 // KeyboardRig: a headless scene with a manual clock, an audio engine pumped by hand at
-// 44100 Hz (the banks' rate, so output frames line up with sample frames), in-memory settings
-// and the process-wide state of the keyboard reset before and after each test.
+// 44100 Hz (the banks' rate, so output frames line up with sample frames), in-memory settings,
+// the synthetic sample bank as the assets folder, and the process-wide state of the keyboard
+// reset before and after each test.
 
+#include "SyntheticBank.h"
 #include "keyboard/Marimba.h"
 #include "keyboard/MarimbaBar.h"
 #include "platform/MemorySettings.h"
@@ -30,6 +32,7 @@ struct KeyboardRig {
     static constexpr int RATE = 44100;
     static constexpr int BLOCK = 256;
 
+    AssetsRootOverride assets{SyntheticBank::shared().root()};
     std::vector<std::string> log;
     MemorySettings settings;
     audio::ManualDevice* device = nullptr;

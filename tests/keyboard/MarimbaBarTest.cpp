@@ -4,9 +4,9 @@
 
 #include "content/KeyboardContent.h"
 #include "keyboard/MarimbaBar.h"
+#include "keyboard/MarimbaKeyboard.h"
 #include "keyboard/ObjectPooler.h"
 #include "keyboard/VoiceComponent.h"
-#include "platform/audio/Resources.h"
 #include "platform/scene/Animator.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/Text.h"
@@ -20,11 +20,19 @@ namespace {
 using tonvale::scene::SceneObject;
 using tonvale::scene::Vec2;
 
+// Stands in for the controller's side of the one call a bar makes: it counts the taps.
+struct TapRecorder : MarimbaBarTapHandler {
+    std::vector<int> taps;
+    void _on_tapMarimbaBar(int midi) override { taps.push_back(midi); }
+};
+
 class MarimbaBarTest : public ::testing::Test {
   protected:
     tonvale::test::KeyboardRig rig;
     SceneObject* content = nullptr;
     SceneObject* malletPool = nullptr;
+    TapRecorder controller;
+    MarimbaKeyboard keyboard;
 
     void SetUp() override {
         content = &rig.scene->createRoot("Content");
@@ -33,8 +41,10 @@ class MarimbaBarTest : public ::testing::Test {
         templates.setActive(false);
         SceneObject& mallet = tonvale::content::addMalletTemplate(templates);
         malletPool = &rig.scene->createRoot("MalletPool");
-        Main::MalletPooler = &malletPool->addComponent<ObjectPooler>(&mallet, 2);
-        Main::MalletPooler->Init();
+        keyboard.malletPooler = &malletPool->addComponent<ObjectPooler>(&mallet, 2);
+        keyboard.malletPooler->Init();
+        keyboard.tapHandler = &controller;
+        Marimba::KeyboardObj = &keyboard;
     }
 
     MarimbaBar& makeBar(int midi, int type, bool load = false) {
@@ -297,30 +307,29 @@ TEST_F(MarimbaBarTest, SongRectangleColoursByHandAndRow) {
     }
 }
 
-// The sound itself: a strike on the marimba's MIDI 60 is the C4 strike sample at the table's
-// volume; a roll adds the roll sample on top.
+// The sound itself: a strike on the marimba's MIDI 60 is its strike sample (the bank's strike
+// tone) at 0.51, (12 x 0.6) / -80 + 0.6; a roll adds the roll tone at 0.34, two thirds of that.
 TEST_F(MarimbaBarTest, StrikeAndRollSoundTheirSamplesAtTheirVolumes) {
+    using Bank = tonvale::test::SyntheticBank;
     MarimbaBar& bar = makeBar(60, 0, true);
-    const auto strike = tonvale::Resources::loadSample("MarimbaTone/Yarn/C4");
-    const auto roll = tonvale::Resources::loadSample("MarimbaTone/Roll/C4");
-    ASSERT_EQ(strike->rate(), 44100);
     const int n = 8192;
-    ASSERT_GE(int(strike->frames()), n);
-    ASSERT_GE(int(roll->frames()), n);
+    auto relativeError = [&](const std::vector<float>& out, float strikeVolume, float rollVolume) {
+        // Past the first block's volume glide, the output is each tone times its volume.
+        double err = 0, energy = 0;
+        for (int i = 512; i < n; ++i) {
+            const double want = Bank::tone(Bank::STRIKE_HZ, i) * strikeVolume +
+                                Bank::tone(Bank::ROLL_HZ, i) * rollVolume;
+            err += std::pow(out[std::size_t(i)] - want, 2);
+            energy += want * want;
+        }
+        EXPECT_GT(energy, 1.0);
+        return err / energy;
+    };
 
     rig.renderLeft(1024); // the engine at rest
     bar.playYarn();
     rig.engine->update();
-    std::vector<float> out = rig.renderLeft(n);
-    // Past the first block's volume glide, output = sample x volume.
-    double err = 0, energy = 0;
-    for (int i = 512; i < n; ++i) {
-        const float want = strike->data()[std::size_t(i)] * bar.VolYarnRightHand;
-        err += std::pow(out[std::size_t(i)] - want, 2);
-        energy += want * want;
-    }
-    ASSERT_GT(energy, 1e-3);
-    EXPECT_LT(err / energy, 1e-4);
+    EXPECT_LT(relativeError(rig.renderLeft(n), 0.51f, 0.0f), 1e-4);
 
     // A roll started with a fresh strike: the output is the sum of both at their volumes.
     bar.Sounds[0]->stop();
@@ -330,16 +339,25 @@ TEST_F(MarimbaBarTest, StrikeAndRollSoundTheirSamplesAtTheirVolumes) {
     bar.playYarn();
     bar.playRoll();
     rig.engine->update();
-    out = rig.renderLeft(n);
-    err = 0;
-    energy = 0;
-    for (int i = 512; i < n; ++i) {
-        const float want = strike->data()[std::size_t(i)] * bar.VolYarnRightHand +
-                           roll->data()[std::size_t(i)] * bar.VolRollRightHand;
-        err += std::pow(out[std::size_t(i)] - want, 2);
-        energy += want * want;
-    }
-    EXPECT_LT(err / energy, 1e-4);
+    EXPECT_LT(relativeError(rig.renderLeft(n), 0.51f, 0.34f), 1e-4);
+}
+
+// A finger entering a bar tells the controller once, with the bar's note, after it sounded;
+// leaving the bar tells it nothing.
+TEST_F(MarimbaBarTest, AnEntryTellsTheControllerItsNote) {
+    MarimbaBar& c4 = makeBar(60, 0, true);
+    MarimbaBar& d4 = makeBar(62, 0, true);
+    const Vec2 onC4 = c4.gameObject().transformPoint(c4.gameObject().rect().center());
+    const Vec2 onD4 = d4.gameObject().transformPoint(d4.gameObject().rect().center());
+    rig.scene->pointerDown(0, onC4);
+    rig.scene->processInput();
+    EXPECT_EQ(controller.taps, (std::vector<int>{60}));
+    EXPECT_TRUE(c4.Sounds[3]->isPlaying());
+    rig.scene->pointerMove(0, onD4); // a slide onto the next bar
+    rig.scene->processInput();
+    rig.scene->pointerUp(0, onD4);
+    rig.scene->processInput();
+    EXPECT_EQ(controller.taps, (std::vector<int>{60, 62}));
 }
 
 TEST_F(MarimbaBarTest, AMissingSampleLeavesOnlyThatBarSilentAndSaysWhich) {

@@ -15,14 +15,16 @@
 
 namespace keyboard_e2e {
 
-// The screen is 1280 layout units high; the keyboard's content starts at the screen's left
-// edge with its foot 458 units below the centre (on the toolbar), and natural bars stand 130
-// units apart.
+// The screen is 1280 layout units high; the keyboard's content starts 130 units in from the
+// screen's left edge with its foot 458 units below the centre (on the toolbar), and natural bars
+// stand 130 units apart.
 struct Layout {
     float aspect;
     float left() const { return -640.0f * aspect; }
+    // Scrolled to its start, the keyboard begins 130 units in from the screen's left edge.
+    float keyboardLeft() const { return left() + 130.0f; }
     // Centre of the natural bar on half-slot `h` at the default width, at height y.
-    float naturalX(int h) const { return left() + 65.0f * float(h) + 60.0f; }
+    float naturalX(int h) const { return keyboardLeft() + 65.0f * float(h) + 60.0f; }
 };
 
 struct Wav {

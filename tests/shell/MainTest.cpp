@@ -17,12 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/audio/Resources.h"
-
-#include "TempFolder.h"
-
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +77,45 @@ TEST_F(MainTest, NarrowScreensMoveTheScrollBar) {
     EXPECT_EQ(main->positionScrollBar->gameObject().anchoredPosition(), (Vec2{-20, 0}));
 }
 
+// On any screen shape the toolbar's controls stand side by side on the screen, none over
+// another (on wide screens exactly where the scene put them).
+TEST_F(MainTest, TheToolbarFitsEveryScreenShape) {
+    const char* row[] = {"ToggleMenu",    "ButtonPlay",       "ButtonRecord", "TogglePlayMode",
+                         "ButtonSpeed",   "ButtonLabel",      "ButtonExport", "ToggleMarimbaType",
+                         "ToggleSetting", "PositionScrollBar"};
+    for (float aspect : {9.0f / 16.0f, 3.0f / 4.0f, 4.0f / 3.0f, 16.0f / 9.0f, 21.0f / 9.0f}) {
+        tonvale::test::KeyboardRig fresh; // one scene per shape, started on that shape
+        tonvale::scene::Signal<Vec2> freshResized;
+        buildTonvaleScene(*fresh.scene, TonvaleSceneServices{tonvale::platform(), freshResized});
+        SceneObject& camera = fresh.scene->find("Main Camera");
+        camera.requireComponent<tonvale::scene::Camera>().setAspect(aspect);
+        fresh.frames(2);
+        SceneObject& ui = fresh.scene->find("UICanvas");
+        const float half = 640.0f * aspect;
+        std::vector<std::pair<float, float>> spans;
+        for (const char* name : row) {
+            SceneObject& o = *ui.findChild(name);
+            const auto corners = o.worldCorners();
+            float lo = corners[0].x, hi = corners[0].x;
+            for (const Vec2& p : corners) {
+                lo = std::min(lo, p.x);
+                hi = std::max(hi, p.x);
+            }
+            EXPECT_GE(lo, -half - 0.01f) << name << " at " << aspect;
+            EXPECT_LE(hi, half + 0.01f) << name << " at " << aspect;
+            spans.emplace_back(lo, hi);
+        }
+        for (std::size_t i = 0; i < spans.size(); ++i)
+            for (std::size_t j = i + 1; j < spans.size(); ++j)
+                EXPECT_TRUE(spans[i].second <= spans[j].first || spans[j].second <= spans[i].first)
+                    << row[i] << " and " << row[j] << " overlap at " << aspect;
+        if (aspect > 16.0f / 9.0f - 0.01f) {
+            EXPECT_EQ(ui.findChild("ToggleSetting")->anchoredPosition(), (Vec2{-72, 8}));
+            EXPECT_EQ(ui.findChild("ToggleSetting")->rectTransform().localScale, (Vec2{1, 1}));
+        }
+    }
+}
+
 TEST_F(MainTest, AResizedWindowRefitsTheScreens) {
     startApp();
     auto& camera = rig.scene->find("Main Camera").requireComponent<tonvale::scene::Camera>();
@@ -130,7 +163,7 @@ TEST_F(MainTest, OverviewStripHighlights) {
     };
     for (const Case c : {Case{0, 1, false, false}, Case{1, 1, false, true}, Case{2, 3, false, true},
                          Case{1, 0, true, true}, Case{2, 4, true, true}, Case{1, 5, true, true}}) {
-        Marimba::EnableSongRectMiniMarimba(chord, c.view, c.play);
+        Marimba::EnableSongRectMiniMarimba(chord, GameViewMode(c.view), GamePlayMode(c.play));
         EXPECT_TRUE(highlight(64)->gameObject().activeSelf());
         EXPECT_TRUE(highlight(67)->gameObject().activeSelf());
         EXPECT_EQ(support(64)->activeSelf(), c.leftSupport) << c.view << " " << c.play;
@@ -337,6 +370,112 @@ TEST_F(MainTest, ZoomAndGapStayInTheirLimits) {
     EXPECT_EQ(narrowest, width0 - 500);
 }
 
+// The frame reaches 20 units past the first bar's left edge (x = 0) and the last bar's right
+// edge (48 half-slots of width + gap, then one width) at every bar width and gap.
+TEST_F(MainTest, TheFrameSpansTheKeyboardAtEveryWidthAndGap) {
+    startApp();
+    struct Case {
+        int zoomSteps, gapSteps; // from 120 and 10, in steps of 20 and 5
+        float lastRight;
+    };
+    const Case cases[] = {{-1, 0, 24 * 110 + 100}, {0, 0, 24 * 130 + 120}, {9, 4, 24 * 330 + 300},
+                          {-1, 4, 24 * 130 + 100}, {9, 0, 24 * 310 + 300}, {3, 2, 24 * 200 + 180}};
+    SceneObject& rail = *main->marimbaBody3;
+    for (const Case& c : cases) {
+        while (MarimbaBar::BarWidth > 120 + 20 * c.zoomSteps)
+            main->_on_ButtonZoomOut_pressed();
+        while (MarimbaBar::BarWidth < 120 + 20 * c.zoomSteps)
+            main->_on_ButtonZoomIn_pressed();
+        while (MarimbaBar::BarDistance > 10 + 5 * c.gapSteps)
+            main->_on_ButtonDecDistance_pressed();
+        while (MarimbaBar::BarDistance < 10 + 5 * c.gapSteps)
+            main->_on_ButtonIncDistance_pressed();
+        const std::string what =
+            std::to_string(MarimbaBar::BarWidth) + "/" + std::to_string(MarimbaBar::BarDistance);
+        const float wantLeft = content().transformPoint({-20.0f, 0.0f}).x;
+        const float wantRight = content().transformPoint({c.lastRight + 20.0f, 0.0f}).x;
+        for (int i : {0, 1}) {
+            const auto corners = content().child(i).worldCorners();
+            float lo = corners[0].x, hi = corners[0].x;
+            for (const Vec2& p : corners) {
+                lo = std::min(lo, p.x);
+                hi = std::max(hi, p.x);
+            }
+            EXPECT_NEAR(lo, wantLeft, 0.01f) << "piece " << i << " at " << what;
+            EXPECT_NEAR(hi, wantRight, 0.01f) << "piece " << i << " at " << what;
+        }
+        // The slanted rail's two end centres, wherever its pivot and length put them.
+        const tonvale::scene::Rect r = rail.rect();
+        const Vec2 upperEnd = rail.transformPoint({r.center().x, r.y + r.height});
+        const Vec2 lowerEnd = rail.transformPoint({r.center().x, r.y});
+        EXPECT_NEAR(std::min(upperEnd.x, lowerEnd.x), wantLeft, 0.05f) << what;
+        EXPECT_NEAR(std::max(upperEnd.x, lowerEnd.x), wantRight, 0.05f) << what;
+    }
+}
+
+// Scrolled to the start, the mallet that swings onto the first bar stays on screen all through
+// its swing.
+TEST_F(MainTest, TheMalletOverTheFirstBarStaysOnScreen) {
+    startApp();
+    finishLoading();
+    rig.frames(3); // the late start fills the mallet pool
+    MarimbaBar& c3 = *Main::MarimbaBars[0];
+    c3.playYarn();
+    ASSERT_NE(c3.mallet, nullptr);
+    const float screenLeft = -main->ScreenWidth / 2.0f;
+    for (int frame = 0; frame < 24 && c3.mallet; ++frame) {
+        for (const Vec2& p : c3.mallet->worldCorners())
+            EXPECT_GE(p.x, screenLeft) << "frame " << frame;
+        rig.frame();
+    }
+}
+
+// Neighbouring label plates keep apart in each row at every bar width and gap: at least 10 units,
+// 5 pixels on a 720-pixel-high window, below which two plates read as one strip.
+TEST_F(MainTest, LabelPlatesNeverTouch) {
+    startApp();
+    struct Case {
+        int zoomOut, zoomIn, gapIn;
+    };
+    for (const Case c : {Case{1, 0, 0}, Case{0, 0, 0}, Case{0, 9, 4}, Case{1, 0, 4}}) {
+        for (int i = 0; i < c.zoomOut; ++i)
+            main->_on_ButtonZoomOut_pressed();
+        for (int i = 0; i < c.zoomIn; ++i)
+            main->_on_ButtonZoomIn_pressed();
+        for (int i = 0; i < c.gapIn; ++i)
+            main->_on_ButtonIncDistance_pressed();
+        auto span = [](const MarimbaBar* bar) {
+            const auto corners = bar->textNote->worldCorners();
+            float lo = corners[0].x, hi = corners[0].x;
+            for (const Vec2& p : corners) {
+                lo = std::min(lo, p.x);
+                hi = std::max(hi, p.x);
+            }
+            return std::pair{lo, hi};
+        };
+        for (bool upper : {false, true}) {
+            const MarimbaBar* previous = nullptr;
+            for (const MarimbaBar* bar : Main::MarimbaBars) {
+                if (Marimba::isBlackNote(bar->Midi) != upper)
+                    continue;
+                if (previous) {
+                    EXPECT_GE(span(bar).first - span(previous).second, 10.0f)
+                        << bar->Midi << " at " << MarimbaBar::BarWidth << "/"
+                        << MarimbaBar::BarDistance;
+                }
+                previous = bar;
+            }
+        }
+        // Back to the defaults for the next case.
+        while (MarimbaBar::BarWidth > 120)
+            main->_on_ButtonZoomOut_pressed();
+        while (MarimbaBar::BarWidth < 120)
+            main->_on_ButtonZoomIn_pressed();
+        while (MarimbaBar::BarDistance > 10)
+            main->_on_ButtonDecDistance_pressed();
+    }
+}
+
 TEST_F(MainTest, ScrollBarMovesTheContent) {
     startApp();
     auto& bar = *main->positionScrollBar;
@@ -351,6 +490,68 @@ TEST_F(MainTest, ScrollBarMovesTheContent) {
     main->updateView();
     EXPECT_EQ(bar.size(), 1.0f);
     EXPECT_EQ(content().anchoredPosition().x, 0.0f);
+}
+
+// The handle under a finger: pressed anywhere on it (over the overview strip) it stays put, and
+// a drag moves it, and the keyboard with it, by the finger's motion from the first unit on.
+TEST_F(MainTest, ThePositionHandleFollowsTheFingerThatPressedIt) {
+    startApp();
+    finishLoading();                    // the progress screen takes every touch
+    main->panelTrain->setActive(false); // and so does the welcome
+    auto& bar = *main->positionScrollBar;
+    SceneObject& handle = *main->positionHandleRectTransform;
+    auto handleSpan = [&] {
+        const auto c = handle.worldCorners();
+        float lo = c[0].x, hi = c[0].x;
+        for (const Vec2& p : c) {
+            lo = std::min(lo, p.x);
+            hi = std::max(hi, p.x);
+        }
+        return std::pair{lo, hi};
+    };
+    struct Case {
+        float value;    // where the handle starts
+        float grabAt;   // where along the handle the finger lands, 0 its left end, 1 its right
+        float moveStep; // finger motion per event, layout units
+    };
+    for (const Case c :
+         {Case{0.0f, 0.1f, 1.0f}, Case{0.5f, 0.85f, -1.0f}, Case{0.3f, 0.3f, 2.0f}}) {
+        bar.setValue(c.value);
+        const auto [left, right] = handleSpan();
+        const float contentX = content().anchoredPosition().x;
+        const Vec2 press{left + c.grabAt * (right - left),
+                         handle.transformPoint(handle.rect().center()).y};
+        rig.scene->pointerDown(0, press);
+        rig.scene->processInput();
+        EXPECT_EQ(bar.value(), c.value) << c.grabAt;
+        EXPECT_EQ(content().anchoredPosition().x, contentX) << c.grabAt;
+        for (int k = 1; k <= 4; ++k) {
+            rig.scene->pointerMove(0, press + Vec2{c.moveStep * float(k), 0.0f});
+            rig.scene->processInput();
+            EXPECT_NEAR(handleSpan().first, left + c.moveStep * float(k), 1e-3f)
+                << c.grabAt << " move " << k;
+        }
+        rig.scene->pointerUp(0, press + Vec2{c.moveStep * 4.0f, 0.0f});
+        rig.scene->processInput();
+        // The keyboard moved with the handle: 4 steps of the 448-unit track, over its width.
+        EXPECT_NEAR(content().anchoredPosition().x,
+                    contentX - 4.0f * c.moveStep / 448.0f * content().size().x, 0.05f);
+    }
+    // A press on the track beside the handle brings the handle's centre there, as far as the
+    // track's end allows (the handle is 70 % of the track here, so it stops at the end); the
+    // drag back then moves it from the first unit, not only once the finger passes its centre.
+    bar.setValue(0.0f);
+    const float right = handleSpan().second;
+    const Vec2 beside{right + 40.0f, handle.transformPoint(handle.rect().center()).y};
+    rig.scene->pointerDown(0, beside);
+    rig.scene->processInput();
+    EXPECT_EQ(bar.value(), 1.0f);
+    const float endLeft = handleSpan().first;
+    rig.scene->pointerMove(0, beside + Vec2{-3.0f, 0.0f});
+    rig.scene->processInput();
+    EXPECT_NEAR(handleSpan().first, endLeft - 3.0f, 1e-3f);
+    rig.scene->pointerUp(0, beside + Vec2{-3.0f, 0.0f});
+    rig.scene->processInput();
 }
 
 TEST_F(MainTest, LabelToggleCyclesThroughFiveModes) {
@@ -400,23 +601,12 @@ TEST_F(MainTest, AudioBufferToggles) {
 
 // A bank with one file missing: that bar is silent, the others play, one log line names it.
 TEST_F(MainTest, AMissingSampleLeavesTheRestPlayable) {
-    namespace fs = std::filesystem;
-    const fs::path source = tonvale::Resources::assetsRoot();
-    const TempFolder tmp;
-    const fs::path root = tmp.path();
-    fs::create_directories(root / "MarimbaTone");
-    for (const char* bank : {"Yarn", "Roll", "Piano"})
-        fs::create_directory_symlink(source / "MarimbaTone" / bank, root / "MarimbaTone" / bank);
-    // The strike bank as a real folder without C4.
-    fs::remove(root / "MarimbaTone" / "Yarn");
-    fs::create_directories(root / "MarimbaTone" / "Yarn");
-    for (const auto& e : fs::directory_iterator(source / "MarimbaTone" / "Yarn"))
-        if (e.path().filename() != "C4.wav")
-            fs::create_symlink(e.path(), root / "MarimbaTone" / "Yarn" / e.path().filename());
-    ::setenv("TONVALE_ASSETS_DIR", root.c_str(), 1);
-    startApp();
-    finishLoading();
-    ::setenv("TONVALE_ASSETS_DIR", source.c_str(), 1);
+    const tonvale::test::SyntheticBank bank({"MarimbaTone/Yarn/C4"});
+    {
+        const tonvale::test::AssetsRootOverride assets(bank.root());
+        startApp();
+        finishLoading();
+    }
 
     std::vector<std::string> missing;
     for (const auto& line : rig.log)

@@ -67,16 +67,21 @@ float Scrollbar::trackFraction(Vec2 world) const {
 
 void Scrollbar::onPointerDown(const PointerEvent& e) {
     Selectable::onPointerDown(e);
-    float t = trackFraction(e.position);
-    float lo = value_ * (1.0f - size_);
-    if (handle_ && e.target && e.target->isChildOf(*handle_.get())) {
+    const float t = trackFraction(e.position);
+    const float lo = value_ * (1.0f - size_);
+    // The handle is grabbed wherever it is pressed, also through whatever is drawn over the
+    // track (an overview strip, say), so its span along the track decides, not the object hit.
+    const bool onHandle = (handle_ && e.target && e.target->isChildOf(*handle_.get())) ||
+                          (t >= lo && t <= lo + size_);
+    if (onHandle) {
         grabOffset_ = t - lo;
-    } else {
-        // A press on the track centres the handle there; the drag goes on from the centre.
-        grabOffset_ = size_ * 0.5f;
-        if (size_ < 1.0f)
-            setValue((t - grabOffset_) / (1.0f - size_));
+        return;
     }
+    // A press on the track centres the handle there (as far as the ends allow); the drag goes
+    // on from where the handle really is, so it follows the finger from its first unit.
+    if (size_ < 1.0f)
+        setValue((t - size_ * 0.5f) / (1.0f - size_));
+    grabOffset_ = t - value_ * (1.0f - size_);
 }
 
 void Scrollbar::onDrag(const PointerEvent& e) {

@@ -1,7 +1,8 @@
 #pragma once
 // Scrollbar: value 0..1 and handle size 0..1; the handle's anchors along the bar are
-// [value * (1 - size), value * (1 - size) + size]. Dragging the handle moves the value; a
-// press on the track outside the handle centres the handle at the press point.
+// [value * (1 - size), value * (1 - size) + size]. A press inside the handle's span grabs it
+// where it was pressed (the value stays); a press on the track outside it centres the handle at
+// the press point. Either way a drag then moves the handle by exactly the finger's motion.
 
 #include "platform/scene/ObjectRef.h"
 #include "platform/scene/Selectable.h"

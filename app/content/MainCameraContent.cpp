@@ -1,0 +1,29 @@
+#include "content/SceneRoots.h"
+
+#include "content/ContentKit.h"
+#include "content/ScreenLayout.h"
+#include "keyboard/ObjectPooler.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/Scene.h"
+#include "shell/Main.h"
+
+// "Main Camera": the camera, the controller and the blast-effect pool (child 0).
+
+namespace tonvale::content {
+
+using tonvale::scene::Button;
+using tonvale::scene::Scene;
+using tonvale::scene::TextAlignment;
+using tonvale::scene::Toggle;
+
+Main& buildMainCamera(Scene& scene, const Templates& t) {
+    SceneObject& camera = scene.createRoot("Main Camera", -50);
+    camera.addComponent<tonvale::scene::Camera>(HALF_HEIGHT);
+    Main& main = camera.addComponent<Main>();
+    main.MarimbaTextures = {"art/bar_wood", "art/bar_metal", "art/bar_tube"};
+    SceneObject& blastPool = camera.addChild("BlastEffectPool");
+    blastPool.addComponent<ObjectPooler>(t.blastEffect, 8);
+    return main;
+}
+
+} // namespace tonvale::content

@@ -1,0 +1,85 @@
+#include "content/SceneRoots.h"
+
+#include "content/ContentKit.h"
+#include "content/KeyboardContent.h"
+#include "content/ScreenLayout.h"
+#include "platform/scene/ParticleEffect.h"
+#include "platform/scene/Scene.h"
+
+// "Templates": the hidden originals of every pooled object, menu entry and list cell.
+
+namespace tonvale::content {
+
+using tonvale::scene::Button;
+using tonvale::scene::Scene;
+using tonvale::scene::TextAlignment;
+using tonvale::scene::Toggle;
+
+Templates buildTemplates(Scene& scene) {
+    SceneObject& root = scene.createRoot("Templates", -100);
+    root.setActive(false);
+    Templates t{};
+
+    SceneObject& marker = placeCentered(root, "CircleMarker", {0, 0}, {110, 110});
+    picture(marker, "art/note_marker");
+    SceneObject& ring = stretched(marker, "Ring");
+    picture(ring, "art/ring");
+    SceneObject& markerRoll = placeCentered(marker, "RollIndicator", {0, 0}, {44, 44});
+    picture(markerRoll, "art/roll_indicator");
+    t.circleMarker = &marker;
+
+    SceneObject& sub = place(root, "SubRect", {0.5f, 0.0f}, {0.5f, 0.0f}, {0, 0}, {100, 160});
+    picture(sub, "art/sub_rect");
+    SceneObject& subRoll = placeCentered(sub, "RollIndicator", {0, 0}, {40, 40});
+    picture(subRoll, "art/roll_indicator");
+    t.subRect = &sub;
+
+    SceneObject& blast = placeCentered(root, "BlastEffect", {0, 0}, {10, 10});
+    auto& particles = blast.addComponent<tonvale::scene::ParticleEffect>();
+    particles.count = 14;
+    particles.lifetime = 0.45f;
+    particles.speed = 450.0f;
+    particles.size = 40.0f;
+    particles.setRaycastTarget(false);
+    t.blastEffect = &blast;
+
+    t.mallet = &addMalletTemplate(root);
+
+    Button& song = textButton(root, "ButtonSong", "", TOP, {0, 0}, {520, 68}, 30);
+    t.buttonSong = &song.gameObject();
+
+    SceneObject& record = place(root, "ButtonRecord", TOP, TOP, {0, 0}, {360, 64});
+    record.addComponent<tonvale::scene::Image>("art/button", Color{1, 1, 1, 0.6f});
+    record.addComponent<Button>();
+    SceneObject& recordName = stretched(record, "TextRecordName");
+    label(recordName, "", 24, TextAlignment::MiddleLeft);
+    t.buttonRecord = &record;
+
+    SceneObject& world = place(root, "WorldSong", TOP, TOP, {0, 0}, {900, 96});
+    world.addComponent<tonvale::scene::Image>("art/button", Color{1, 1, 1, 0.7f});
+    world.addComponent<Button>();
+    SceneObject& worldName =
+        place(world, "TextSongName", {0, 0.5f}, {0, 0.5f}, {30, 16}, {820, 44});
+    label(worldName, "", 32, TextAlignment::MiddleLeft);
+    SceneObject& worldAuthor =
+        place(world, "TextAuthor", {0, 0.5f}, {0, 0.5f}, {30, -24}, {820, 34});
+    label(worldAuthor, "", 24, TextAlignment::MiddleLeft, TEXT_DIM);
+    t.worldSong = &world;
+
+    SceneObject& app = place(root, "OtherAppInfo", TOP, TOP, {0, 0}, {900, 200});
+    picture(app, "art/button", Color{1, 1, 1, 0.6f});
+    SceneObject& icon = place(app, "Icon", LEFT, LEFT, {20, 0}, {160, 160});
+    picture(icon, "");
+    SceneObject& appName = place(icon, "Name", {1, 0.5f}, {0, 0.5f}, {20, 50}, {360, 50});
+    label(appName, "", 30, TextAlignment::MiddleLeft);
+    SceneObject& video = place(app, "Video", RIGHT, RIGHT, {-20, 0}, {280, 160});
+    picture(video, "", Color{0, 0, 0, 0.4f});
+    SceneObject& thumb = stretched(video, "Thumbnail");
+    picture(thumb, "");
+    textButton(app, "ButtonPreview", "Video", {0.5f, 0.5f}, {40, -50}, {160, 60}, 24);
+    textButton(app, "ButtonTry", "Try", {0.5f, 0.5f}, {220, -50}, {160, 60}, 24);
+    t.otherAppInfo = &app;
+    return t;
+}
+
+} // namespace tonvale::content
