@@ -83,10 +83,20 @@ TEST(Realtime, RenderingAllocatesNothing) {
         voices.back()->setSample(sample);
         voices.back()->setVolume(0.005f);
     }
+    // Loud enough (+6 dB) that the output limiter works on every other stretch of blocks.
+    std::vector<std::shared_ptr<Voice>> loud;
+    for (int i = 0; i < 4; ++i) {
+        loud.push_back(engine.createVoice());
+        loud.back()->setSample(constantSample(0.5f, 12000, 48000));
+    }
     std::vector<float> out(256 * 2);
+    float loudest = 0.0f;
     engine.update();
     const int before = allocations.load();
     for (int b = 0; b < 200; ++b) {
+        if (b % 100 == 0)
+            for (auto& v : loud)
+                v->play();
         // Commands of every kind, queued on this thread, then applied inside the armed render.
         for (int i = b % 4; i < 168; i += 4) {
             switch (b % 5) {
@@ -112,12 +122,16 @@ TEST(Realtime, RenderingAllocatesNothing) {
             reverb->setDecayTime(3.0f);
         if (b == 150)
             reverb->setReflectionsDelay(0.05f); // the delays' cross-fade path
-        Armed a;
-        engine.render(out.data(), 256);
+        {
+            Armed a;
+            engine.render(out.data(), 256);
+        }
+        loudest = std::max(loudest, peak(out));
     }
     EXPECT_EQ(allocations.load(), before);
     EXPECT_EQ(tapped, 200u * 256 * 2);
-    EXPECT_GT(peak(out), 0.0f);
+    EXPECT_GT(loudest, 0.9f) << "the limiter had work";
+    EXPECT_LT(loudest, 1.0f);
 }
 
 } // namespace

@@ -312,11 +312,13 @@ TEST_F(MarimbaBarTest, StrikeAndRollSoundTheirSamplesAtTheirVolumes) {
     bar.playYarn();
     rig.engine->update();
     std::vector<float> out = rig.renderLeft(n);
-    // Past the first block's volume glide, output = sample x volume.
+    // Past the first block's volume glide, output = sample x volume, as late as the output
+    // limiter's look-ahead.
+    const int delay = rig.engine->outputDelayFrames();
     double err = 0, energy = 0;
-    for (int i = 512; i < n; ++i) {
+    for (int i = 512; i + delay < n; ++i) {
         const float want = strike->data()[std::size_t(i)] * bar.VolYarnRightHand;
-        err += std::pow(out[std::size_t(i)] - want, 2);
+        err += std::pow(out[std::size_t(i + delay)] - want, 2);
         energy += want * want;
     }
     ASSERT_GT(energy, 1e-3);
@@ -333,10 +335,10 @@ TEST_F(MarimbaBarTest, StrikeAndRollSoundTheirSamplesAtTheirVolumes) {
     out = rig.renderLeft(n);
     err = 0;
     energy = 0;
-    for (int i = 512; i < n; ++i) {
+    for (int i = 512; i + delay < n; ++i) {
         const float want = strike->data()[std::size_t(i)] * bar.VolYarnRightHand +
                            roll->data()[std::size_t(i)] * bar.VolRollRightHand;
-        err += std::pow(out[std::size_t(i)] - want, 2);
+        err += std::pow(out[std::size_t(i + delay)] - want, 2);
         energy += want * want;
     }
     EXPECT_LT(err / energy, 1e-4);

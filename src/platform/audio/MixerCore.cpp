@@ -209,11 +209,31 @@ void MixerCore::detach(const std::shared_ptr<AudioFilter>& filter) {
     publishChain();
 }
 
+void MixerCore::setLimiter(std::shared_ptr<AudioFilter> limiter) {
+    limiter_ = std::move(limiter);
+    if (limiter_)
+        limiter_->prepare(rate_, channels_, MAX_BLOCK);
+    publishChain();
+}
+
 void MixerCore::publishChain() {
     auto next = std::make_shared<FilterChain>();
     next->owners = filters_;
-    for (auto& f : filters_)
-        next->run.push_back(f.get());
+    // The limiter follows the last effect: taps behind it hear the limited sound the device
+    // plays, taps in front of an effect the sound as it is at their place.
+    auto afterEffects = filters_.begin();
+    for (auto it = filters_.begin(); it != filters_.end(); ++it)
+        if ((*it)->isEffect())
+            afterEffects = it + 1;
+    for (auto it = filters_.begin(); it != filters_.end(); ++it) {
+        if (it == afterEffects && limiter_)
+            next->run.push_back(limiter_.get());
+        next->run.push_back(it->get());
+    }
+    if (afterEffects == filters_.end() && limiter_)
+        next->run.push_back(limiter_.get());
+    if (limiter_)
+        next->owners.push_back(limiter_);
     enqueue({Command::Type::SetChain, -1, 0, 0.0f, next.get()});
     retire(std::move(chain_));
     chain_ = std::move(next);
@@ -227,6 +247,8 @@ void MixerCore::setFormat(int sampleRate, int channels) {
     rampFrames_ = rampFor(sampleRate);
     for (auto& f : filters_)
         prepareFilter(f);
+    if (limiter_)
+        limiter_->prepare(rate_, channels_, MAX_BLOCK);
     if (rateChanged) {
         cache_.clear();
         for (Voice* v : owners_)
