@@ -1,9 +1,11 @@
-// The render path never allocates: a global operator new that fails the test while armed.
+// The render path and the audio side of the block ring never allocate: a global operator new
+// that counts while armed.
 
 #include "AudioTestUtil.h"
 
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioTap.h"
+#include "platform/audio/BlockRing.h"
 #include "platform/audio/ManualDevice.h"
 #include "platform/audio/ReverbFilter.h"
 
@@ -132,6 +134,32 @@ TEST(Realtime, RenderingAllocatesNothing) {
     EXPECT_EQ(tapped, 200u * 256 * 2);
     EXPECT_GT(loudest, 0.9f) << "the limiter had work";
     EXPECT_LT(loudest, 1.0f);
+}
+
+// The recorder's side of the hand-over: blocks filled and handed over, a missing block and a
+// full hand-over dropped and counted, all without an allocation on the pushing thread.
+TEST(Realtime, PushingIntoABlockRingAllocatesNothing) {
+    tonvale::audio::BlockRing ring(2, 1024, 4);
+    ring.topUp();
+    std::vector<float> buffer(256 * 2, 0.25f);
+    const int before = allocations.load();
+    for (int b = 0; b < 400; ++b) {
+        {
+            Armed a;
+            ring.push(buffer.data(), buffer.size());
+        }
+        // The main thread's frame, unarmed: takes and tops up for a while, then falls behind.
+        if (b < 100 && b % 4 == 3) {
+            tonvale::audio::BlockRing::Block block;
+            while (ring.take(block))
+                ring.recycle(std::move(block));
+            ring.topUp();
+        }
+        if (b == 300)
+            ring.topUp(); // full blocks then find the hand-over full
+    }
+    EXPECT_EQ(allocations.load(), before);
+    EXPECT_GT(ring.droppedBlocks(), 0u);
 }
 
 } // namespace
