@@ -134,31 +134,39 @@ TEST(BlockRing, NothingIsTakenAfterClose) {
 }
 
 // A real audio-side thread pushing as fast as it can while the main thread takes and tops up
-// at its own pace: what arrives is in order and unchanged, and what does not is counted.
+// at its own pace: what arrives is in order and unchanged, and what does not is counted. The
+// progress flag is relaxed on purpose: it orders nothing, so only the ring's own hand-over
+// keeps the two threads apart, as on the audio thread, and ThreadSanitizer checks just that.
 TEST(BlockRing, HandsOverBetweenTwoThreads) {
     for (bool closeEarly : {false, true}) {
         SCOPED_TRACE(closeEarly ? "closed while pushing" : "closed after the last push");
         BlockRing ring(2, 256, 8);
         ring.topUp();
         constexpr std::size_t TOTAL = 400000;
+        const std::vector<float> all = frames(0, TOTAL);
         std::atomic<std::size_t> pushed{0};
+        std::atomic<bool> mainClosed{false};
         std::thread audio([&] {
             std::size_t done = 0;
-            std::vector<float> buffer;
             while (done < TOTAL) {
                 const std::size_t n = std::min<std::size_t>(TOTAL - done, 64 + done % 300);
-                buffer = frames(done, n);
-                ring.push(buffer.data(), buffer.size());
+                // The close is to meet a producer still at work: the last push waits for it.
+                while (closeEarly && done + n == TOTAL && !mainClosed.load(std::memory_order_relaxed))
+                    std::this_thread::yield();
+                ring.push(all.data() + 2 * done, 2 * n);
                 done += n;
-                pushed.store(done, std::memory_order_release);
+                pushed.store(done, std::memory_order_relaxed);
+                std::this_thread::yield(); // the main thread gets its turns, as beside a device
             }
         });
         std::vector<std::size_t> got;
         std::size_t torn = 0; // frames whose two values do not belong together
         BlockRing::Block block;
-        while (pushed.load(std::memory_order_acquire) < TOTAL) {
-            if (closeEarly && pushed.load(std::memory_order_acquire) > TOTAL / 2)
+        while (pushed.load(std::memory_order_relaxed) < TOTAL) {
+            if (closeEarly && pushed.load(std::memory_order_relaxed) > TOTAL / 2) {
                 ring.close();
+                mainClosed.store(true, std::memory_order_relaxed);
+            }
             while (ring.take(block)) {
                 for (std::size_t i = 0; i < block.size; i += 2) {
                     torn += block.values[i + 1] != -block.values[i];

@@ -1,5 +1,6 @@
 // The render path and the audio side of the block ring never allocate: a global operator new
-// that counts while armed.
+// that counts while armed. ThreadSanitizer's runtime brings its own operator new, which cannot
+// be replaced there; its allocator calls a hook on every allocation instead (malloc included).
 
 #include "AudioTestUtil.h"
 
@@ -15,10 +16,30 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SANITIZE_THREAD__)
+#define TONVALE_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TONVALE_TSAN 1
+#endif
+#endif
+
+#if defined(TONVALE_TSAN)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace {
 thread_local bool armed = false;
 std::atomic<int> allocations{0};
 
+#if defined(TONVALE_TSAN)
+void onMalloc(const volatile void*, std::size_t) {
+    if (armed)
+        allocations.fetch_add(1);
+}
+void onFree(const volatile void*) {}
+const int hooked = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+#else
 void* allocate(std::size_t n) {
     if (armed)
         allocations.fetch_add(1);
@@ -26,8 +47,10 @@ void* allocate(std::size_t n) {
         return p;
     throw std::bad_alloc();
 }
+#endif
 } // namespace
 
+#if !defined(TONVALE_TSAN)
 void* operator new(std::size_t n) {
     return allocate(n);
 }
@@ -46,6 +69,7 @@ void operator delete(void* p, std::size_t) noexcept {
 void operator delete[](void* p, std::size_t) noexcept {
     std::free(p);
 }
+#endif
 
 using namespace tonvale::audio;
 using namespace tonvale::audio::test;
@@ -61,7 +85,7 @@ TEST(Realtime, TheHookCatchesAnAllocation) {
     const int before = allocations.load();
     {
         Armed a;
-        auto* p = new int(3);
+        int* volatile p = new int(3); // volatile: an unused allocation may be elided
         delete p;
     }
     EXPECT_EQ(allocations.load(), before + 1);
