@@ -160,7 +160,7 @@ TEST(Realtime, RenderingAllocatesNothing) {
     EXPECT_LT(loudest, 1.0f);
 }
 
-// The recorder's side of the hand-over: blocks filled and handed over, a missing block and a
+// The audio thread's side of the block hand-over: blocks filled and handed over, a missing block and a
 // full hand-over dropped and counted, all without an allocation on the pushing thread.
 TEST(Realtime, PushingIntoABlockRingAllocatesNothing) {
     tonvale::audio::BlockRing ring(2, 1024, 4);

@@ -1,6 +1,6 @@
 #pragma once
 // BlockRing: hands audio from the audio thread to the main thread in fixed-size blocks, for
-// everything that keeps the engine's output (a script's capture, the live recorder).
+// whatever keeps the engine's output behind a tap (the script capture does).
 //
 // The main thread keeps a pool of empty blocks topped up; the audio thread copies each pushed
 // buffer into the block it is filling and, once the block is full, hands it back over a
