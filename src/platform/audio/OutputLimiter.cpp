@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace tonvale::audio {
@@ -27,8 +28,13 @@ void OutputLimiter::prepare(int sampleRate, int channels, int /*maxFrames*/) {
     release_ = 1.0 - std::exp(-1.0 / (RELEASE_SECONDS * sampleRate));
 
     line_.assign(std::size_t(delay_) * std::size_t(channels_), 0.0f);
+    spare_.assign(line_.size(), 0.0f);
     linePos_ = 0;
-    candidates_.assign(std::size_t(window_) + 1, Candidate{0, 1.0f});
+    // A power of two, so that the ring's index is a mask, not a division, on every frame.
+    std::size_t ring = 2;
+    while (ring < std::size_t(window_) + 1)
+        ring <<= 1;
+    candidates_.assign(ring, Candidate{0, 1.0f});
     candidateHead_ = 0;
     candidateCount_ = 0;
     frame_ = 0;
@@ -63,13 +69,24 @@ void OutputLimiter::process(float* data, int frames, int /*channels*/) noexcept 
 void OutputLimiter::delayOnly(float* data, int frames) noexcept {
     const std::size_t values = std::size_t(frames) * std::size_t(channels_);
     const std::size_t length = line_.size();
-    std::size_t pos = linePos_;
-    for (std::size_t i = 0; i < values; ++i) {
-        std::swap(data[i], line_[pos]);
-        if (++pos == length)
-            pos = 0;
+    if (values < length) {
+        // A block shorter than the look-ahead: value by value through the ring.
+        std::size_t pos = linePos_;
+        for (std::size_t i = 0; i < values; ++i) {
+            std::swap(data[i], line_[pos]);
+            if (++pos == length)
+                pos = 0;
+        }
+        linePos_ = pos;
+        return;
     }
-    linePos_ = pos;
+    // The block's tail becomes the next delay line; the rest moves up behind the old line.
+    std::memcpy(spare_.data(), data + (values - length), length * sizeof(float));
+    std::memmove(data + length, data, (values - length) * sizeof(float));
+    std::memcpy(data, line_.data() + linePos_, (length - linePos_) * sizeof(float));
+    std::memcpy(data + (length - linePos_), line_.data(), linePos_ * sizeof(float));
+    line_.swap(spare_);
+    linePos_ = 0;
 }
 
 void OutputLimiter::processFrame(float* frame) noexcept {
@@ -80,17 +97,17 @@ void OutputLimiter::processFrame(float* frame) noexcept {
 
     // Smallest gain over the window: drop the candidates this frame outdoes (they can never be
     // the minimum again), add it, retire the oldest once it leaves the window.
-    const std::size_t ring = candidates_.size();
+    const std::size_t mask = candidates_.size() - 1;
     while (candidateCount_ > 0) {
-        const std::size_t last = (candidateHead_ + candidateCount_ - 1) % ring;
+        const std::size_t last = (candidateHead_ + candidateCount_ - 1) & mask;
         if (candidates_[last].gain < need)
             break;
         --candidateCount_;
     }
-    candidates_[(candidateHead_ + candidateCount_) % ring] = {frame_, need};
+    candidates_[(candidateHead_ + candidateCount_) & mask] = {frame_, need};
     ++candidateCount_;
     while (candidates_[candidateHead_].frame + std::uint64_t(window_) <= frame_) {
-        candidateHead_ = (candidateHead_ + 1) % ring;
+        candidateHead_ = (candidateHead_ + 1) & mask;
         --candidateCount_;
     }
     const double lowest = candidates_[candidateHead_].gain;

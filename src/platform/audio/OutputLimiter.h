@@ -65,7 +65,8 @@ class OutputLimiter final : public AudioFilter {
     float threshold_ = 1.0f;
     double release_ = 0.0; // share of the distance to the target the follower closes per frame
 
-    std::vector<float> line_; // the delay line, delay_ interleaved frames
+    std::vector<float> line_;  // the delay line, delay_ interleaved frames
+    std::vector<float> spare_; // the next delay line while a block moves through
     std::size_t linePos_ = 0; // next value of line_ to hand out (and refill)
 
     // The smallest gain over the window: a ring of candidates with rising gains (each one
