@@ -131,6 +131,7 @@ TEST(BlockRing, NothingIsTakenAfterClose) {
     EXPECT_EQ(block.size, 10u);
     EXPECT_FALSE(ring.take(block));
     EXPECT_EQ(ring.droppedFrames(), 0u) << "after the end nothing counts as lost";
+    EXPECT_EQ(ring.topUp(), 0u) << "no more blocks for a closed ring";
 }
 
 // A real audio-side thread pushing as fast as it can while the main thread takes and tops up

@@ -84,7 +84,7 @@ void BlockRing::push(const float* values, std::size_t count) noexcept {
 
 std::size_t BlockRing::topUp() {
     std::size_t added = 0;
-    while (pool_.size() < poolBlocks_) {
+    while (!closed() && pool_.size() < poolBlocks_) {
         auto block = std::make_unique<float[]>(blockValues_);
         if (!pool_.push(block.get()))
             break;

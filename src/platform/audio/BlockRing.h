@@ -49,8 +49,9 @@ class BlockRing {
     void push(const float* values, std::size_t count) noexcept;
 
     // ---- main thread -----------------------------------------------------------------------
-    // Allocates empty blocks until the pool holds poolBlocks; returns how many it added. New
-    // blocks are zeroed here, so the audio thread never touches a page for the first time.
+    // Allocates empty blocks until the pool holds poolBlocks (none once closed); returns how
+    // many it added. New blocks are zeroed here, so the audio thread never touches a page for
+    // the first time.
     std::size_t topUp();
     // Puts a block the caller is done with back into the pool (freed when the pool is full).
     void recycle(Block block);
