@@ -219,21 +219,18 @@ void MixerCore::setLimiter(std::shared_ptr<AudioFilter> limiter) {
 void MixerCore::publishChain() {
     auto next = std::make_shared<FilterChain>();
     next->owners = filters_;
-    // The limiter follows the last effect: taps behind it hear the limited sound the device
-    // plays, taps in front of an effect the sound as it is at their place.
-    auto afterEffects = filters_.begin();
-    for (auto it = filters_.begin(); it != filters_.end(); ++it)
-        if ((*it)->isEffect())
-            afterEffects = it + 1;
-    for (auto it = filters_.begin(); it != filters_.end(); ++it) {
-        if (it == afterEffects && limiter_)
-            next->run.push_back(limiter_.get());
-        next->run.push_back(it->get());
-    }
-    if (afterEffects == filters_.end() && limiter_)
-        next->run.push_back(limiter_.get());
-    if (limiter_)
+    for (auto& f : filters_)
+        next->run.push_back(f.get());
+    if (limiter_) {
+        // Right after the last effect: taps behind it hear the limited sound the device plays,
+        // taps in front of an effect the sound as it is at their place.
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < filters_.size(); ++i)
+            if (filters_[i]->isEffect())
+                at = i + 1;
+        next->run.insert(next->run.begin() + std::ptrdiff_t(at), limiter_.get());
         next->owners.push_back(limiter_);
+    }
     enqueue({Command::Type::SetChain, -1, 0, 0.0f, next.get()});
     retire(std::move(chain_));
     chain_ = std::move(next);
