@@ -4,39 +4,18 @@
 
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioTap.h"
+#include "platform/audio/BlockRing.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cmath>
 
 namespace tonvale::app {
 
-void AudioCapture::Ring::push(const float* values, std::size_t n) noexcept {
-    const std::uint64_t w = written.load(std::memory_order_relaxed);
-    const std::uint64_t r = read.load(std::memory_order_acquire);
-    const std::size_t capacity = data.size();
-    if (n > capacity - std::size_t(w - r)) {
-        lost.fetch_add(n, std::memory_order_relaxed);
-        return;
-    }
-    const std::size_t at = std::size_t(w % capacity);
-    const std::size_t first = std::min(n, capacity - at);
-    std::memcpy(data.data() + at, values, first * sizeof(float));
-    std::memcpy(data.data(), values + first, (n - first) * sizeof(float));
-    written.store(w + n, std::memory_order_release);
-}
-
-std::size_t AudioCapture::Ring::popInto(std::vector<float>& out) {
-    const std::uint64_t r = read.load(std::memory_order_relaxed);
-    const std::uint64_t w = written.load(std::memory_order_acquire);
-    const std::size_t n = std::size_t(w - r);
-    const std::size_t capacity = data.size();
-    const std::size_t at = std::size_t(r % capacity);
-    const std::size_t first = std::min(n, capacity - at);
-    out.insert(out.end(), data.begin() + at, data.begin() + at + first);
-    out.insert(out.end(), data.begin(), data.begin() + (n - first));
-    read.store(w, std::memory_order_release);
-    return n;
-}
+namespace {
+// About 23 ms at 44.1 kHz: a frame's output fills one or two blocks, so each drain hands
+// blocks back to the pool at the pace the tap takes them.
+constexpr std::size_t BLOCK_FRAMES = 1024;
+} // namespace
 
 AudioCapture::AudioCapture(audio::AudioEngine& engine, double ringSeconds)
     : engine_(engine), ringSeconds_(ringSeconds) {}
@@ -49,6 +28,8 @@ void AudioCapture::stop() {
     if (tap_)
         engine_.detachFilter(tap_);
     tap_.reset();
+    if (ring_)
+        ring_->close();
 }
 
 void AudioCapture::start() {
@@ -56,8 +37,10 @@ void AudioCapture::start() {
     take_.clear();
     channels_ = engine_.outputChannels();
     rate_ = engine_.outputSampleRate();
-    ring_ = std::make_shared<Ring>(std::size_t(std::max(1.0, ringSeconds_ * rate_)) *
-                                   std::size_t(channels_));
+    const double frames = std::max(1.0, ringSeconds_ * rate_);
+    const auto blocks = std::size_t(std::ceil(frames / double(BLOCK_FRAMES)));
+    ring_ = std::make_shared<audio::BlockRing>(channels_, BLOCK_FRAMES, blocks);
+    ring_->topUp();
     // The tap holds its own reference, so a late block after detach still finds the ring.
     tap_ = std::make_shared<audio::AudioTap>(
         [ring = ring_](std::span<const float> data, int) { ring->push(data.data(), data.size()); });
@@ -65,8 +48,14 @@ void AudioCapture::start() {
 }
 
 void AudioCapture::drain() {
-    if (ring_)
-        ring_->popInto(take_);
+    if (!ring_)
+        return;
+    audio::BlockRing::Block block;
+    while (ring_->take(block)) {
+        take_.insert(take_.end(), block.values.get(), block.values.get() + block.size);
+        ring_->recycle(std::move(block));
+    }
+    ring_->topUp();
 }
 
 bool AudioCapture::save(const std::string& path, std::string& error) {
@@ -77,11 +66,10 @@ bool AudioCapture::save(const std::string& path, std::string& error) {
     stop();
     engine_.update();
     drain();
-    const std::uint64_t lost = ring_ ? ring_->lost.load() : 0;
+    const std::uint64_t lost = ring_->droppedFrames();
     ring_.reset();
     if (lost > 0) {
-        error = "the capture lost " + std::to_string(lost / std::uint64_t(channels_)) +
-                " frames of output";
+        error = "the capture lost " + std::to_string(lost) + " frames of output";
         return false;
     }
     if (!writeWav16(path, take_, channels_, rate_)) {

@@ -1,12 +1,10 @@
 #pragma once
 // AudioCapture: records the engine's output for a script's capture-start / capture-save.
 //
-// A tap at the end of the output chain copies each mixed block into a ring sized once at
-// start (the audio thread neither allocates nor waits); the main thread drains the ring every
-// frame into the take. Blocks that find the ring full are counted as lost, never waited for.
+// A tap at the end of the output chain pushes each mixed block into a BlockRing; the main
+// thread takes the filled blocks every frame into the take and gives them back to the ring's
+// pool. Output that finds no room is counted as lost by the ring, never waited for.
 
-#include <atomic>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 namespace tonvale::audio {
 class AudioEngine;
 class AudioTap;
+class BlockRing;
 } // namespace tonvale::audio
 
 namespace tonvale::app {
@@ -35,26 +34,17 @@ class AudioCapture {
     // False with `error` set when no take runs, output was lost, or the file cannot be written.
     bool save(const std::string& path, std::string& error);
 
-    // The take so far (interleaved), for tests.
+    // The take (interleaved), for tests: the ring's whole blocks so far, all of it after save().
     const std::vector<float>& take() const { return take_; }
     int channels() const { return channels_; }
     int rate() const { return rate_; }
 
   private:
-    struct Ring {
-        explicit Ring(std::size_t capacity) : data(capacity) {}
-        std::vector<float> data;
-        std::atomic<std::uint64_t> written{0};
-        std::atomic<std::uint64_t> read{0};
-        std::atomic<std::uint64_t> lost{0}; // floats dropped because the ring was full
-        void push(const float* values, std::size_t n) noexcept;
-        std::size_t popInto(std::vector<float>& out);
-    };
     void stop();
 
     audio::AudioEngine& engine_;
     double ringSeconds_;
-    std::shared_ptr<Ring> ring_;
+    std::shared_ptr<audio::BlockRing> ring_;
     std::shared_ptr<audio::AudioTap> tap_;
     std::vector<float> take_;
     int channels_ = 2;

@@ -3,6 +3,7 @@
 #   bash scripts/dev.sh run        install what is missing, build, start Tonvale
 #   bash scripts/dev.sh test       install what is missing, build, run every test
 #   bash scripts/dev.sh test-asan  the tests again, built with ASan + UBSan (reuses build/assets)
+#   bash scripts/dev.sh test-tsan  the tests labelled `threads`, built with clang's ThreadSanitizer
 #   bash scripts/dev.sh fuzz       build the libFuzzer targets with clang, run each for a while
 #   bash scripts/dev.sh bench      build and run the benchmarks under bench/
 set -euo pipefail
@@ -46,6 +47,21 @@ case "$action" in
       LSAN_OPTIONS=suppressions="$top/tests/e2e/lsan.supp" \
       with_display ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE "fuzz|noasan" "$@"
     ;;
+  test-tsan)
+    configure_and_build build
+    # Only the tests that cross threads (tests/audio's tonvale_thread_tests target): the rest
+    # runs on one thread, where ThreadSanitizer has nothing to find.
+    CC=clang CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_C_FLAGS="-fsanitize=thread -g" -DCMAKE_CXX_FLAGS="-fsanitize=thread -g" \
+      -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DTONVALE_BUILD_BENCH=OFF \
+      -DTONVALE_BUILD_ASSETS=OFF -DTONVALE_ASSETS_DIR="$top/build/assets" >/dev/null
+    cmake --build build-tsan -j"$jobs" --target tonvale_thread_tests
+    # A report fails the test (exitcode); its stack names functions through llvm-symbolizer.
+    # Kernels with more address randomisation than this TSan knows stop it at start with
+    # "unexpected memory mapping": setarch -R runs the tests without it.
+    TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 external_symbolizer_path=/usr/lib/llvm-14/bin/llvm-symbolizer" \
+      setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threads "$@"
+    ;;
   fuzz)
     configure_and_build build
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DTONVALE_FUZZ=ON \
@@ -62,7 +78,7 @@ case "$action" in
     done
     ;;
   *)
-    echo "usage: bash scripts/dev.sh run|test|test-asan|fuzz|bench" >&2
+    echo "usage: bash scripts/dev.sh run|test|test-asan|test-tsan|fuzz|bench" >&2
     exit 2
     ;;
 esac

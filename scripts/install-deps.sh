@@ -9,7 +9,7 @@ packages=(
   libsoxr-dev libcurl4-openssl-dev nlohmann-json3-dev
   libfluidsynth-dev fluid-soundfont-gm
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev llvm-14   # the fuzzers and ThreadSanitizer; llvm-14's symbolizer names a report's functions
   xvfb xauth
   python3 python3-mido python3-numpy sox
   libopenal-dev

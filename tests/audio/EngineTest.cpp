@@ -1,4 +1,6 @@
 // The engine rendered through the manual pump: what comes out of the mixer, block by block.
+// These engines leave the output limiter out, so frames line up with the commands' block
+// boundaries; LimiterTest covers the engine with its limiter.
 
 #include "AudioTestUtil.h"
 
@@ -26,6 +28,7 @@ class EngineTest : public ::testing::Test {
     void SetUp() override { makeEngine({RATE, BLOCK, 2}); }
 
     void makeEngine(AudioConfiguration config, AudioEngine::Limits limits = {}) {
+        limits.outputLimiter = false;
         engine.reset();
         auto device = std::make_unique<ManualDevice>(RATE, BLOCK);
         pump = device.get();

@@ -6,6 +6,7 @@
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioError.h"
 #include "platform/audio/AudioTap.h"
+#include "platform/audio/BlockRing.h"
 #include "platform/audio/ReverbFilter.h"
 #include "platform/desktop/SdlAudioDevice.h"
 
@@ -129,6 +130,49 @@ TEST_F(SdlAudioDeviceTest, MainThreadChangesWhileTheAudioThreadRuns) {
     EXPECT_TRUE(rendersMore(engine));
     EXPECT_TRUE(engine.filters().empty());
     EXPECT_GT(tapped.load(), 0);
+}
+
+// A capture's or a recording's road: a block ring behind a tap, filled on SDL's thread while
+// the main thread takes, gives back and tops up at its frame pace, then closes mid-playback.
+TEST_F(SdlAudioDeviceTest, ABlockRingBehindATapTakesTheOutputWhileItPlays) {
+    AudioEngine engine(std::make_unique<SdlAudioDevice>(), {48000, 256, 2});
+    auto ring = std::make_shared<BlockRing>(2, 1024, 48); // a second of room
+    ring->topUp();
+    auto tap = std::make_shared<AudioTap>(
+        [ring](std::span<const float> d, int) { ring->push(d.data(), d.size()); });
+    auto voice = engine.createVoice();
+    voice->setSample(constantSample(0.25f, 96000, 48000));
+    voice->play();
+    engine.attachFilter(tap);
+
+    std::vector<float> taken;
+    BlockRing::Block block;
+    auto takeAll = [&] {
+        while (ring->take(block)) {
+            taken.insert(taken.end(), block.values.get(), block.values.get() + block.size);
+            ring->recycle(std::move(block));
+        }
+    };
+    while (taken.size() < 2u * 12000u) { // a quarter of a second, at most five
+        ASSERT_TRUE(rendersMore(engine));
+        takeAll();
+        ring->topUp();
+        engine.update();
+    }
+    engine.detachFilter(tap);
+    ring->close();
+    takeAll();
+
+    EXPECT_EQ(ring->droppedFrames(), 0u);
+    EXPECT_EQ(taken.size() % 2, 0u);
+    // Silence until the voice starts (and through the limiter's look-ahead), then the sample's
+    // level on both channels to the end: nothing torn, repeated or lost in between.
+    std::size_t first = 0;
+    while (first < taken.size() && taken[first] == 0.0f)
+        ++first;
+    ASSERT_LT(first, taken.size());
+    for (std::size_t i = first; i < taken.size(); ++i)
+        ASSERT_NEAR(taken[i], 0.25f, 1e-4f) << i;
 }
 
 } // namespace

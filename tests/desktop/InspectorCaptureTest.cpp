@@ -155,7 +155,6 @@ TEST(AudioCapture, TakesExactlyWhatTheEngineRendered) {
         rendered.insert(rendered.end(), block.begin(), block.end());
         capture.drain();
     }
-    EXPECT_EQ(capture.take(), rendered);
     EXPECT_EQ(rendered.size(), 6u * 800u * 2u);
     float peak = 0;
     for (float v : rendered)
@@ -165,6 +164,7 @@ TEST(AudioCapture, TakesExactlyWhatTheEngineRendered) {
     TempFolder dir;
     std::string error;
     ASSERT_TRUE(capture.save(dir / "take.wav", error)) << error;
+    EXPECT_EQ(capture.take(), rendered); // the last, part-filled block arrives with the save
     std::ifstream in(dir / "take.wav", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(bytes.size(), 44u + rendered.size() * 2u);

@@ -314,12 +314,14 @@ TEST_F(MarimbaBarTest, StrikeAndRollSoundTheirSamplesAtTheirVolumes) {
     MarimbaBar& bar = makeBar(60, 0, true);
     const int n = 8192;
     auto relativeError = [&](const std::vector<float>& out, float strikeVolume, float rollVolume) {
-        // Past the first block's volume glide, the output is each tone times its volume.
+        // Past the first block's volume glide, the output is each tone times its volume, as
+        // late as the output limiter's look-ahead.
+        const int delay = rig.engine->outputDelayFrames();
         double err = 0, energy = 0;
-        for (int i = 512; i < n; ++i) {
+        for (int i = 512; i + delay < n; ++i) {
             const double want = Bank::tone(Bank::STRIKE_HZ, i) * strikeVolume +
                                 Bank::tone(Bank::ROLL_HZ, i) * rollVolume;
-            err += std::pow(out[std::size_t(i)] - want, 2);
+            err += std::pow(out[std::size_t(i + delay)] - want, 2);
             energy += want * want;
         }
         EXPECT_GT(energy, 1.0);

@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioError.h"
 #include "platform/audio/MixerCore.h"
+#include "platform/audio/OutputLimiter.h"
 
 #include <string>
 
@@ -35,6 +36,10 @@ AudioEngine::AudioEngine(std::unique_ptr<AudioDevice> device, AudioConfiguration
     core_ = std::make_shared<MixerCore>(limits.maxVoices, limits.commandCapacity,
                                         config.sampleRate > 0 ? config.sampleRate : 48000,
                                         config.channels);
+    if (limits.outputLimiter) {
+        limiter_ = std::make_shared<OutputLimiter>();
+        core_->setLimiter(limiter_);
+    }
     openDevice(config);
     requested_ = config;
 }
@@ -114,6 +119,10 @@ void AudioEngine::render(float* out, int frames) noexcept {
 
 std::uint64_t AudioEngine::renderedFrames() const {
     return core_->renderedFrames();
+}
+
+int AudioEngine::outputDelayFrames() const {
+    return limiter_ ? limiter_->delayFrames() : 0;
 }
 
 } // namespace tonvale::audio

@@ -1,6 +1,7 @@
 #pragma once
 // AudioFilter: one stage of the listener's output chain (the reverb, the recorder's tap).
-// The engine runs the attached filters on every mixed block, in the order they were attached.
+// The engine runs the attached filters on every mixed block, in the order they were attached,
+// with its output limiter right after the last effect (see AudioEngine.h).
 
 namespace tonvale::audio {
 
@@ -16,6 +17,10 @@ class AudioFilter {
     // Audio thread. `data` holds `frames` interleaved frames of `channels` values; the filter
     // may change them in place. Must not allocate, lock, free or do I/O.
     virtual void process(float* data, int frames, int channels) noexcept = 0;
+
+    // False for a stage that only listens and leaves the block as it is (a tap). The limiter
+    // goes after the last effect, so a tap behind every effect hears what the device plays.
+    virtual bool isEffect() const { return true; }
 };
 
 } // namespace tonvale::audio

@@ -209,11 +209,28 @@ void MixerCore::detach(const std::shared_ptr<AudioFilter>& filter) {
     publishChain();
 }
 
+void MixerCore::setLimiter(std::shared_ptr<AudioFilter> limiter) {
+    limiter_ = std::move(limiter);
+    if (limiter_)
+        limiter_->prepare(rate_, channels_, MAX_BLOCK);
+    publishChain();
+}
+
 void MixerCore::publishChain() {
     auto next = std::make_shared<FilterChain>();
     next->owners = filters_;
     for (auto& f : filters_)
         next->run.push_back(f.get());
+    if (limiter_) {
+        // Right after the last effect: taps behind it hear the limited sound the device plays,
+        // taps in front of an effect the sound as it is at their place.
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < filters_.size(); ++i)
+            if (filters_[i]->isEffect())
+                at = i + 1;
+        next->run.insert(next->run.begin() + std::ptrdiff_t(at), limiter_.get());
+        next->owners.push_back(limiter_);
+    }
     enqueue({Command::Type::SetChain, -1, 0, 0.0f, next.get()});
     retire(std::move(chain_));
     chain_ = std::move(next);
@@ -227,6 +244,8 @@ void MixerCore::setFormat(int sampleRate, int channels) {
     rampFrames_ = rampFor(sampleRate);
     for (auto& f : filters_)
         prepareFilter(f);
+    if (limiter_)
+        limiter_->prepare(rate_, channels_, MAX_BLOCK);
     if (rateChanged) {
         cache_.clear();
         for (Voice* v : owners_)

@@ -70,6 +70,9 @@ class MixerCore {
     void attach(std::shared_ptr<AudioFilter> filter);
     void detach(const std::shared_ptr<AudioFilter>& filter);
     std::vector<std::shared_ptr<AudioFilter>> filters() const { return filters_; }
+    // Only while no render can run: the stage that runs after the last effect of the chain
+    // (the output limiter), prepared here and again on every format change; nullptr for none.
+    void setLimiter(std::shared_ptr<AudioFilter> limiter);
 
     int sampleRate() const { return rate_; }
     int channels() const { return channels_; }
@@ -149,6 +152,7 @@ class MixerCore {
     };
     std::unordered_map<const Sample*, CacheEntry> cache_;
     std::vector<std::shared_ptr<AudioFilter>> filters_;
+    std::shared_ptr<AudioFilter> limiter_;
     std::shared_ptr<FilterChain> chain_;
     struct Prepared {
         std::weak_ptr<AudioFilter> filter; // tells a live filter from a new one at its address

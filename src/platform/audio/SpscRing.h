@@ -1,7 +1,8 @@
 #pragma once
 // SpscRing: a bounded wait-free single-producer single-consumer ring of trivially copyable
-// items. The producer is the main thread, the consumer the audio thread. Storage is allocated
-// once in the constructor; push and pop never allocate.
+// items, one thread pushing and one popping: the mixer's commands go main -> audio, a block
+// ring's filled blocks audio -> main. Storage is allocated once in the constructor; push and
+// pop never allocate.
 
 #include <atomic>
 #include <cstddef>
@@ -44,6 +45,14 @@ template <typename T> class SpscRing {
     }
 
     std::size_t capacity() const noexcept { return mask_ + 1; }
+
+    // Items queued. Exact for the producer (at most what the consumer still has to pop) and
+    // for the consumer (at least what the producer has pushed) between their own calls.
+    std::size_t size() const noexcept {
+        // The read index first: it never passes the write index read after it.
+        const std::size_t r = read_.load(std::memory_order_acquire);
+        return write_.load(std::memory_order_acquire) - r;
+    }
 
   private:
     std::unique_ptr<T[]> items_;
