@@ -1,0 +1,314 @@
+#include "PartialTamer.h"
+
+#include "SampleShaper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstddef>
+#include <numbers>
+
+namespace tonvale::bankbaker {
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+
+// The spectrum that finds the partials covers the heard stretch; 2^16 points put its bins
+// 0.67 Hz apart, fine enough to tell a partial's side lines from the partial.
+constexpr std::size_t FFT_SIZE = std::size_t(1) << 16;
+
+// A notch's band: +-3 % at its -3 dB points, wide enough to take a roll's hump of lines
+// (strokes at uneven times spread each partial by about 1 %), narrow enough to leave the
+// next partial alone (the closest in any bank are 20 % apart).
+constexpr double NOTCH_Q = 16.0;
+
+// The fundamental's level comes through two band-passes of this Q in a row: they settle
+// within about 10 ms on the lowest bars and still shut out a partial 24 dB louder at 1.4
+// times the fundamental's frequency by 22 dB.
+constexpr double FUNDAMENTAL_Q = 5.0;
+
+// Only peaks at least this far above the fundamental are partials of their own; nearer
+// ones are the fundamental's own side lines.
+constexpr double LOWEST_PARTIAL_RATIO = 1.4;
+
+// Peaks closer than this (a ratio) are one partial to a notch.
+constexpr double SAME_PARTIAL_RATIO = 1.04;
+
+// A partial whose level over the heard stretch lies this far under the fundamental's needs
+// no notch at any moment of it (the margin's own 6 dB and as much again for its swell).
+constexpr double CANDIDATE_FLOOR_DB = -12.0;
+
+constexpr std::size_t MAX_PARTIALS = 8;
+
+constexpr int NOTCH_PASSES = 3;
+
+// The most the fundamental is lifted: a fourfold amplitude.
+constexpr double MAX_LIFT_DB = 12.0;
+
+// The deepest a notch goes: enough for the loudest partial the SoundFont rings (24 dB over
+// the fundamental) to fall 6 dB under it, with room to spare.
+constexpr double DEEPEST_CUT_DB = -40.0;
+
+// Levels are measured over 10 ms blocks and smoothed over three of them.
+constexpr std::size_t BLOCK = SAMPLE_RATE / 100;
+
+void fft(std::vector<std::complex<double>>& a) {
+    const std::size_t n = a.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) {
+            j ^= bit;
+        }
+        j ^= bit;
+        if (i < j) {
+            std::swap(a[i], a[j]);
+        }
+    }
+    for (std::size_t len = 2; len <= n; len <<= 1) {
+        const double angle = -2.0 * PI / double(len);
+        const std::complex<double> step(std::cos(angle), std::sin(angle));
+        for (std::size_t i = 0; i < n; i += len) {
+            std::complex<double> w(1.0);
+            for (std::size_t k = 0; k < len / 2; ++k) {
+                const auto u = a[i + k];
+                const auto v = a[i + k + len / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+                w *= step;
+            }
+        }
+    }
+}
+
+// Band-pass with 0 dB and no phase shift at `hz`: subtracting a share of its output from
+// the input is a notch of that depth.
+std::vector<float> bandPass(const std::vector<float>& x, double hz, double q) {
+    const double w0 = 2.0 * PI * hz / SAMPLE_RATE;
+    const double alpha = std::sin(w0) / (2.0 * q);
+    const double a0 = 1.0 + alpha;
+    const double b0 = alpha / a0, b2 = -alpha / a0;
+    const double a1 = -2.0 * std::cos(w0) / a0, a2 = (1.0 - alpha) / a0;
+    std::vector<float> y(x.size());
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double out = b0 * x[i] + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x[i];
+        y2 = y1;
+        y1 = out;
+        y[i] = float(out);
+    }
+    return y;
+}
+
+// RMS of each 10 ms block, smoothed over its neighbours.
+std::vector<double> envelope(const std::vector<float>& y) {
+    const std::size_t blocks = (y.size() + BLOCK - 1) / BLOCK;
+    std::vector<double> power(blocks, 0.0);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t end = std::min(y.size(), (b + 1) * BLOCK);
+        double sum = 0;
+        for (std::size_t i = b * BLOCK; i < end; ++i) {
+            sum += double(y[i]) * y[i];
+        }
+        power[b] = sum / double(end - b * BLOCK);
+    }
+    std::vector<double> level(blocks);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t lo = b > 0 ? b - 1 : 0, hi = std::min(blocks - 1, b + 1);
+        double sum = 0;
+        for (std::size_t k = lo; k <= hi; ++k) {
+            sum += power[k];
+        }
+        level[b] = std::sqrt(sum / double(hi - lo + 1));
+    }
+    return level;
+}
+
+struct Peak {
+    double hz;
+    double magnitude; // times its ratio to the fundamental
+};
+
+// The partials over the heard stretch that may rise near what they are allowed, the most
+// blurring first, and
+// the fundamental's own magnitude on the same scale.
+std::vector<Peak> findPartials(const std::vector<float>& samples, double fundamentalHz,
+                               double heardSeconds, double& fundamentalMagnitude) {
+    const std::size_t n =
+        std::min({samples.size(), FFT_SIZE, std::size_t(heardSeconds * SAMPLE_RATE)});
+    std::vector<std::complex<double>> spectrum(FFT_SIZE);
+    for (std::size_t i = 0; i < n; ++i) {
+        spectrum[i] = (0.5 - 0.5 * std::cos(2.0 * PI * double(i) / double(n - 1))) * samples[i];
+    }
+    fft(spectrum);
+    const double binHz = double(SAMPLE_RATE) / double(FFT_SIZE);
+    std::vector<double> mag(FFT_SIZE / 2);
+    for (std::size_t k = 0; k < mag.size(); ++k) {
+        mag[k] = std::abs(spectrum[k]);
+    }
+    const auto bin = [&](double hz) { return std::min(mag.size() - 1, std::size_t(hz / binHz)); };
+    fundamentalMagnitude = 0;
+    const double quarterTone = std::pow(2.0, 0.5 / 12.0);
+    for (std::size_t k = bin(fundamentalHz / quarterTone); k <= bin(fundamentalHz * quarterTone);
+         ++k) {
+        fundamentalMagnitude = std::max(fundamentalMagnitude, mag[k]);
+    }
+    const double floor = fundamentalMagnitude * std::pow(10.0, CANDIDATE_FLOOR_DB / 20.0);
+    std::vector<Peak> peaks;
+    // Up to 16 kHz: a notch's band must stay clear of the Nyquist frequency.
+    for (std::size_t k = std::max<std::size_t>(1, bin(fundamentalHz * LOWEST_PARTIAL_RATIO));
+         k < bin(16000.0); ++k) {
+        // Weighed by how far up it lies, as the margin is.
+        const double weighed = mag[k] * double(k) * binHz / fundamentalHz;
+        if (weighed > floor && mag[k] > mag[k - 1] && mag[k] >= mag[k + 1]) {
+            peaks.push_back({double(k) * binHz, weighed});
+        }
+    }
+    std::sort(peaks.begin(), peaks.end(),
+              [](const Peak& a, const Peak& b) { return a.magnitude > b.magnitude; });
+    std::vector<Peak> partials;
+    for (const Peak& p : peaks) {
+        const bool taken = std::any_of(partials.begin(), partials.end(), [&](const Peak& q) {
+            return std::max(p.hz / q.hz, q.hz / p.hz) < SAME_PARTIAL_RATIO;
+        });
+        if (!taken && partials.size() < MAX_PARTIALS) {
+            partials.push_back(p);
+        }
+    }
+    return partials;
+}
+
+// One pass of a notch at `hz` whose depth holds the band's level, block by block, to
+// `allowed`; returns the deepest gain it applied (1 for none). A partial a little off the
+// notch's centre comes out of its band-pass turned in phase and escapes part of the cut (a
+// third of it at 1 % off): passes repeat on what is left.
+double notch(std::vector<float>& samples, double hz, const std::vector<double>& allowed,
+             const std::vector<double>& fundamental, std::size_t heardBlocks) {
+    const std::vector<float> band = bandPass(samples, hz, NOTCH_Q);
+    const auto level = envelope(band);
+    const std::size_t blocks = std::min(level.size(), allowed.size());
+    const double deepest = std::pow(10.0, DEEPEST_CUT_DB / 20.0);
+    std::vector<double> gain(blocks, 1.0);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        // Within 1 dB is close enough: the next pass would only chase the measure's noise.
+        if (level[b] > allowed[b] * 1.122) {
+            gain[b] = std::max(deepest, allowed[b] / level[b]);
+        }
+    }
+    // The deeper of each block's gain and its neighbours', so that the notch is in place
+    // before a swell of the partial rather than after it; and once the note has been heard,
+    // relaxing no faster than keeps the partial dying away with the fundamental: a notch
+    // relaxing faster than the partial decays would make it swell back.
+    std::vector<double> held(blocks);
+    double lowest = 1.0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        held[b] = std::min({gain[b], gain[b > 0 ? b - 1 : 0], gain[std::min(blocks - 1, b + 1)]});
+        if (b > heardBlocks && level[b] > 0 && fundamental[b - 1] > 0) {
+            const double fall = std::min(1.0, fundamental[b] / fundamental[b - 1]);
+            held[b] = std::min(held[b], held[b - 1] * fall * level[b - 1] / level[b]);
+        }
+        lowest = std::min(lowest, held[b]);
+    }
+    if (lowest >= 1.0) {
+        return 1.0;
+    }
+    // Per frame, interpolated between block centres.
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double pos = std::max(0.0, (double(i) - 0.5 * BLOCK) / BLOCK);
+        const std::size_t k = std::min(blocks - 1, std::size_t(pos));
+        const std::size_t k1 = std::min(blocks - 1, k + 1);
+        const double g = held[k] + (held[k1] - held[k]) * std::min(1.0, pos - double(k));
+        samples[i] = float(samples[i] - (1.0 - g) * band[i]);
+    }
+    return lowest;
+}
+
+} // namespace
+
+std::vector<TamedPartial> tamePartials(std::vector<float>& samples, double fundamentalHz,
+                                       double marginDb, double heardSeconds, double relaxSeconds) {
+    std::vector<TamedPartial> tamed;
+    if (samples.size() < BLOCK * 4 || fundamentalHz <= 0) {
+        return tamed;
+    }
+    double fundamentalMagnitude = 0;
+    const auto partials = findPartials(samples, fundamentalHz, heardSeconds, fundamentalMagnitude);
+    if (partials.empty() || fundamentalMagnitude <= 0) {
+        return tamed;
+    }
+    const std::vector<float> dry = samples;
+    const std::vector<float> fundamentalBand = bandPass(dry, fundamentalHz, FUNDAMENTAL_Q);
+    const auto fundamental = envelope(bandPass(fundamentalBand, fundamentalHz, FUNDAMENTAL_Q));
+    const std::size_t blocks = fundamental.size();
+    // The margin per block: full through the heard stretch, falling to nothing over the relax.
+    std::vector<double> allowed(blocks);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const double t = (double(b) + 0.5) * BLOCK / SAMPLE_RATE;
+        const double relaxed = std::clamp((t - heardSeconds) / relaxSeconds, 0.0, 1.0);
+        allowed[b] = fundamental[b] * std::pow(10.0, -marginDb * (1.0 - relaxed) / 20.0);
+    }
+    // A partial r times the fundamental's frequency moves the waveform's repeats r times as
+    // fast: it is held r times lower again, so that none of them blurs the period.
+    const auto allowedFor = [&](double hz) {
+        std::vector<double> a(blocks);
+        const double ratio = hz / fundamentalHz;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            const double t = (double(b) + 0.5) * BLOCK / SAMPLE_RATE;
+            const double held = 1.0 - std::clamp((t - heardSeconds) / relaxSeconds, 0.0, 1.0);
+            a[b] = allowed[b] / std::pow(ratio, held);
+        }
+        return a;
+    };
+    double worst = 1.0; // loudest partial against what it is allowed, over the heard stretch
+    const auto heardBlocks = std::min(blocks, std::size_t(heardSeconds * SAMPLE_RATE / BLOCK));
+    const std::vector<float> heard(
+        dry.begin(), dry.begin() + std::ptrdiff_t(std::min(dry.size(), heardBlocks * BLOCK)));
+    for (const Peak& partial : partials) {
+        const auto level = envelope(bandPass(heard, partial.hz, NOTCH_Q));
+        const auto allowedHere = allowedFor(partial.hz);
+        for (std::size_t b = 0; b < std::min(heardBlocks, level.size()); ++b) {
+            if (allowedHere[b] > 0) {
+                worst = std::max(worst, level[b] / allowedHere[b]);
+            }
+        }
+    }
+    // Half of the correction, up to MAX_LIFT_DB, lifts the fundamental; the notches make the
+    // rest. Notches alone would take most of the bar's energy away with the partial and leave
+    // the mallet's click to set the peak: the sample would clip at the bank's loudness.
+    const double lift = std::pow(10.0, std::min(MAX_LIFT_DB, 10.0 * std::log10(worst)) / 20.0);
+    for (double& a : allowed) {
+        a *= lift;
+    }
+    // Lifted before the notches: the lift's band-pass lets a little of a loud partial through,
+    // which the notches then take out with the rest.
+    if (lift > 1.0) {
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            samples[i] = float(samples[i] + (lift - 1.0) * fundamentalBand[i]);
+        }
+    }
+    // One notch after the other, loudest partial first, each on what the ones before left:
+    // a notch beside a partial takes a share of it too, and notches set side by side on the
+    // same input would take that share twice.
+    for (const Peak& partial : partials) {
+        double deepestCut = 1.0;
+        for (int pass = 0; pass < NOTCH_PASSES; ++pass) {
+            const double cut =
+                notch(samples, partial.hz, allowedFor(partial.hz), fundamental, heardBlocks);
+            if (cut >= 1.0) {
+                break;
+            }
+            deepestCut = std::min(deepestCut, cut);
+        }
+        if (deepestCut < 1.0) {
+            tamed.push_back({partial.hz, 20.0 * std::log10(deepestCut)});
+        }
+    }
+    std::sort(tamed.begin(), tamed.end(), [](const TamedPartial& a, const TamedPartial& b) {
+        return a.deepestDb < b.deepestDb;
+    });
+    return tamed;
+}
+
+} // namespace tonvale::bankbaker
