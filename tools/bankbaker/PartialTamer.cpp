@@ -14,9 +14,9 @@ namespace {
 
 constexpr double PI = std::numbers::pi;
 
-// The spectrum that finds the partials covers the heard stretch; 2^16 points put its bins
-// 0.67 Hz apart, fine enough to tell a partial's side lines from the partial.
-constexpr std::size_t FFT_SIZE = std::size_t(1) << 16;
+// The spectrum that finds the partials covers the heard stretch (13230 frames); 2^15 points
+// put its bins 1.35 Hz apart, a notch's centre within 0.05 % of its partial at 1.4 kHz.
+constexpr std::size_t FFT_SIZE = std::size_t(1) << 15;
 
 // A notch's band: +-3 % at its -3 dB points, wide enough to take a roll's hump of lines
 // (strokes at uneven times spread each partial by about 1 %), narrow enough to leave the
@@ -43,6 +43,12 @@ constexpr std::size_t MAX_PARTIALS = 8;
 
 constexpr int NOTCH_PASSES = 3;
 
+// The strike itself keeps its brightness: the notches close over the first 30 ms, from
+// ATTACK_DB more than the margin allows (no cut at all for any partial the SoundFont rings)
+// to the margin itself. A pitch tracker's frames over those 30 ms are a few in fifty.
+constexpr double ATTACK_SECONDS = 0.03;
+constexpr double ATTACK_DB = 40.0;
+
 // The most the fundamental is lifted: a fourfold amplitude.
 constexpr double MAX_LIFT_DB = 12.0;
 
@@ -65,17 +71,18 @@ void fft(std::vector<std::complex<double>>& a) {
             std::swap(a[i], a[j]);
         }
     }
+    std::vector<std::complex<double>> twiddle(n / 2);
+    for (std::size_t k = 0; k < n / 2; ++k) {
+        twiddle[k] = std::polar(1.0, -2.0 * PI * double(k) / double(n));
+    }
     for (std::size_t len = 2; len <= n; len <<= 1) {
-        const double angle = -2.0 * PI / double(len);
-        const std::complex<double> step(std::cos(angle), std::sin(angle));
+        const std::size_t stride = n / len;
         for (std::size_t i = 0; i < n; i += len) {
-            std::complex<double> w(1.0);
             for (std::size_t k = 0; k < len / 2; ++k) {
                 const auto u = a[i + k];
-                const auto v = a[i + k + len / 2] * w;
+                const auto v = a[i + k + len / 2] * twiddle[k * stride];
                 a[i + k] = u + v;
                 a[i + k + len / 2] = u - v;
-                w *= step;
             }
         }
     }
@@ -180,49 +187,75 @@ std::vector<Peak> findPartials(const std::vector<float>& samples, double fundame
     return partials;
 }
 
-// One pass of a notch at `hz` whose depth holds the band's level, block by block, to
-// `allowed`; returns the deepest gain it applied (1 for none). A partial a little off the
-// notch's centre comes out of its band-pass turned in phase and escapes part of the cut (a
-// third of it at 1 % off): passes repeat on what is left.
-double notch(std::vector<float>& samples, double hz, const std::vector<double>& allowed,
-             const std::vector<double>& fundamental, std::size_t heardBlocks) {
-    const std::vector<float> band = bandPass(samples, hz, NOTCH_Q);
-    const auto level = envelope(band);
+// The level a partial is brought to, block by block, from its own `level`: no more than
+// `allowed` through the heard stretch (its first `heardBlocks`); after it, the cut there
+// relaxes by equal steps in dB to nothing over `relaxBlocks`, still under `allowed`, and
+// never so fast that the partial stops dying away: it falls at least as fast as the
+// `fundamental` until its own decay meets it.
+std::vector<double> targetLevel(const std::vector<double>& level,
+                                const std::vector<double>& allowed,
+                                const std::vector<double>& fundamental, std::size_t heardBlocks,
+                                std::size_t relaxBlocks) {
     const std::size_t blocks = std::min(level.size(), allowed.size());
+    std::vector<double> target(blocks);
+    double heardCut = 1.0; // the cut in the last block of the heard stretch
+    for (std::size_t b = 0; b < blocks; ++b) {
+        target[b] = std::min(level[b], allowed[b]);
+        if (b < heardBlocks) {
+            heardCut = level[b] > 0 ? target[b] / level[b] : 1.0;
+            continue;
+        }
+        const double relaxed = std::min(1.0, double(b - heardBlocks + 1) / double(relaxBlocks));
+        const double fall = b > 0 && fundamental[b - 1] > 0
+                                ? std::min(1.0, fundamental[b] / fundamental[b - 1])
+                                : 1.0;
+        target[b] = std::min({target[b], level[b] * std::pow(heardCut, 1.0 - relaxed),
+                              b > 0 ? target[b - 1] * fall : target[b]});
+    }
+    return target;
+}
+
+// One pass of a notch at `hz` that brings the band's level, block by block, down to
+// `target` (no further than it reaches); returns the number of blocks up to the last one it
+// cut, 0 when the band was already there. A partial a little off the notch's
+// centre comes out of its band-pass turned in phase and escapes part of the cut (a third of
+// it at 1 % off): passes repeat on what is left.
+std::size_t notch(std::vector<float>& samples, double hz, const std::vector<double>& target,
+                  std::size_t attackBlocks) {
+    // Where the partial meets its target for good the notch has closed: nothing to do past it.
+    const std::size_t until = std::min(samples.size(), (target.size() + 1) * BLOCK);
+    const std::vector<float> band = bandPass(
+        std::vector<float>(samples.begin(), samples.begin() + std::ptrdiff_t(until)), hz, NOTCH_Q);
+    const auto level = envelope(band);
+    const std::size_t blocks = std::min(level.size(), target.size());
     const double deepest = std::pow(10.0, DEEPEST_CUT_DB / 20.0);
     std::vector<double> gain(blocks, 1.0);
+    std::size_t cutBlocks = 0;
     for (std::size_t b = 0; b < blocks; ++b) {
         // Within 1 dB is close enough: the next pass would only chase the measure's noise.
-        if (level[b] > allowed[b] * 1.122) {
-            gain[b] = std::max(deepest, allowed[b] / level[b]);
+        if (level[b] > target[b] * 1.122) {
+            gain[b] = std::max(deepest, target[b] / level[b]);
+            cutBlocks = b + 1;
         }
     }
-    // The deeper of each block's gain and its neighbours', so that the notch is in place
-    // before a swell of the partial rather than after it; and once the note has been heard,
-    // relaxing no faster than keeps the partial dying away with the fundamental: a notch
-    // relaxing faster than the partial decays would make it swell back.
-    std::vector<double> held(blocks);
-    double lowest = 1.0;
-    for (std::size_t b = 0; b < blocks; ++b) {
-        held[b] = std::min({gain[b], gain[b > 0 ? b - 1 : 0], gain[std::min(blocks - 1, b + 1)]});
-        if (b > heardBlocks && level[b] > 0 && fundamental[b - 1] > 0) {
-            const double fall = std::min(1.0, fundamental[b] / fundamental[b - 1]);
-            held[b] = std::min(held[b], held[b - 1] * fall * level[b - 1] / level[b]);
-        }
-        lowest = std::min(lowest, held[b]);
+    if (cutBlocks == 0) {
+        return 0;
     }
-    if (lowest >= 1.0) {
-        return 1.0;
+    // After the strike, the deeper of each block's gain and its neighbours', so that the
+    // notch is in place before a swell of the partial rather than after it.
+    std::vector<double> held = gain;
+    for (std::size_t b = attackBlocks + 1; b < blocks; ++b) {
+        held[b] = std::min({gain[b], gain[b - 1], gain[std::min(blocks - 1, b + 1)]});
     }
     // Per frame, interpolated between block centres.
-    for (std::size_t i = 0; i < samples.size(); ++i) {
+    for (std::size_t i = 0; i < band.size(); ++i) {
         const double pos = std::max(0.0, (double(i) - 0.5 * BLOCK) / BLOCK);
         const std::size_t k = std::min(blocks - 1, std::size_t(pos));
         const std::size_t k1 = std::min(blocks - 1, k + 1);
         const double g = held[k] + (held[k1] - held[k]) * std::min(1.0, pos - double(k));
         samples[i] = float(samples[i] - (1.0 - g) * band[i]);
     }
-    return lowest;
+    return cutBlocks;
 }
 
 } // namespace
@@ -257,10 +290,13 @@ std::vector<TamedPartial> tamePartials(std::vector<float>& samples, double funda
         for (std::size_t b = 0; b < blocks; ++b) {
             const double t = (double(b) + 0.5) * BLOCK / SAMPLE_RATE;
             const double held = 1.0 - std::clamp((t - heardSeconds) / relaxSeconds, 0.0, 1.0);
-            a[b] = allowed[b] / std::pow(ratio, held);
+            // The mallet's ping: the notch closes over the first ATTACK_SECONDS.
+            const double open = std::max(0.0, 1.0 - t / ATTACK_SECONDS);
+            a[b] = allowed[b] / std::pow(ratio, held) * std::pow(10.0, ATTACK_DB * open / 20.0);
         }
         return a;
     };
+    const auto attackBlocks = std::size_t(ATTACK_SECONDS * SAMPLE_RATE / BLOCK);
     double worst = 1.0; // loudest partial against what it is allowed, over the heard stretch
     const auto heardBlocks = std::min(blocks, std::size_t(heardSeconds * SAMPLE_RATE / BLOCK));
     const std::vector<float> heard(
@@ -292,18 +328,31 @@ std::vector<TamedPartial> tamePartials(std::vector<float>& samples, double funda
     // a notch beside a partial takes a share of it too, and notches set side by side on the
     // same input would take that share twice.
     for (const Peak& partial : partials) {
+        const auto level = envelope(bandPass(samples, partial.hz, NOTCH_Q));
+        const auto target =
+            targetLevel(level, allowedFor(partial.hz), fundamental, heardBlocks,
+                        std::max<std::size_t>(1, std::size_t(relaxSeconds * SAMPLE_RATE / BLOCK)));
         double deepestCut = 1.0;
-        for (int pass = 0; pass < NOTCH_PASSES; ++pass) {
-            const double cut =
-                notch(samples, partial.hz, allowedFor(partial.hz), fundamental, heardBlocks);
-            if (cut >= 1.0) {
-                break;
+        std::size_t lastCut = 0;
+        for (std::size_t b = 0; b < target.size(); ++b) {
+            if (level[b] > 0 && target[b] < level[b] / 1.122) {
+                deepestCut = std::min(deepestCut, target[b] / level[b]);
+                lastCut = b;
             }
-            deepestCut = std::min(deepestCut, cut);
         }
-        if (deepestCut < 1.0) {
-            tamed.push_back({partial.hz, 20.0 * std::log10(deepestCut)});
+        if (deepestCut >= 1.0) {
+            continue;
         }
+        // Each pass reaches two blocks past the last one cut before it, where the gain is back
+        // at 1 however it is interpolated and held.
+        std::size_t reach = lastCut + 1;
+        for (int pass = 0; pass < NOTCH_PASSES && reach > 0; ++pass) {
+            const std::vector<double> until(target.begin(),
+                                            target.begin() +
+                                                std::ptrdiff_t(std::min(target.size(), reach + 2)));
+            reach = notch(samples, partial.hz, until, attackBlocks);
+        }
+        tamed.push_back({partial.hz, 20.0 * std::log10(deepestCut)});
     }
     std::sort(tamed.begin(), tamed.end(), [](const TamedPartial& a, const TamedPartial& b) {
         return a.deepestDb < b.deepestDb;
