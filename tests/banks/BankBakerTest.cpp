@@ -359,6 +359,32 @@ TEST(PartialTamer, HoldsALoudInharmonicPartialUnderTheFundamentalWhileTheNoteIsH
     EXPECT_LT(dbOf(late / lineAmplitude(s, f0, 0.6, 0.8)), 0.0);
 }
 
+TEST(PartialTamer, HoldsAHarmonicOnlyToTheMarginItRepeatsWithTheFundamental) {
+    // A xylophone's bars are tuned so that their second partial is the twelfth, three times
+    // the fundamental: it blurs no period and keeps its level at 10 dB under the fundamental.
+    const double f0 = 392.0;
+    auto quiet = tone(f0, 1.5, 0.05, 2.0);
+    const auto twelfth = tone(f0 * 3.0, 1.5, 0.05 * std::pow(10.0, -10.0 / 20.0), 4.0);
+    for (std::size_t i = 0; i < quiet.size(); ++i) {
+        quiet[i] += twelfth[i];
+    }
+    const auto dry = quiet;
+    EXPECT_TRUE(tamePartials(quiet, f0).empty());
+    EXPECT_EQ(quiet, dry);
+    // Louder than the fundamental it comes down to the 6 dB margin, not to the 6 + 9.5 dB an
+    // inharmonic partial as high would be held to.
+    auto loud = tone(f0, 1.5, 0.02, 2.0);
+    const auto loudTwelfth = tone(f0 * 3.0, 1.5, 0.02 * std::pow(10.0, 10.0 / 20.0), 2.0);
+    for (std::size_t i = 0; i < loud.size(); ++i) {
+        loud[i] += loudTwelfth[i];
+    }
+    ASSERT_FALSE(tamePartials(loud, f0).empty());
+    const double heard =
+        dbOf(lineAmplitude(loud, f0 * 3.0, 0.05, 0.3) / lineAmplitude(loud, f0, 0.05, 0.3));
+    EXPECT_LT(heard, -4.5);
+    EXPECT_GT(heard, -9.0);
+}
+
 TEST(PartialTamer, LeavesAStrokeWhosePartialsAreQuietUntouched) {
     auto s = bellyStroke(523.25, -40.0);
     const auto dry = s;

@@ -41,6 +41,10 @@ constexpr double CANDIDATE_FLOOR_DB = -12.0;
 
 constexpr std::size_t MAX_PARTIALS = 8;
 
+// A partial whose repeats drift from the fundamental's by less than this share of a cycle in
+// each period of it (the glockenspiel's 7.95 times the fundamental drifts 0.05) is a harmonic.
+constexpr double HARMONIC_SLACK = 0.06;
+
 constexpr int NOTCH_PASSES = 3;
 
 // The strike itself keeps its brightness: the notches close over the first 30 ms, from
@@ -133,6 +137,15 @@ std::vector<double> envelope(const std::vector<float>& y) {
     return level;
 }
 
+// A partial r times the fundamental's frequency moves the waveform's repeats r times as fast
+// as the fundamental does: an inharmonic one is held r times lower than the margin, so that
+// none of them blurs the period. A harmonic (within HARMONIC_SLACK of a cycle per period of
+// the fundamental) repeats with the fundamental and blurs nothing: the xylophone's tuned
+// twelfth keeps its level.
+double blurRatio(double ratio) {
+    return std::fabs(ratio - std::round(ratio)) < HARMONIC_SLACK ? 1.0 : ratio;
+}
+
 struct Peak {
     double hz;
     double magnitude; // times its ratio to the fundamental
@@ -167,8 +180,8 @@ std::vector<Peak> findPartials(const std::vector<float>& samples, double fundame
     // Up to 16 kHz: a notch's band must stay clear of the Nyquist frequency.
     for (std::size_t k = std::max<std::size_t>(1, bin(fundamentalHz * LOWEST_PARTIAL_RATIO));
          k < bin(16000.0); ++k) {
-        // Weighed by how far up it lies, as the margin is.
-        const double weighed = mag[k] * double(k) * binHz / fundamentalHz;
+        // Weighed as the margin is (blurRatio).
+        const double weighed = mag[k] * blurRatio(double(k) * binHz / fundamentalHz);
         if (weighed > floor && mag[k] > mag[k - 1] && mag[k] >= mag[k + 1]) {
             peaks.push_back({double(k) * binHz, weighed});
         }
@@ -282,11 +295,10 @@ std::vector<TamedPartial> tamePartials(std::vector<float>& samples, double funda
         const double relaxed = std::clamp((t - heardSeconds) / relaxSeconds, 0.0, 1.0);
         allowed[b] = fundamental[b] * std::pow(10.0, -marginDb * (1.0 - relaxed) / 20.0);
     }
-    // A partial r times the fundamental's frequency moves the waveform's repeats r times as
-    // fast: it is held r times lower again, so that none of them blurs the period.
+    // Through the heard stretch, an inharmonic partial is held lower again (blurRatio).
     const auto allowedFor = [&](double hz) {
         std::vector<double> a(blocks);
-        const double ratio = hz / fundamentalHz;
+        const double ratio = blurRatio(hz / fundamentalHz);
         for (std::size_t b = 0; b < blocks; ++b) {
             const double t = (double(b) + 0.5) * BLOCK / SAMPLE_RATE;
             const double held = 1.0 - std::clamp((t - heardSeconds) / relaxSeconds, 0.0, 1.0);

@@ -17,15 +17,16 @@ struct TamedPartial {
 };
 
 // Through the first `heardSeconds` every partial above the fundamental `fundamentalHz` stays
-// at least `marginDb` (> 0) under it, and r times lower again for a partial at r times its
-// frequency (a partial moves the waveform's repeats r times as fast, so a high one blurs the
-// period at a lower level). The margin then falls linearly to 0 dB over `relaxSeconds`; from
-// there on a partial is held to the fundamental's level, and a notch never relaxes faster
-// than its partial dies away. Up to 12 dB of the correction lifts the fundamental instead
-// (half of it, in dB): a bar losing most of its energy with the partial would leave the
-// mallet's click to set its peak. `samples` is a 44100 Hz mono stroke with its onset near
-// frame 0, its fundamental within a quarter tone of `fundamentalHz`. Returns the partials it
-// cut, deepest cut first; a stroke with no partial to tame comes back unchanged.
+// at least `marginDb` (> 0) under it, and an inharmonic one r times lower again when it lies
+// r times higher (it moves the waveform's repeats r times as fast, so a high one blurs the
+// period at a lower level; a harmonic repeats with the fundamental and blurs nothing). The margin
+// then falls linearly to 0 dB over `relaxSeconds`; from there on a partial is held to the
+// fundamental's level, and a notch never relaxes faster than its partial dies away. Up to 12 dB of
+// the correction lifts the fundamental instead (half of it, in dB): a bar losing most of its energy
+// with the partial would leave the mallet's click to set its peak. `samples` is a 44100 Hz mono
+// stroke with its onset near frame 0, its fundamental within a quarter tone of `fundamentalHz`.
+// Returns the partials it cut, deepest cut first; a stroke with no partial to tame comes back
+// unchanged.
 std::vector<TamedPartial> tamePartials(std::vector<float>& samples, double fundamentalHz,
                                        double marginDb = 6.0, double heardSeconds = 0.3,
                                        double relaxSeconds = 0.3);
