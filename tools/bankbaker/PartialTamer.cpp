@@ -20,7 +20,7 @@ constexpr std::size_t FFT_SIZE = std::size_t(1) << 15;
 
 // A notch's band: +-3 % at its -3 dB points, wide enough to take a roll's hump of lines
 // (strokes at uneven times spread each partial by about 1 %), narrow enough to leave the
-// next partial alone (the closest in any bank are 20 % apart).
+// next partial alone (the closest in the tamed banks are 20 % apart).
 constexpr double NOTCH_Q = 16.0;
 
 // The fundamental's level comes through two band-passes of this Q in a row: they settle
@@ -35,16 +35,21 @@ constexpr double LOWEST_PARTIAL_RATIO = 1.4;
 // Peaks closer than this (a ratio) are one partial to a notch.
 constexpr double SAME_PARTIAL_RATIO = 1.04;
 
-// A partial whose level over the heard stretch lies this far under the fundamental's needs
-// no notch at any moment of it (the margin's own 6 dB and as much again for its swell).
+// A partial whose weighed level (blurRatio) over the heard stretch lies this far under the
+// fundamental's needs no notch at any moment of it (the margin's own 6 dB and as much again
+// for its swell).
 constexpr double CANDIDATE_FLOOR_DB = -12.0;
 
+// The glockenspiel's lower bars ring five partials that need a notch; more would cost time
+// for partials far under their margins.
 constexpr std::size_t MAX_PARTIALS = 8;
 
 // A partial whose repeats drift from the fundamental's by less than this share of a cycle in
 // each period of it (the glockenspiel's 7.95 times the fundamental drifts 0.05) is a harmonic.
 constexpr double HARMONIC_SLACK = 0.06;
 
+// A partial 1 % off a notch's centre keeps a third of itself through one pass; three passes
+// bring it within the 1 dB a pass stops at.
 constexpr int NOTCH_PASSES = 3;
 
 // The strike itself keeps its brightness: the notches close over the first 30 ms, from
@@ -57,7 +62,8 @@ constexpr double ATTACK_DB = 40.0;
 constexpr double MAX_LIFT_DB = 12.0;
 
 // The deepest a notch goes: enough for the loudest partial the SoundFont rings (24 dB over
-// the fundamental) to fall 6 dB under it, with room to spare.
+// the fundamental at 5.3 times it) to come to its 20.5 dB margin under a fundamental lifted
+// by 12 dB, 32.5 dB in all, with room to spare.
 constexpr double DEEPEST_CUT_DB = -40.0;
 
 // Levels are measured over 10 ms blocks and smoothed over three of them.
@@ -148,12 +154,11 @@ double blurRatio(double ratio) {
 
 struct Peak {
     double hz;
-    double magnitude; // times its ratio to the fundamental
+    double magnitude; // times its blurRatio
 };
 
 // The partials over the heard stretch that may rise near what they are allowed, the most
-// blurring first, and
-// the fundamental's own magnitude on the same scale.
+// blurring first, and the fundamental's own magnitude on the same scale.
 std::vector<Peak> findPartials(const std::vector<float>& samples, double fundamentalHz,
                                double heardSeconds, double& fundamentalMagnitude) {
     const std::size_t n =

@@ -1,8 +1,9 @@
 #pragma once
-// Keeps a bar's overtones from drowning its fundamental while the note is being heard. Some of
-// the SoundFont's bars (the glockenspiel's lower octave and a half, the xylophone's rolls)
-// ring an inharmonic partial, near 5.3 or 5.8 times the fundamental, up to 24 dB louder than
-// the fundamental through the attack: the ear, and any pitch tracker, hears another note.
+// Keeps a bar's overtones from drowning its fundamental while the note is being heard. The
+// SoundFont's glockenspiel rings, on its lower octave and a half, a partial near 5.3 times the
+// fundamental up to 24 dB louder than it through the attack; the xylophone's rolls keep one
+// near 5.8 times ringing nearly as loud as it: the ear, and any pitch tracker, hears another
+// note.
 // Each such partial goes through a notch whose depth follows the measured levels, deep enough
 // to hold the partial under the fundamental while the note is heard, relaxing after it so
 // that the ring keeps its shimmer, and never cutting a partial that is already quiet.
@@ -19,14 +20,15 @@ struct TamedPartial {
 // Through the first `heardSeconds` every partial above the fundamental `fundamentalHz` stays
 // at least `marginDb` (> 0) under it, and an inharmonic one r times lower again when it lies
 // r times higher (it moves the waveform's repeats r times as fast, so a high one blurs the
-// period at a lower level; a harmonic repeats with the fundamental and blurs nothing). The margin
-// then falls linearly to 0 dB over `relaxSeconds`; from there on a partial is held to the
-// fundamental's level, and a notch never relaxes faster than its partial dies away. Up to 12 dB of
-// the correction lifts the fundamental instead (half of it, in dB): a bar losing most of its energy
-// with the partial would leave the mallet's click to set its peak. `samples` is a 44100 Hz mono
-// stroke with its onset near frame 0, its fundamental within a quarter tone of `fundamentalHz`.
-// Returns the partials it cut, deepest cut first; a stroke with no partial to tame comes back
-// unchanged.
+// period at a lower level; a harmonic repeats with the fundamental and blurs nothing). The
+// strike itself keeps its ping: the notches close over its first 30 ms. After the heard
+// stretch each cut relaxes by equal dB steps to nothing over `relaxSeconds`, the partial
+// held to the fundamental's level and falling at least as fast as the fundamental, so that
+// it never swells back. Up to 12 dB of the correction lifts the fundamental instead (half of
+// it, in dB): a bar losing most of its energy with the partial would leave the mallet's click
+// to set its peak. `samples` is a 44100 Hz mono stroke with its onset near frame 0, its
+// fundamental within a quarter tone of `fundamentalHz`. Returns the partials it cut, deepest
+// cut first; a stroke with no partial to tame comes back unchanged.
 std::vector<TamedPartial> tamePartials(std::vector<float>& samples, double fundamentalHz,
                                        double marginDb = 6.0, double heardSeconds = 0.3,
                                        double relaxSeconds = 0.3);
