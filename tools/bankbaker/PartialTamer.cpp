@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstddef>
 #include <numbers>
+#include <utility>
 
 namespace tonvale::bankbaker {
 
@@ -98,17 +99,17 @@ void fft(std::vector<std::complex<double>>& a) {
     }
 }
 
-// Band-pass with 0 dB and no phase shift at `hz`: subtracting a share of its output from
-// the input is a notch of that depth.
-std::vector<float> bandPass(const std::vector<float>& x, double hz, double q) {
+// The first `frames` of `x` through a band-pass with 0 dB and no phase shift at `hz`:
+// subtracting a share of its output from the input is a notch of that depth.
+std::vector<float> bandPass(const std::vector<float>& x, std::size_t frames, double hz, double q) {
     const double w0 = 2.0 * PI * hz / SAMPLE_RATE;
     const double alpha = std::sin(w0) / (2.0 * q);
     const double a0 = 1.0 + alpha;
     const double b0 = alpha / a0, b2 = -alpha / a0;
     const double a1 = -2.0 * std::cos(w0) / a0, a2 = (1.0 - alpha) / a0;
-    std::vector<float> y(x.size());
+    std::vector<float> y(std::min(frames, x.size()));
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
+    for (std::size_t i = 0; i < y.size(); ++i) {
         const double out = b0 * x[i] + b2 * x2 - a1 * y1 - a2 * y2;
         x2 = x1;
         x1 = x[i];
@@ -233,17 +234,15 @@ std::vector<double> targetLevel(const std::vector<double>& level,
     return target;
 }
 
-// One pass of a notch at `hz` that brings the band's level, block by block, down to
-// `target` (no further than it reaches); returns the number of blocks up to the last one it
-// cut, 0 when the band was already there. A partial a little off the notch's
-// centre comes out of its band-pass turned in phase and escapes part of the cut (a third of
-// it at 1 % off): passes repeat on what is left.
-std::size_t notch(std::vector<float>& samples, double hz, const std::vector<double>& target,
-                  std::size_t attackBlocks) {
+// One pass of a notch that brings the level of `band` (the samples through the notch's
+// band-pass), block by block, down to `target` (no further than it reaches); returns the
+// number of blocks up to the last one it cut, 0 when the band was already there. A partial a
+// little off the notch's centre comes out of its band-pass turned in phase and escapes part
+// of the cut (a third of it at 1 % off): passes repeat on what is left.
+std::size_t notch(std::vector<float>& samples, std::vector<float> band,
+                  const std::vector<double>& target, std::size_t attackBlocks) {
     // Where the partial meets its target for good the notch has closed: nothing to do past it.
-    const std::size_t until = std::min(samples.size(), (target.size() + 1) * BLOCK);
-    const std::vector<float> band = bandPass(
-        std::vector<float>(samples.begin(), samples.begin() + std::ptrdiff_t(until)), hz, NOTCH_Q);
+    band.resize(std::min(band.size(), (target.size() + 1) * BLOCK));
     const auto level = envelope(band);
     const std::size_t blocks = std::min(level.size(), target.size());
     const double deepest = std::pow(10.0, DEEPEST_CUT_DB / 20.0);
@@ -266,12 +265,19 @@ std::size_t notch(std::vector<float>& samples, double hz, const std::vector<doub
         held[b] = std::min({gain[b], gain[b - 1], gain[std::min(blocks - 1, b + 1)]});
     }
     // Per frame, interpolated between block centres.
-    for (std::size_t i = 0; i < band.size(); ++i) {
-        const double pos = std::max(0.0, (double(i) - 0.5 * BLOCK) / BLOCK);
-        const std::size_t k = std::min(blocks - 1, std::size_t(pos));
-        const std::size_t k1 = std::min(blocks - 1, k + 1);
-        const double g = held[k] + (held[k1] - held[k]) * std::min(1.0, pos - double(k));
+    const auto cut = [&](std::size_t i, double g) {
         samples[i] = float(samples[i] - (1.0 - g) * band[i]);
+    };
+    std::size_t i = 0;
+    for (; i < std::min(band.size(), BLOCK / 2); ++i) {
+        cut(i, held[0]);
+    }
+    for (std::size_t k = 0; i < band.size(); ++k) {
+        const double from = held[std::min(k, blocks - 1)], to = held[std::min(k + 1, blocks - 1)];
+        const std::size_t end = std::min(band.size(), i + BLOCK);
+        for (std::size_t j = 0; i < end; ++i, ++j) {
+            cut(i, from + (to - from) * double(j) / double(BLOCK));
+        }
     }
     return cutBlocks;
 }
@@ -289,9 +295,10 @@ std::vector<TamedPartial> tamePartials(std::vector<float>& samples, double funda
     if (partials.empty() || fundamentalMagnitude <= 0) {
         return tamed;
     }
-    const std::vector<float> dry = samples;
-    const std::vector<float> fundamentalBand = bandPass(dry, fundamentalHz, FUNDAMENTAL_Q);
-    const auto fundamental = envelope(bandPass(fundamentalBand, fundamentalHz, FUNDAMENTAL_Q));
+    const std::vector<float> fundamentalBand =
+        bandPass(samples, samples.size(), fundamentalHz, FUNDAMENTAL_Q);
+    const auto fundamental =
+        envelope(bandPass(fundamentalBand, fundamentalBand.size(), fundamentalHz, FUNDAMENTAL_Q));
     const std::size_t blocks = fundamental.size();
     // The margin per block: full through the heard stretch, falling to nothing over the relax.
     std::vector<double> allowed(blocks);
@@ -316,10 +323,9 @@ std::vector<TamedPartial> tamePartials(std::vector<float>& samples, double funda
     const auto attackBlocks = std::size_t(ATTACK_SECONDS * SAMPLE_RATE / BLOCK);
     double worst = 1.0; // loudest partial against what it is allowed, over the heard stretch
     const auto heardBlocks = std::min(blocks, std::size_t(heardSeconds * SAMPLE_RATE / BLOCK));
-    const std::vector<float> heard(
-        dry.begin(), dry.begin() + std::ptrdiff_t(std::min(dry.size(), heardBlocks * BLOCK)));
+    const std::size_t heardFrames = std::min(samples.size(), heardBlocks * BLOCK);
     for (const Peak& partial : partials) {
-        const auto level = envelope(bandPass(heard, partial.hz, NOTCH_Q));
+        const auto level = envelope(bandPass(samples, heardFrames, partial.hz, NOTCH_Q));
         const auto allowedHere = allowedFor(partial.hz);
         for (std::size_t b = 0; b < std::min(heardBlocks, level.size()); ++b) {
             if (allowedHere[b] > 0) {
@@ -344,10 +350,21 @@ std::vector<TamedPartial> tamePartials(std::vector<float>& samples, double funda
     // One notch after the other, loudest partial first, each on what the ones before left:
     // a notch beside a partial takes a share of it too, and notches set side by side on the
     // same input would take that share twice.
+    // A partial under its margin all through the heard stretch is left alone for good.
     for (const Peak& partial : partials) {
-        const auto level = envelope(bandPass(samples, partial.hz, NOTCH_Q));
+        const auto allowedHere = allowedFor(partial.hz);
+        const auto early = envelope(bandPass(samples, heardFrames, partial.hz, NOTCH_Q));
+        bool loud = false;
+        for (std::size_t b = 0; b < std::min(heardBlocks, early.size()); ++b) {
+            loud = loud || early[b] > allowedHere[b] * 1.122;
+        }
+        if (!loud) {
+            continue;
+        }
+        std::vector<float> band = bandPass(samples, samples.size(), partial.hz, NOTCH_Q);
+        const auto level = envelope(band);
         const auto target =
-            targetLevel(level, allowedFor(partial.hz), fundamental, heardBlocks,
+            targetLevel(level, allowedHere, fundamental, heardBlocks,
                         std::max<std::size_t>(1, std::size_t(relaxSeconds * SAMPLE_RATE / BLOCK)));
         double deepestCut = 1.0;
         std::size_t lastCut = 0;
@@ -367,7 +384,11 @@ std::vector<TamedPartial> tamePartials(std::vector<float>& samples, double funda
             const std::vector<double> until(target.begin(),
                                             target.begin() +
                                                 std::ptrdiff_t(std::min(target.size(), reach + 2)));
-            reach = notch(samples, partial.hz, until, attackBlocks);
+            // The first pass cuts the band just measured; the next ones what it left.
+            if (pass > 0) {
+                band = bandPass(samples, (until.size() + 1) * BLOCK, partial.hz, NOTCH_Q);
+            }
+            reach = notch(samples, std::move(band), until, attackBlocks);
         }
         tamed.push_back({partial.hz, 20.0 * std::log10(deepestCut)});
     }
