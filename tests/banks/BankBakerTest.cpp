@@ -6,6 +6,7 @@
 #include "BankSettings.h"
 #include "NoteName.h"
 #include "NoteRenderer.h"
+#include "PartialTamer.h"
 #include "SampleShaper.h"
 #include "WavWriter.h"
 
@@ -69,8 +70,8 @@ TEST(NoteName, OctaveComesBeforeTheSharpSign) {
 TEST(BankSettingsParse, ParsesEveryColumn) {
     const auto settings =
         parseBakeSettings("target -18.5\n"
-                          "MarimbaTone/Roll 12 48 89 note roll 96 3.0 5.0 0.25 108 yes\n"
-                          "VibraphoneTone 11 48 89 midi strike 100 0 5 1 100 no\n");
+                          "MarimbaTone/Roll 12 48 89 note roll 96 3.0 5.0 0.25 108 yes yes\n"
+                          "VibraphoneTone 11 48 89 midi strike 100 0 5 1 100 no no\n");
     EXPECT_DOUBLE_EQ(settings.targetDb, -18.5);
     ASSERT_EQ(settings.banks.size(), 2u);
     const auto& roll = settings.banks[0];
@@ -85,34 +86,39 @@ TEST(BankSettingsParse, ParsesEveryColumn) {
     EXPECT_DOUBLE_EQ(roll.fadeSeconds, 0.25);
     EXPECT_EQ(roll.top, 108);
     EXPECT_TRUE(roll.tune);
+    EXPECT_TRUE(roll.tame);
     EXPECT_EQ(sampleName(roll, 51), "D3#");
     const auto& vib = settings.banks[1];
     EXPECT_EQ(vib.style, StrokeStyle::Strike);
     EXPECT_FALSE(vib.tune);
+    EXPECT_FALSE(vib.tame);
     EXPECT_EQ(sampleName(vib, 51), "51");
 }
 
 TEST(BankSettingsParse, RefusesBadLinesNamingTheLine) {
     const char* const bad[] = {
-        "A 12 48 89 note strike 100 0 3 0.2 108\n",           // a column short
-        "A 12 48 89 note strike 100 0 3 0.2 108 yes extra\n", // a column too many
-        "A 12 89 48 note strike 100 0 3 0.2 108 yes\n",       // range upside down
-        "A 12 48 89 name strike 100 0 3 0.2 108 yes\n",       // unknown naming
-        "A 12 48 89 note hit 100 0 3 0.2 108 yes\n",          // unknown style
-        "A 12 48 89 note roll 100 0 3 0.2 108 yes\n",         // a roll without hold time
-        "A 12 48 89 note strike 100 0 3 3 108 yes\n",         // fade as long as the sample
-        "A 12 48 89 note strike 0 0 3 0.2 108 yes\n",         // velocity 0 is a note-off
-        "../A 12 48 89 note strike 100 0 3 0.2 108 yes\n",    // outside the assets folder
-        "/A 12 48 89 note strike 100 0 3 0.2 108 yes\n",      // absolute folder
-        "A 12 48 89 note strike 100 0 3 0.2 108 yes\nA 12 48 89 note strike 100 0 3 0.2 108 yes\n",
-        "target 3\nA 12 48 89 note strike 100 0 3 0.2 108 yes\n", // target above full scale
+        "A 12 48 89 note strike 100 0 3 0.2 108 yes\n",          // a column short
+        "A 12 48 89 note strike 100 0 3 0.2 108 yes no extra\n", // a column too many
+        "A 12 89 48 note strike 100 0 3 0.2 108 yes no\n",       // range upside down
+        "A 12 48 89 name strike 100 0 3 0.2 108 yes no\n",       // unknown naming
+        "A 12 48 89 note hit 100 0 3 0.2 108 yes no\n",          // unknown style
+        "A 12 48 89 note roll 100 0 3 0.2 108 yes no\n",         // a roll without hold time
+        "A 12 48 89 note strike 100 0 3 3 108 yes no\n",         // fade as long as the sample
+        "A 12 48 89 note strike 0 0 3 0.2 108 yes no\n",         // velocity 0 is a note-off
+        "../A 12 48 89 note strike 100 0 3 0.2 108 yes no\n",    // outside the assets folder
+        "/A 12 48 89 note strike 100 0 3 0.2 108 yes no\n",      // absolute folder
+        "A 12 48 89 note strike 100 0 3 0.2 108 yes no\nA 12 48 89 note strike 100 0 3 0.2 108 yes "
+        "no\n",
+        "target 3\nA 12 48 89 note strike 100 0 3 0.2 108 yes no\n", // target above full scale
+        "A 12 48 89 note strike 100 0 3 0.2 108 yes maybe\n",        // unknown taming
+        "A 12 48 89 note strike 100 0 3 0.2 108 no yes\n",           // taming without tuning
         "# nothing but comments\n",
     };
     for (const char* text : bad) {
         EXPECT_THROW(parseBakeSettings(text), std::runtime_error) << text;
     }
     try {
-        parseBakeSettings("# header\nA 12 48 89 note hit 100 0 3 0.2 108 yes\n");
+        parseBakeSettings("# header\nA 12 48 89 note hit 100 0 3 0.2 108 yes no\n");
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("line 2"), std::string::npos) << e.what();
@@ -260,7 +266,7 @@ TEST(BakeStamp, CurrentOnlyWhileNewerThanItsInputsWithTheSameTableAndEveryFile) 
     const fs::path table = dir / "banks.txt";
     const fs::path font = dir / "font.sf2";
     const fs::path stamp = dir / "banks.stamp";
-    std::ofstream(table) << "Bank 12 48 49 note strike 100 0 3 0.2 108 yes\n";
+    std::ofstream(table) << "Bank 12 48 49 note strike 100 0 3 0.2 108 yes no\n";
     std::ofstream(font) << "not really a SoundFont";
     const auto settings = loadBakeSettings(table);
     for (const char* name : {"C3.wav", "C3#.wav"}) {
@@ -290,6 +296,107 @@ TEST(BakeStamp, CurrentOnlyWhileNewerThanItsInputsWithTheSameTableAndEveryFile) 
     EXPECT_NE(bakeFingerprint(table, otherFont), fingerprint);
     EXPECT_FALSE(bakeIsCurrent(stamp, bakeFingerprint(table, otherFont), {table}, settings, dir));
     fs::remove_all(dir);
+}
+
+// Amplitude of the `hz` line over [from, to) seconds, by a Hann-windowed single-bin DFT: a
+// sine of amplitude A reads A.
+double lineAmplitude(const std::vector<float>& s, double hz, double from, double to) {
+    const auto b = std::size_t(from * SAMPLE_RATE);
+    const auto e = std::min(s.size(), std::size_t(to * SAMPLE_RATE));
+    double re = 0, im = 0, weight = 0;
+    for (std::size_t i = b; i < e; ++i) {
+        const double w =
+            0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(i - b) / double(e - b - 1));
+        const double phase = 2.0 * std::numbers::pi * hz * double(i) / SAMPLE_RATE;
+        re += w * s[i] * std::cos(phase);
+        im -= w * s[i] * std::sin(phase);
+        weight += w;
+    }
+    return 2.0 * std::hypot(re, im) / weight;
+}
+
+double dbOf(double ratio) {
+    return 20.0 * std::log10(ratio);
+}
+
+// A glockenspiel-like stroke: a fundamental and, 5.31 times higher, an inharmonic partial
+// `partialDb` louder that dies away faster.
+std::vector<float> bellyStroke(double f0, double partialDb) {
+    auto s = tone(f0, 2.0, 0.02, 1.0);
+    const auto p = tone(f0 * 5.31, 2.0, 0.02 * std::pow(10.0, partialDb / 20.0), 3.0);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        s[i] += p[i];
+    }
+    return s;
+}
+
+TEST(PartialTamer, HoldsALoudInharmonicPartialUnderTheFundamentalWhileTheNoteIsHeard) {
+    const double f0 = 261.63, partial = f0 * 5.31;
+    auto s = bellyStroke(f0, 20.0);
+    const auto dry = s;
+    ASSERT_GT(dbOf(lineAmplitude(dry, partial, 0, 0.3) / lineAmplitude(dry, f0, 0, 0.3)), 15.0);
+    const auto tamed = tamePartials(s, f0);
+    ASSERT_FALSE(tamed.empty());
+    EXPECT_NEAR(tamed.front().hz, partial, partial * 0.01);
+    // 6 dB and the partial's ratio (14.5 dB) under the fundamental through the heard stretch.
+    for (double from : {0.02, 0.1, 0.2}) {
+        EXPECT_LT(dbOf(lineAmplitude(s, partial, from, from + 0.1) /
+                       lineAmplitude(s, f0, from, from + 0.1)),
+                  -20.0)
+            << "from " << from << " s";
+    }
+    // The fundamental is lifted, not cut.
+    EXPECT_GT(lineAmplitude(s, f0, 0, 0.3), lineAmplitude(dry, f0, 0, 0.3) * 1.4);
+    // After the heard stretch the notch relaxes, but never so fast that the partial swells
+    // back: it keeps dying away under the fundamental.
+    auto cutDb = [&](double from, double to) {
+        return dbOf(lineAmplitude(s, partial, from, to) / lineAmplitude(dry, partial, from, to));
+    };
+    EXPECT_GT(cutDb(0.8, 1.0), cutDb(0.1, 0.3) + 6.0);
+    const double late = lineAmplitude(s, partial, 0.6, 0.8);
+    EXPECT_LT(late, lineAmplitude(s, partial, 0.1, 0.3));
+    EXPECT_LT(lineAmplitude(s, partial, 1.0, 1.2), late);
+    EXPECT_LT(dbOf(late / lineAmplitude(s, f0, 0.6, 0.8)), 0.0);
+}
+
+TEST(PartialTamer, HoldsAHarmonicOnlyToTheMarginItRepeatsWithTheFundamental) {
+    // A xylophone's bars are tuned so that their second partial is the twelfth, three times
+    // the fundamental: it blurs no period and keeps its level at 10 dB under the fundamental.
+    const double f0 = 392.0;
+    auto quiet = tone(f0, 1.5, 0.05, 2.0);
+    const auto twelfth = tone(f0 * 3.0, 1.5, 0.05 * std::pow(10.0, -10.0 / 20.0), 4.0);
+    for (std::size_t i = 0; i < quiet.size(); ++i) {
+        quiet[i] += twelfth[i];
+    }
+    const auto dry = quiet;
+    EXPECT_TRUE(tamePartials(quiet, f0).empty());
+    EXPECT_EQ(quiet, dry);
+    // Louder than the fundamental it comes down to the 6 dB margin, not to the 6 + 9.5 dB an
+    // inharmonic partial as high would be held to.
+    auto loud = tone(f0, 1.5, 0.02, 2.0);
+    const auto loudTwelfth = tone(f0 * 3.0, 1.5, 0.02 * std::pow(10.0, 10.0 / 20.0), 2.0);
+    for (std::size_t i = 0; i < loud.size(); ++i) {
+        loud[i] += loudTwelfth[i];
+    }
+    ASSERT_FALSE(tamePartials(loud, f0).empty());
+    const double heard =
+        dbOf(lineAmplitude(loud, f0 * 3.0, 0.05, 0.3) / lineAmplitude(loud, f0, 0.05, 0.3));
+    EXPECT_LT(heard, -4.5);
+    EXPECT_GT(heard, -9.0);
+}
+
+TEST(PartialTamer, LeavesAStrokeWhosePartialsAreQuietUntouched) {
+    auto s = bellyStroke(523.25, -40.0);
+    const auto dry = s;
+    EXPECT_TRUE(tamePartials(s, 523.25).empty());
+    EXPECT_EQ(s, dry);
+    // A pure tone and silence have nothing to tame.
+    auto pure = tone(440.0, 1.0, 0.3, 2.0);
+    const auto pureDry = pure;
+    EXPECT_TRUE(tamePartials(pure, 440.0).empty());
+    EXPECT_EQ(pure, pureDry);
+    std::vector<float> silence(SAMPLE_RATE, 0.0f);
+    EXPECT_TRUE(tamePartials(silence, 440.0).empty());
 }
 
 TEST(TuningCents, MeasuresADetunedToneAgainstItsNote) {
@@ -340,6 +447,30 @@ TEST_F(SoundFontRender, RollKeepsSoundingThroughItsHoldAndThenRingsOut) {
     EXPECT_LT(level(roll, 2.7), level(roll, 0.0) - 30.0);
     // The same seed gives the same roll.
     EXPECT_EQ(renderer.renderRoll(13, 72, 96, 2.0, 3.0, 1), roll);
+}
+
+TEST_F(SoundFontRender, TamedGlockenspielBarRingsItsFundamentalOverItsLoudPartial) {
+    NoteRenderer renderer(SOUNDFONT);
+    BankSettings glock;
+    glock.folder = "GlockenspielTone";
+    glock.program = 9;
+    glock.first = 60;
+    glock.last = 60;
+    glock.lengthSeconds = 2.0;
+    glock.fadeSeconds = 0.5;
+    const double f0 = midiFrequency(60);
+    // The SoundFont's C4 rings a partial at 5.31 times the fundamental some 20 dB over it.
+    auto raw = renderer.renderStrike(9, 60, 100, 1.0);
+    trimLeadingSilence(raw);
+    EXPECT_GT(dbOf(lineAmplitude(raw, f0 * 5.31, 0, 0.3) / lineAmplitude(raw, f0, 0, 0.3)), 15.0);
+    const auto plain = bakeSample(renderer, glock, 60, -22.0);
+    glock.tame = true;
+    const auto tamed = bakeSample(renderer, glock, 60, -22.0);
+    EXPECT_GT(dbOf(lineAmplitude(plain, f0 * 5.31, 0, 0.3) / lineAmplitude(plain, f0, 0, 0.3)),
+              15.0);
+    EXPECT_LT(dbOf(lineAmplitude(tamed, f0 * 5.31, 0, 0.3) / lineAmplitude(tamed, f0, 0, 0.3)),
+              -12.0);
+    EXPECT_NEAR(loudnessDb(tamed), -22.0, 0.01);
 }
 
 TEST_F(SoundFontRender, NotesAboveTheTopAreTheTopNoteResampled) {

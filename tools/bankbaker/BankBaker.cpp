@@ -2,6 +2,7 @@
 
 #include "NoteName.h"
 #include "NoteRenderer.h"
+#include "PartialTamer.h"
 #include "SampleShaper.h"
 #include "WavWriter.h"
 
@@ -36,6 +37,9 @@ std::vector<float> bakeSample(NoteRenderer& renderer, const BankSettings& bank, 
             : renderer.renderStrike(bank.program, key, bank.velocity, seconds, cents);
     if (ratio > 1.0) {
         raw = pitchUp(raw, ratio);
+    }
+    if (bank.tame) {
+        tamePartials(raw, midiFrequency(midi));
     }
     shapeSample(raw, bank.lengthSeconds, bank.fadeSeconds, targetDb,
                 bank.style == StrokeStyle::Roll ? bank.holdSeconds : 0.0);

@@ -43,10 +43,10 @@ BakeSettings parseBakeSettings(const std::string& text) {
         }
         BankSettings bank;
         bank.folder = first;
-        std::string names, style, tune;
+        std::string names, style, tune, tame;
         fields >> bank.program >> bank.first >> bank.last >> names >> style >> bank.velocity >>
-            bank.holdSeconds >> bank.lengthSeconds >> bank.fadeSeconds >> bank.top >> tune;
-        check(static_cast<bool>(fields), lineNo, "expected 12 columns");
+            bank.holdSeconds >> bank.lengthSeconds >> bank.fadeSeconds >> bank.top >> tune >> tame;
+        check(static_cast<bool>(fields), lineNo, "expected 13 columns");
         std::string extra;
         check(!(fields >> extra), lineNo, "unexpected text after the last column: " + extra);
         check(bank.folder.find("..") == std::string::npos && bank.folder.front() != '/', lineNo,
@@ -68,6 +68,10 @@ BakeSettings parseBakeSettings(const std::string& text) {
         check(bank.top >= 0 && bank.top <= 127, lineNo, "top outside 0..127");
         check(tune == "yes" || tune == "no", lineNo, "tune must be yes or no");
         bank.tune = tune == "yes";
+        check(tame == "yes" || tame == "no", lineNo, "tame must be yes or no");
+        check(!(tame == "yes" && !bank.tune), lineNo,
+              "tame needs tune: it holds partials against the fundamental at the note's pitch");
+        bank.tame = tame == "yes";
         for (const auto& other : settings.banks) {
             check(other.folder != bank.folder, lineNo, "folder listed twice: " + bank.folder);
         }

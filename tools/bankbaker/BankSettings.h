@@ -23,6 +23,7 @@ struct BankSettings {
     double fadeSeconds = 0;   // fade at the end of a sample
     int top = 127;            // highest pitch rendered directly; above it, resampled from here
     bool tune = true;         // measure each note and bend it onto its pitch
+    bool tame = false;        // hold the partials under the fundamental while it is heard
 };
 
 struct BakeSettings {
