@@ -13,7 +13,6 @@
 #include "platform/audio/MixerCore.h"
 
 #include "platform/audio/DenormalGuard.h"
-#include "platform/audio/SampleConverter.h"
 #include "platform/audio/SimdClones.h"
 #include "platform/audio/Voice.h"
 
@@ -165,20 +164,7 @@ void MixerCore::housekeeping() {
 }
 
 std::shared_ptr<const Playable> MixerCore::playableFor(const SamplePtr& sample) {
-    if (!sample)
-        return nullptr;
-    auto it = cache_.find(sample.get());
-    if (it != cache_.end()) {
-        if (auto alive = it->second.sample.lock(); alive == sample)
-            return it->second.playable;
-        cache_.erase(it); // a new Sample at the address of a dead one
-    }
-    if (cache_.size() >= 64) {
-        std::erase_if(cache_, [](const auto& e) { return e.second.sample.expired(); });
-    }
-    auto playable = SampleConverter::toPlayable(*sample, rate_);
-    cache_[sample.get()] = {sample, playable};
-    return playable;
+    return sample ? sample->playableAt(rate_) : nullptr;
 }
 
 void MixerCore::prepareFilter(const std::shared_ptr<AudioFilter>& f) {
@@ -228,7 +214,6 @@ void MixerCore::setFormat(int sampleRate, int channels) {
     for (auto& f : filters_)
         prepareFilter(f);
     if (rateChanged) {
-        cache_.clear();
         for (Voice* v : owners_)
             if (v)
                 v->rebind();

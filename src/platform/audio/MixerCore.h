@@ -64,7 +64,7 @@ class MixerCore {
         return published_[slot].load(std::memory_order_acquire);
     }
 
-    // The sample at the output rate, converted once per Sample and rate.
+    // The sample at the output rate (the Sample converts once per rate and keeps it).
     std::shared_ptr<const Playable> playableFor(const SamplePtr& sample);
 
     void attach(std::shared_ptr<AudioFilter> filter);
@@ -74,7 +74,7 @@ class MixerCore {
     int sampleRate() const { return rate_; }
     int channels() const { return channels_; }
     // Only while no render can run (device closed): new output format. Filters are prepared
-    // again, the sample cache is dropped and every voice gets its sample again.
+    // again and every voice gets its sample again at the new rate.
     void setFormat(int sampleRate, int channels);
     // Only where no render can run concurrently (device closed, or on the rendering thread
     // between blocks): applies every queued command now. blockFrames bounds the glides.
@@ -143,11 +143,6 @@ class MixerCore {
     };
     std::deque<Garbage> garbage_;
     std::vector<std::shared_ptr<const Playable>> slotPlayables_; // what each slot was last given
-    struct CacheEntry {
-        std::weak_ptr<const Sample> sample;
-        std::shared_ptr<const Playable> playable;
-    };
-    std::unordered_map<const Sample*, CacheEntry> cache_;
     std::vector<std::shared_ptr<AudioFilter>> filters_;
     std::shared_ptr<FilterChain> chain_;
     struct Prepared {
