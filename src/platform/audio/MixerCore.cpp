@@ -4,8 +4,9 @@
 //   - no allocation, no free, no lock, no I/O, no waiting on the main thread;
 //   - commands arrive through the wait-free ring and are applied at the start of a block;
 //   - objects the audio thread may still read (playables, filter chains) are owned by the main
-//     thread and freed there only once `consumed_` shows that the command replacing them has
-//     been applied;
+//     thread and freed there only once `released_` shows that the command replacing them has
+//     been applied and a whole block has been rendered after it with nothing of theirs still
+//     fading out;
 //   - slot states go back through one atomic word per slot.
 // Mixing runs over contiguous float planes with the branches hoisted out of the inner loops, so
 // that -O3 vectorises them.
@@ -158,7 +159,7 @@ void MixerCore::retire(std::shared_ptr<const void> object) {
 void MixerCore::housekeeping() {
     while (!overflow_.empty() && ring_.push(overflow_.front()))
         overflow_.pop_front();
-    const std::uint64_t done = consumed_.load(std::memory_order_acquire);
+    const std::uint64_t done = released_.load(std::memory_order_acquire);
     while (!garbage_.empty() && garbage_.front().index <= done)
         garbage_.pop_front();
 }
@@ -235,8 +236,8 @@ void MixerCore::applyCommands(int blockFrames) noexcept {
     Command c;
     std::uint64_t n = 0;
     while (ring_.pop(c)) {
-        apply(c, blockFrames);
         ++n;
+        apply(c, consumedLocal_ + n, blockFrames);
     }
     if (n) {
         consumedLocal_ += n;
@@ -258,7 +259,18 @@ void MixerCore::retarget(Slot& s, int blockFrames) noexcept {
     s.step = (target - s.gain) / float(s.rampLeft);
 }
 
-void MixerCore::apply(const Command& c, int blockFrames) noexcept {
+void MixerCore::fadeOutUnder(Slot& s, std::uint64_t index, int blockFrames) noexcept {
+    if (s.mode != Mode::Playing || !s.playable || (s.gain <= 0.0f && s.rampLeft == 0))
+        return;
+    s.tail = s.playable;
+    s.tailPos = s.pos;
+    s.tailGain = s.gain;
+    s.tailLeft = std::max(1, std::min(rampFrames_, blockFrames));
+    s.tailStep = -s.gain / float(s.tailLeft);
+    s.tailSince = index;
+}
+
+void MixerCore::apply(const Command& c, std::uint64_t index, int blockFrames) noexcept {
     using T = Command::Type;
     if (c.type == T::SetChain) {
         running_ = static_cast<const FilterChain*>(c.ptr);
@@ -271,11 +283,22 @@ void MixerCore::apply(const Command& c, int blockFrames) noexcept {
     markActive(c.slot);
     switch (c.type) {
     case T::SetPlayable:
-    case T::Release:
-        s = Slot{};
-        s.ack = c.seq;
-        s.playable = static_cast<const Playable*>(c.ptr);
+    case T::Release: {
+        // What still rings fades out under the new sample, as under a restart; its data stay
+        // alive until the fade is over (see released_).
+        fadeOutUnder(s, index, blockFrames);
+        Slot next{};
+        next.ack = c.seq;
+        next.playable = static_cast<const Playable*>(c.ptr);
+        next.tail = s.tail;
+        next.tailPos = s.tailPos;
+        next.tailGain = s.tailGain;
+        next.tailStep = s.tailStep;
+        next.tailLeft = s.tailLeft;
+        next.tailSince = s.tailSince;
+        s = next;
         break;
+    }
     case T::SetVolume:
         s.volume = c.value;
         retarget(s, blockFrames);
@@ -286,14 +309,7 @@ void MixerCore::apply(const Command& c, int blockFrames) noexcept {
             s.pos = 0;
             break;
         }
-        if (s.mode == Mode::Playing && (s.gain > 0.0f || s.rampLeft > 0)) {
-            // The sound still ringing fades out under the new start.
-            s.tail = s.playable;
-            s.tailPos = s.pos;
-            s.tailGain = s.gain;
-            s.tailLeft = std::max(1, std::min(rampFrames_, blockFrames));
-            s.tailStep = -s.gain / float(s.tailLeft);
-        }
+        fadeOutUnder(s, index, blockFrames); // the sound still ringing fades under the new start
         s.pos = 0;
         s.mode = Mode::Playing;
         s.after = After::None;
@@ -436,6 +452,8 @@ void MixerCore::render(float* out, int frames) noexcept {
         std::fill_n(right_.data(), n, 0.0f);
         // Only the slots that sound or changed: a keyboard has 168 voices, mostly silent.
         flatCount_ = 0;
+        std::uint64_t holding =
+            consumedLocal_; // the oldest command whose replaced data still sound
         for (int a = 0; a < activeCount_;) {
             const int i = active_[a];
             Slot& s = slots_[i];
@@ -446,6 +464,8 @@ void MixerCore::render(float* out, int frames) noexcept {
             const std::uint64_t code = codeOf(s);
             if (published_[i].load(std::memory_order_relaxed) != code)
                 published_[i].store(code, std::memory_order_release);
+            if (s.tail)
+                holding = std::min(holding, s.tailSince - 1);
             if (s.mode != Mode::Playing && !s.tail) {
                 isActive_[i] = 0; // swap-remove; the moved slot is visited next
                 active_[a] = active_[--activeCount_];
@@ -477,6 +497,10 @@ void MixerCore::render(float* out, int frames) noexcept {
         }
         for (AudioFilter* f : running_->run)
             f->process(o, n, channels_);
+        // Past this block nothing replaced up to `holding` is read any more: the main thread
+        // may free it.
+        if (holding != released_.load(std::memory_order_relaxed))
+            released_.store(holding, std::memory_order_release);
         done += n;
     }
     renderedFrames_.fetch_add(std::uint64_t(frames), std::memory_order_relaxed);

@@ -109,6 +109,7 @@ class MixerCore {
         float tailGain = 0.0f;
         float tailStep = 0.0f;
         int tailLeft = 0;
+        std::uint64_t tailSince = 0; // index of the command that started the tail
         std::uint64_t ack = 0;
     };
 
@@ -119,7 +120,10 @@ class MixerCore {
 
     // audio thread
     void applyCommands(int blockFrames) noexcept;
-    void apply(const Command& c, int blockFrames) noexcept;
+    // index: the command's number in the order of the queue (1 for the first ever).
+    void apply(const Command& c, std::uint64_t index, int blockFrames) noexcept;
+    // Moves the slot's sound, if it rings, into the tail that fades out over the ramp.
+    void fadeOutUnder(Slot& s, std::uint64_t index, int blockFrames) noexcept;
     void retarget(Slot& s, int blockFrames) noexcept;
     void mixSlot(Slot& s, int n) noexcept;
     void mixTail(Slot& s, int n) noexcept;
@@ -154,7 +158,9 @@ class MixerCore {
 
     // shared
     SpscRing<Command> ring_;
-    std::atomic<std::uint64_t> consumed_{0};
+    std::atomic<std::uint64_t> consumed_{0}; // commands applied
+    // Commands up to this one have been applied and no block reads what they replaced.
+    std::atomic<std::uint64_t> released_{0};
     std::unique_ptr<std::atomic<std::uint64_t>[]> published_;
     std::atomic<std::uint64_t> renderedFrames_{0};
 
