@@ -86,9 +86,13 @@ fs::path Resources::assetsRoot() {
 
 std::optional<fs::path> Resources::find(std::string_view path,
                                         const std::vector<std::string>& extensions) {
+    return findUnder(assetsRoot(), path, extensions);
+}
+
+std::optional<fs::path> Resources::findUnder(const fs::path& root, std::string_view path,
+                                             const std::vector<std::string>& extensions) {
     if (!isSafe(path))
         return std::nullopt;
-    const fs::path root = assetsRoot();
     for (const auto& ext : extensions) {
         fs::path candidate = root / fs::path(std::string(path) + ext);
         std::error_code ec;
@@ -99,12 +103,20 @@ std::optional<fs::path> Resources::find(std::string_view path,
 }
 
 audio::SamplePtr Resources::loadSample(std::string_view path) {
-    const auto file = find(path, {".wav"});
+    return loadSampleFile(locateSample(assetsRoot(), path), path);
+}
+
+fs::path Resources::locateSample(const fs::path& root, std::string_view path) {
+    const auto file = findUnder(root, path, {".wav"});
     if (!file)
-        throw ResourceError(std::string(path),
-                            "no such sample (looked for " +
-                                (assetsRoot() / (std::string(path) + ".wav")).string() + ")");
-    const auto bytes = readWhole(*file, path);
+        throw ResourceError(std::string(path), "no such sample (looked for " +
+                                                   (root / (std::string(path) + ".wav")).string() +
+                                                   ")");
+    return *file;
+}
+
+audio::SamplePtr Resources::loadSampleFile(const fs::path& file, std::string_view path) {
+    const auto bytes = readWhole(file, path);
     try {
         return audio::WavDecoder::decode(bytes, std::string(path));
     } catch (const audio::AudioFormatError& e) {
