@@ -46,6 +46,22 @@ inline void mixFlat(float* __restrict bus, const std::int16_t* __restrict src, i
         bus[i] += g * float(src[i]);
 }
 
+// Asks for one cache line of voice data. The hardware prefetcher follows each voice's stream
+// once it has started, but not the jump from one voice's data to the next: mixEight asks for
+// the next group's lines one per voice and per 32 frames, spread through its own loop, so those
+// misses are in flight while it computes. Asking instead for every line two blocks ahead in a
+// burst per voice (1,344 prefetches a block for 168 voices at 256 frames) filled the miss
+// buffers and stalled on them: in bench_audio at 48 kHz, 256 frames, about 15 us a block with
+// that, 11.5 us with no prefetch at all, 11-12 us this way.
+inline void prefetchLine(const void* address) noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    // As an asm statement: GCC 12 at -O2 drops a loop made only of __builtin_prefetch here.
+    __asm__ __volatile__("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address);
+#endif
+}
+
 // Four voices at once: the bus is read and written once for four sources. Built for AVX2 too,
 // chosen at load time where the processor has it.
 TONVALE_SIMD_CLONES void mixFour(float* __restrict bus, const std::int16_t* __restrict a, float ga,
@@ -56,36 +72,42 @@ TONVALE_SIMD_CLONES void mixFour(float* __restrict bus, const std::int16_t* __re
         bus[i] += ga * float(a[i]) + gb * float(b[i]) + gc * float(c[i]) + gd * float(d[i]);
 }
 
+// Eight voices at once, for the same reason; eight streams read side by side also keep more
+// of the voices' data on its way from memory than four do. `next` (null for the last group):
+// the group after this one, whose data this loop asks for.
+TONVALE_SIMD_CLONES void mixEight(float* __restrict bus, const MixSource* __restrict f,
+                                  const MixSource* __restrict next, int n) noexcept {
+    const std::int16_t* __restrict a = f[0].src;
+    const std::int16_t* __restrict b = f[1].src;
+    const std::int16_t* __restrict c = f[2].src;
+    const std::int16_t* __restrict d = f[3].src;
+    const std::int16_t* __restrict e = f[4].src;
+    const std::int16_t* __restrict g = f[5].src;
+    const std::int16_t* __restrict h = f[6].src;
+    const std::int16_t* __restrict k = f[7].src;
+    const float ga = f[0].gain, gb = f[1].gain, gc = f[2].gain, gd = f[3].gain;
+    const float ge = f[4].gain, gg = f[5].gain, gh = f[6].gain, gk = f[7].gain;
+    const auto mixFrame = [&](int i) {
+        bus[i] += (ga * float(a[i]) + gb * float(b[i]) + gc * float(c[i]) + gd * float(d[i])) +
+                  (ge * float(e[i]) + gg * float(g[i]) + gh * float(h[i]) + gk * float(k[i]));
+    };
+    constexpr int LINE = 64 / sizeof(std::int16_t); // frames per cache line of one voice
+    int i0 = 0;
+    for (; i0 + LINE <= n; i0 += LINE) {
+        if (next)
+            for (int q = 0; q < 8; ++q)
+                prefetchLine(next[q].src + i0);
+        for (int i = i0; i < i0 + LINE; ++i)
+            mixFrame(i);
+    }
+    for (int i = i0; i < n; ++i)
+        mixFrame(i);
+}
+
 TONVALE_SIMD_CLONES void mixOne(float* __restrict bus, const std::int16_t* __restrict a, float ga,
                                 int n) noexcept {
     for (int i = 0; i < n; ++i)
         bus[i] += ga * float(a[i]);
-}
-
-// Asks for the frames the block after next will read (from `pos`, `n` frames). With a whole
-// keyboard sounding, 168 short reads per block from 168 places defeat the hardware prefetcher
-// and the voices' data do not stay in cache between blocks; asking two blocks ahead overlaps
-// the misses instead of taking them one by one inside the mixing loops (measured: about 2.5x
-// faster than no prefetch, 1.7x faster than one block ahead, on 168 voices).
-inline void prefetchLine(const void* address) noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-    // As an asm statement: GCC 12 at -O2 drops a loop made only of __builtin_prefetch here.
-    __asm__ __volatile__("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
-#else
-    __builtin_prefetch(address);
-#endif
-}
-
-inline void prefetchAhead(const Playable& p, std::size_t pos, int n) noexcept {
-    if (pos >= p.frames)
-        return;
-    const std::size_t end = std::min(p.frames, pos + std::size_t(n));
-    constexpr std::size_t LINE = 64 / sizeof(std::int16_t);
-    for (std::size_t f = pos; f < end; f += LINE) {
-        prefetchLine(p.left() + f);
-        if (p.channels == 2)
-            prefetchLine(p.right() + f);
-    }
 }
 
 } // namespace
@@ -407,7 +429,6 @@ void MixerCore::mixSlot(Slot& s, int n) noexcept {
         }
     }
     s.pos += std::size_t(m);
-    prefetchAhead(p, s.pos + std::size_t(n), n);
 
     if (s.rampLeft == 0 && s.after != After::None) {
         if (s.after == After::Pause) {
@@ -473,9 +494,12 @@ void MixerCore::render(float* out, int frames) noexcept {
                 ++a;
             }
         }
+        const MixSource* flat = flatJobs_.data();
         int j = 0;
+        for (; j + 8 <= flatCount_; j += 8)
+            mixEight(mono_.data(), flat + j, j + 16 <= flatCount_ ? flat + j + 8 : nullptr, n);
         for (; j + 4 <= flatCount_; j += 4) {
-            const FlatJob* f = &flatJobs_[j];
+            const MixSource* f = flat + j;
             mixFour(mono_.data(), f[0].src, f[0].gain, f[1].src, f[1].gain, f[2].src, f[2].gain,
                     f[3].src, f[3].gain, n);
         }

@@ -21,6 +21,12 @@ namespace tonvale::audio {
 
 class Voice;
 
+// One mono voice sounding through a whole block, as the batched mixing loops take it.
+struct MixSource {
+    const std::int16_t* src;
+    float gain; // includes the playable's scale
+};
+
 class MixerCore {
   public:
     static constexpr int MAX_BLOCK = 4096; // frames mixed at once; longer renders are split
@@ -169,11 +175,7 @@ class MixerCore {
     std::vector<int> active_; // slots sounding or with a state to publish
     std::vector<std::uint8_t> isActive_;
     int activeCount_ = 0;
-    struct FlatJob {
-        const std::int16_t* src;
-        float gain; // includes the playable's scale
-    };
-    std::vector<FlatJob> flatJobs_; // one per slot at most, sized once
+    std::vector<MixSource> flatJobs_; // one per slot at most, sized once
     int flatCount_ = 0;
     const FilterChain* running_ = nullptr;
     std::uint64_t consumedLocal_ = 0;
