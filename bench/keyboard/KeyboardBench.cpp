@@ -7,7 +7,9 @@
 // Counters: allocs_per_strike (mallet off: must be 0), allocs_per_strike_with_mallet (the
 // mallet routine's frame only), allocs_per_touch (a finger's press and release on a bar),
 // allocs_per_idle_frame (must be 0),
-// max_loading_frame_ms (aim: <= 4 at both rates), launch_to_first_bar_ms (aim: < 1.5 s).
+// max_loading_frame_ms (aim: <= 4 at both rates; preempted_frames counts the frames during which
+// the scheduler took the thread off its core, max_unpreempted_frame_ms is the largest of the
+// others), launch_to_first_bar_ms (aim: < 1.5 s).
 #include "content/TonvaleScene.h"
 #include "keyboard/Marimba.h"
 #include "keyboard/MarimbaBar.h"
@@ -23,6 +25,8 @@
 #include "shell/Main.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -177,9 +181,27 @@ BENCHMARK(BM_IdleFrameAllocations)->Iterations(600);
 // user may see stutter. The frames are paced at 60 a second as the app's display loop paces
 // them, so the worker runs beside the frames as it does in the app; a frame's time is its work
 // alone, in wall time, not the wait for the next frame.
+// Times the main thread was taken off its core by the scheduler (other processes on a shared
+// machine): a frame with one measures the machine as much as the frame.
+long preemptions() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
+}
+
 void BM_LoadingFrame(benchmark::State& state) {
     constexpr auto FRAME = std::chrono::microseconds(16667);
     std::vector<double> times;
+    double worstUnpreempted = 0.0;
+    int preempted = 0;
+    const auto record = [&](Clock::time_point t0, long switches) {
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        times.push_back(ms);
+        if (preemptions() != switches)
+            ++preempted;
+        else
+            worstUnpreempted = std::max(worstUnpreempted, ms);
+    };
     for (auto _ : state) {
         App app(int(state.range(0)));
         app.finishLoading();
@@ -187,16 +209,17 @@ void BM_LoadingFrame(benchmark::State& state) {
             // The press is handled in a frame's input step (timed as that frame's work: it
             // queues the whole instrument's samples); the routine goes on a frame later.
             auto t0 = Clock::now();
+            long switches = preemptions();
             app.main->_on_ButtonMarimbaType_pressed(type);
-            times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            record(t0, switches);
             auto next = t0 + FRAME;
             while (app.main->isLoadingSounds()) {
                 std::this_thread::sleep_until(next);
                 next += FRAME;
                 t0 = Clock::now();
+                switches = preemptions();
                 app.frame();
-                times.push_back(
-                    std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                record(t0, switches);
             }
         }
     }
@@ -208,6 +231,8 @@ void BM_LoadingFrame(benchmark::State& state) {
     state.counters["p99_loading_frame_ms"] = quantile(0.99);
     state.counters["median_loading_frame_ms"] = quantile(0.5);
     state.counters["loading_frames"] = double(times.size());
+    state.counters["preempted_frames"] = preempted;
+    state.counters["max_unpreempted_frame_ms"] = worstUnpreempted;
 }
 BENCHMARK(BM_LoadingFrame)
     ->ArgName("rate")

@@ -19,27 +19,31 @@ bool holds(const MarimbaBar& bar, const std::string& path) {
 } // namespace
 
 BarSoundLoader::BarSoundLoader(const std::vector<MarimbaBar*>& bars, int type)
-    : bars_(bars), requests_(bars.size()), type_(type) {
-    const tonvale::audio::AudioEngine* engine = tonvale::platform().audio;
-    const int rate = engine ? engine->outputSampleRate() : BANK_RATE;
+    : bars_(bars), requests_(bars.size()), type_(type),
+      rate_(tonvale::platform().audio ? tonvale::platform().audio->outputSampleRate() : BANK_RATE),
+      root_(tonvale::Resources::assetsRoot()) {
+    for (std::size_t i = 0; i < std::min(AHEAD, bars_.size()); ++i)
+        queue(i);
+}
+
+void BarSoundLoader::queue(std::size_t i) {
+    const MarimbaBar* bar = bars_[i];
+    if (!bar)
+        return;
+    std::vector<std::string> paths{MarimbaBar::strikeSamplePath(bar->Midi, type_)};
+    if (type_ <= 1)
+        paths.push_back(MarimbaBar::rollSamplePath(bar->Midi, type_));
+    paths.push_back(MarimbaBar::pianoSamplePath(bar->Midi, type_));
     auto& loader = tonvale::audio::SampleLoader::shared();
-    const auto root = tonvale::Resources::assetsRoot();
-    for (std::size_t i = 0; i < bars_.size(); ++i) {
-        const MarimbaBar* bar = bars_[i];
-        if (!bar)
-            continue;
-        std::vector<std::string> paths{MarimbaBar::strikeSamplePath(bar->Midi, type)};
-        if (type <= 1)
-            paths.push_back(MarimbaBar::rollSamplePath(bar->Midi, type));
-        paths.push_back(MarimbaBar::pianoSamplePath(bar->Midi, type));
-        for (const std::string& path : paths)
-            if (!holds(*bar, path) && !requests_[i].contains(path))
-                requests_[i].emplace(path, loader.load(path, rate, root));
-    }
+    for (const std::string& path : paths)
+        if (!holds(*bar, path) && !requests_[i].contains(path))
+            requests_[i].emplace(path, loader.load(path, rate_, root_));
 }
 
 void BarSoundLoader::swapIn(std::size_t i) {
     MarimbaBar* bar = bars_.at(i);
+    if (i + AHEAD < bars_.size())
+        queue(i + AHEAD);
     if (!bar)
         return;
     const Requests& requests = requests_[i];

@@ -2,6 +2,8 @@
 
 #include "platform/audio/Resources.h"
 
+#include <algorithm>
+
 namespace tonvale::audio {
 
 SamplePtr SampleLoader::Request::take() const {
@@ -23,8 +25,8 @@ SampleLoader::~SampleLoader() {
         queue_.clear();
     }
     wake_.notify_all();
-    if (worker_.joinable())
-        worker_.join();
+    for (std::thread& worker : workers_)
+        worker.join();
 }
 
 std::shared_ptr<SampleLoader::Request> SampleLoader::load(std::string_view path, int outputRate) {
@@ -40,8 +42,12 @@ std::shared_ptr<SampleLoader::Request> SampleLoader::load(std::string_view path,
     {
         std::lock_guard guard(lock_);
         queue_.push_back(request);
-        if (!worker_.joinable())
-            worker_ = std::thread([this] { run(); });
+        if (workers_.empty()) {
+            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+            const int count = std::clamp(int(cores) - 1, 1, WORKERS);
+            for (int i = 0; i < count; ++i)
+                workers_.emplace_back([this] { run(); });
+        }
     }
     wake_.notify_one();
     return request;

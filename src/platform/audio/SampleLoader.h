@@ -1,10 +1,11 @@
 #pragma once
-// SampleLoader: decodes packaged samples and converts them to the output rate on a worker
-// thread, so that the main thread's frames never wait for the decoder or libsoxr.
+// SampleLoader: decodes packaged samples and converts them to the output rate on worker
+// threads, so that the main thread's frames never wait for the decoder or libsoxr.
 //
-// Main thread: load() and the requests' done()/take(). Worker: reading, decoding, converting.
-// Requests are served in the order they were made; one that is dropped before the worker
-// reaches it is skipped, so a newer load overtakes an abandoned one at once.
+// Main thread: load() and the requests' done()/take(). Workers: reading, decoding, converting.
+// Requests are started in the order they were made (by up to WORKERS threads at once); one
+// that is dropped before a worker reaches it is skipped, so a newer load overtakes an
+// abandoned one at once.
 
 #include "platform/audio/Sample.h"
 
@@ -18,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace tonvale::audio {
 
@@ -42,11 +44,17 @@ class SampleLoader {
         std::atomic<bool> done_{false};
     };
 
-    // The process's loader; its worker starts with the first request.
+    // Threads decoding at once. One keeps ahead of a bar a frame at 48 kHz with room to spare;
+    // three made the loading frames slower, not faster (p99 0.14 ms with one, 6.5 ms with three
+    // in bench_keyboard): the main thread then contends with them for the allocator and the
+    // address space while it frees the instrument being replaced.
+    static constexpr int WORKERS = 1;
+
+    // The process's loader; its workers start with the first request.
     static SampleLoader& shared();
 
     SampleLoader() = default;
-    ~SampleLoader(); // finishes the sample in hand, drops the rest, joins the worker
+    ~SampleLoader(); // finishes the samples in hand, drops the rest, joins the workers
     SampleLoader(const SampleLoader&) = delete;
     SampleLoader& operator=(const SampleLoader&) = delete;
 
@@ -65,7 +73,7 @@ class SampleLoader {
     std::condition_variable wake_;
     std::deque<std::weak_ptr<Request>> queue_;
     bool stopping_ = false;
-    std::thread worker_;
+    std::vector<std::thread> workers_;
 };
 
 } // namespace tonvale::audio
