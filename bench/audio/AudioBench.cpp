@@ -1,13 +1,23 @@
-// A full keyboard's worth of sound: 168 voices of 44.1 kHz mono samples mixed to 48 kHz stereo
-// with the reverb on, one 256-frame block per iteration, for Tonvale's engine and for OpenAL
-// Soft (loopback device, EAX reverb on an auxiliary slot, every source sent to it). Prints the
-// ratio of the two, then the latency from a play command to the first sounding output frame.
+// A full keyboard's worth of sound: 168 voices of 44.1 kHz mono samples mixed to stereo with
+// the reverb on, for Tonvale's engine and for OpenAL Soft (loopback device, EAX reverb on an
+// auxiliary slot, every source sent to it, its default resampler on 44.1 kHz buffers), at the
+// output configurations the app runs: 44.1 kHz in 512-frame blocks, 48 kHz in 256 and 1024.
 //
-//   build/bench/audio/bench_audio [--benchmark_min_time=2]
+// Beside them, the machine's bound for the same work: the voices' 16-bit data (as the mixer
+// holds them at that rate) read once, plus the reverb alone on a block.
+//
+// The sides run in one process, their repetitions alternated (the order rotates every round),
+// each repetition a second of audio; every figure is wall time per block: the median over the
+// repetitions with the quartiles and the extremes. Ratios are taken per round (the two sides of
+// one round ran back to back) and summarised the same way. Then the latency from a play
+// command to the first sounding output frame.
+//
+//   build/bench/audio/bench_audio [ROUNDS]      (default 21)
 
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/ManualDevice.h"
 #include "platform/audio/ReverbFilter.h"
+#include "platform/audio/SimdClones.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,9 +30,12 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,254 +45,369 @@ namespace {
 
 constexpr int VOICES = 168;
 constexpr int SOURCE_RATE = 44100;
-constexpr int OUTPUT_RATE = 48000;
-constexpr int BLOCK = 256;
 constexpr double SAMPLE_SECONDS = 2.0;
+constexpr double SECONDS_PER_REPETITION = 1.0;
 
-// A struck-bar-like tone: a decaying partial pair, different for each voice.
+struct Config {
+    int rate;
+    int block;
+};
+constexpr Config CONFIGS[] = {{44100, 512}, {48000, 256}, {48000, 1024}};
+
+// A struck-bar-like tone: a decaying partial pair, different for each voice, as 16-bit codes
+// (what the banks hold).
 std::vector<float> tone(int index) {
     const std::size_t frames = std::size_t(SAMPLE_SECONDS * SOURCE_RATE);
     const double f = 130.81 * std::pow(2.0, (index % 42) / 12.0);
     std::vector<float> d(frames);
     for (std::size_t i = 0; i < frames; ++i) {
         const double t = double(i) / SOURCE_RATE;
-        d[i] = float(0.5 * std::exp(-2.0 * t) *
-                     (std::sin(2 * M_PI * f * t) + 0.3 * std::sin(2 * M_PI * 3.9 * f * t)));
+        const double v = 0.5 * std::exp(-2.0 * t) *
+                         (std::sin(2 * M_PI * f * t) + 0.3 * std::sin(2 * M_PI * 3.9 * f * t));
+        d[i] = float(std::lround(v * 32767.0)) / 32768.0f;
     }
     return d;
 }
 
-// The whole keyboard sounding through the engine, with the Generic reverb on or without one.
-void mixKeyboard(benchmark::State& state, bool withReverb) {
-    auto device = std::make_unique<ManualDevice>(OUTPUT_RATE, BLOCK);
-    AudioEngine engine(std::move(device), {OUTPUT_RATE, BLOCK, 2});
-    if (withReverb) {
+std::vector<SamplePtr> tones() {
+    std::vector<SamplePtr> out;
+    for (int i = 0; i < VOICES; ++i)
+        out.push_back(Sample::fromFloats("tone", tone(i), 1, SOURCE_RATE));
+    return out;
+}
+
+// Blocks after which every voice is struck again, so that all 168 keep sounding (as the
+// peer's looping sources do).
+int restartEvery(const Config& c) {
+    return int(SAMPLE_SECONDS * c.rate / c.block) - 4;
+}
+
+// One side of the comparison: renders one block per call.
+struct Side {
+    std::string name;
+    std::function<void()> block;
+    std::vector<double> usPerBlock; // one per repetition
+};
+
+class TonvaleSide {
+  public:
+    TonvaleSide(const Config& c, const std::vector<SamplePtr>& samples) : config_(c) {
+        auto device = std::make_unique<ManualDevice>(c.rate, c.block);
+        engine_ = std::make_unique<AudioEngine>(std::move(device),
+                                                AudioConfiguration{c.rate, c.block, 2});
         auto reverb = std::make_shared<ReverbFilter>();
         reverb->setPreset(1); // Generic
-        engine.attachFilter(reverb);
-    }
-    std::vector<std::shared_ptr<Voice>> voices;
-    for (int i = 0; i < VOICES; ++i) {
-        voices.push_back(engine.createVoice());
-        voices.back()->setSample(Sample::fromFloats("tone", tone(i), 1, SOURCE_RATE));
-        voices.back()->setVolume(0.01f);
-        voices.back()->play();
-    }
-    std::vector<float> out(BLOCK * 2);
-    const int restartEvery = int(SAMPLE_SECONDS * OUTPUT_RATE / BLOCK) - 4;
-    int blocks = 0;
-    for (auto _ : state) {
-        if (++blocks == restartEvery) { // keep all 168 sounding, as OpenAL's looping sources do
-            blocks = 0;
-            for (auto& v : voices)
-                v->play();
-            engine.update();
+        engine_->attachFilter(reverb);
+        for (const auto& s : samples) {
+            voices_.push_back(engine_->createVoice());
+            voices_.back()->setSample(s);
+            voices_.back()->setVolume(0.01f);
+            voices_.back()->play();
         }
-        engine.render(out.data(), BLOCK);
-        benchmark::DoNotOptimize(out.data());
+        engine_->update();
+        out_.resize(std::size_t(c.block) * 2);
     }
-    state.counters["voices"] = VOICES;
-}
-
-void BM_Tonvale(benchmark::State& state) {
-    mixKeyboard(state, true);
-}
-BENCHMARK(BM_Tonvale)
-    ->Name("tonvale/168_voices_reverb_256_frames")
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-
-// The two halves of the workload above, to see where the time goes.
-void BM_TonvaleMixOnly(benchmark::State& state) {
-    mixKeyboard(state, false);
-}
-BENCHMARK(BM_TonvaleMixOnly)
-    ->Name("tonvale/168_voices_no_reverb_256_frames")
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-
-void BM_ReverbOnly(benchmark::State& state) {
-    ReverbFilter reverb;
-    reverb.prepare(OUTPUT_RATE, 2, BLOCK);
-    reverb.setPreset(1);
-    // Input: the tone interleaved once, fed block after block (a copy, so the reverb's own
-    // output never feeds back in).
-    const auto t = tone(3);
-    std::vector<float> source(t.size() * 2);
-    for (std::size_t i = 0; i < t.size(); ++i)
-        source[2 * i] = source[2 * i + 1] = t[i];
-    std::vector<float> block(BLOCK * 2);
-    std::size_t pos = 0;
-    for (auto _ : state) {
-        if (pos + block.size() > source.size())
-            pos = 0;
-        std::copy_n(source.data() + pos, block.size(), block.data());
-        pos += block.size();
-        reverb.process(block.data(), BLOCK, 2);
-        benchmark::DoNotOptimize(block.data());
+    void block() {
+        if (++blocks_ == restartEvery(config_)) {
+            blocks_ = 0;
+            for (auto& v : voices_)
+                v->play();
+            engine_->update();
+        }
+        engine_->render(out_.data(), config_.block);
+        benchmark::DoNotOptimize(out_.data());
+        benchmark::ClobberMemory();
     }
+
+  private:
+    Config config_;
+    std::unique_ptr<AudioEngine> engine_;
+    std::vector<std::shared_ptr<Voice>> voices_;
+    std::vector<float> out_;
+    int blocks_ = 0;
+};
+
+// The sum of `n` frames of every voice's data from `pos`: eight voices side by side, the
+// fastest of the layouts tried (1, 4, 8 and 12 at a time; 12 is no faster than 8).
+TONVALE_SIMD_CLONES int readOnce(const std::vector<std::shared_ptr<const Playable>>& data,
+                                 std::size_t pos, int n) {
+    constexpr std::size_t WAYS = 8;
+    int sum = 0;
+    std::size_t v = 0;
+    for (; v + WAYS <= data.size(); v += WAYS) {
+        const std::int16_t* src[WAYS];
+        int m = n;
+        for (std::size_t k = 0; k < WAYS; ++k) {
+            src[k] = data[v + k]->left() + pos;
+            m = std::min(m, int(data[v + k]->frames - pos));
+        }
+        for (int i = 0; i < m; ++i) {
+            int t = 0;
+            for (std::size_t k = 0; k < WAYS; ++k)
+                t += src[k][i];
+            sum += t;
+        }
+    }
+    for (; v < data.size(); ++v) {
+        const std::int16_t* src = data[v]->left() + pos;
+        const int m = int(std::min<std::size_t>(std::size_t(n), data[v]->frames - pos));
+        for (int i = 0; i < m; ++i)
+            sum += src[i];
+    }
+    return sum;
 }
-BENCHMARK(BM_ReverbOnly)
-    ->Name("tonvale/reverb_only_256_frames")
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+
+// The bound: each voice's data for the block read once (a sum the compiler cannot drop, built
+// for the same processor the mixer's loops are), then the reverb on a stereo block. Nothing a mixer
+// does can cost less than reading its input and running its output filter.
+class BoundSide {
+  public:
+    BoundSide(const Config& c, const std::vector<SamplePtr>& samples) : config_(c) {
+        for (const auto& s : samples)
+            data_.push_back(s->playableAt(c.rate));
+        reverb_.prepare(c.rate, 2, c.block);
+        reverb_.setPreset(1);
+        const auto t = tone(3);
+        source_.resize(t.size() * 2);
+        for (std::size_t i = 0; i < t.size(); ++i)
+            source_[2 * i] = source_[2 * i + 1] = 0.01f * t[i];
+        out_.resize(std::size_t(c.block) * 2);
+    }
+    void read() {
+        if (++blocks_ == restartEvery(config_)) {
+            blocks_ = 0;
+            pos_ = 0;
+        }
+        benchmark::DoNotOptimize(readOnce(data_, pos_, config_.block));
+        pos_ += std::size_t(config_.block);
+    }
+    void reverb() {
+        const std::size_t values = out_.size();
+        if (reverbPos_ + values > source_.size())
+            reverbPos_ = 0;
+        std::copy_n(source_.data() + reverbPos_, values, out_.data());
+        reverbPos_ += values;
+        reverb_.process(out_.data(), config_.block, 2);
+        benchmark::DoNotOptimize(out_.data());
+        benchmark::ClobberMemory();
+    }
+
+  private:
+    Config config_;
+    std::vector<std::shared_ptr<const Playable>> data_;
+    ReverbFilter reverb_;
+    std::vector<float> source_, out_;
+    std::size_t pos_ = 0, reverbPos_ = 0;
+    int blocks_ = 0;
+};
 
 #ifdef TONVALE_BENCH_OPENAL
 template <typename F> F proc(const char* name) {
     return reinterpret_cast<F>(alGetProcAddress(name));
 }
 
-void BM_OpenAl(benchmark::State& state) {
-    auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    auto renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
-        alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-    if (!openLoopback || !renderSamples) {
-        state.SkipWithError("OpenAL Soft loopback extension missing");
-        return;
-    }
-    ALCdevice* device = openLoopback(nullptr);
-    const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
-                            ALC_STEREO_SOFT,
-                            ALC_FORMAT_TYPE_SOFT,
-                            ALC_FLOAT_SOFT,
-                            ALC_FREQUENCY,
-                            OUTPUT_RATE,
-                            ALC_MONO_SOURCES,
-                            256,
-                            ALC_MAX_AUXILIARY_SENDS,
-                            1,
-                            0};
-    ALCcontext* context = device ? alcCreateContext(device, attrs) : nullptr;
-    if (!context || !alcMakeContextCurrent(context)) {
-        state.SkipWithError("OpenAL Soft loopback device did not open");
-        if (device)
-            alcCloseDevice(device);
-        return;
-    }
-    auto genEffects = proc<LPALGENEFFECTS>("alGenEffects");
-    auto effecti = proc<LPALEFFECTI>("alEffecti");
-    auto effectf = proc<LPALEFFECTF>("alEffectf");
-    auto genSlots = proc<LPALGENAUXILIARYEFFECTSLOTS>("alGenAuxiliaryEffectSlots");
-    auto sloti = proc<LPALAUXILIARYEFFECTSLOTI>("alAuxiliaryEffectSloti");
-    auto deleteEffects = proc<LPALDELETEEFFECTS>("alDeleteEffects");
-    auto deleteSlots = proc<LPALDELETEAUXILIARYEFFECTSLOTS>("alDeleteAuxiliaryEffectSlots");
+class PeerSide {
+  public:
+    explicit PeerSide(const Config& c) : config_(c) {
+        auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        render_ = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
+            alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        if (!openLoopback || !render_)
+            return;
+        device_ = openLoopback(nullptr);
+        const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                ALC_STEREO_SOFT,
+                                ALC_FORMAT_TYPE_SOFT,
+                                ALC_FLOAT_SOFT,
+                                ALC_FREQUENCY,
+                                c.rate,
+                                ALC_MONO_SOURCES,
+                                256,
+                                ALC_MAX_AUXILIARY_SENDS,
+                                1,
+                                0};
+        context_ = device_ ? alcCreateContext(device_, attrs) : nullptr;
+        if (!context_ || !alcMakeContextCurrent(context_))
+            return;
+        auto genEffects = proc<LPALGENEFFECTS>("alGenEffects");
+        auto effecti = proc<LPALEFFECTI>("alEffecti");
+        auto effectf = proc<LPALEFFECTF>("alEffectf");
+        auto genSlots = proc<LPALGENAUXILIARYEFFECTSLOTS>("alGenAuxiliaryEffectSlots");
+        auto sloti = proc<LPALAUXILIARYEFFECTSLOTI>("alAuxiliaryEffectSloti");
+        genEffects(1, &effect_);
+        effecti(effect_, AL_EFFECT_TYPE, AL_EFFECT_EAXREVERB);
+        const EFXEAXREVERBPROPERTIES g = EFX_REVERB_PRESET_GENERIC;
+        effectf(effect_, AL_EAXREVERB_DENSITY, g.flDensity);
+        effectf(effect_, AL_EAXREVERB_DIFFUSION, g.flDiffusion);
+        effectf(effect_, AL_EAXREVERB_GAIN, g.flGain);
+        effectf(effect_, AL_EAXREVERB_GAINHF, g.flGainHF);
+        effectf(effect_, AL_EAXREVERB_DECAY_TIME, g.flDecayTime);
+        effectf(effect_, AL_EAXREVERB_DECAY_HFRATIO, g.flDecayHFRatio);
+        effectf(effect_, AL_EAXREVERB_REFLECTIONS_GAIN, g.flReflectionsGain);
+        effectf(effect_, AL_EAXREVERB_REFLECTIONS_DELAY, g.flReflectionsDelay);
+        effectf(effect_, AL_EAXREVERB_LATE_REVERB_GAIN, g.flLateReverbGain);
+        effectf(effect_, AL_EAXREVERB_LATE_REVERB_DELAY, g.flLateReverbDelay);
+        genSlots(1, &slot_);
+        sloti(slot_, AL_EFFECTSLOT_EFFECT, ALint(effect_));
 
-    ALuint effect = 0, slot = 0;
-    genEffects(1, &effect);
-    effecti(effect, AL_EFFECT_TYPE, AL_EFFECT_EAXREVERB);
-    const EFXEAXREVERBPROPERTIES g = EFX_REVERB_PRESET_GENERIC;
-    effectf(effect, AL_EAXREVERB_DENSITY, g.flDensity);
-    effectf(effect, AL_EAXREVERB_DIFFUSION, g.flDiffusion);
-    effectf(effect, AL_EAXREVERB_GAIN, g.flGain);
-    effectf(effect, AL_EAXREVERB_GAINHF, g.flGainHF);
-    effectf(effect, AL_EAXREVERB_DECAY_TIME, g.flDecayTime);
-    effectf(effect, AL_EAXREVERB_DECAY_HFRATIO, g.flDecayHFRatio);
-    effectf(effect, AL_EAXREVERB_REFLECTIONS_GAIN, g.flReflectionsGain);
-    effectf(effect, AL_EAXREVERB_REFLECTIONS_DELAY, g.flReflectionsDelay);
-    effectf(effect, AL_EAXREVERB_LATE_REVERB_GAIN, g.flLateReverbGain);
-    effectf(effect, AL_EAXREVERB_LATE_REVERB_DELAY, g.flLateReverbDelay);
-    genSlots(1, &slot);
-    sloti(slot, AL_EFFECTSLOT_EFFECT, ALint(effect));
-
-    std::vector<ALuint> buffers(VOICES), sources(VOICES);
-    alGenBuffers(VOICES, buffers.data());
-    alGenSources(VOICES, sources.data());
-    for (int i = 0; i < VOICES; ++i) {
-        const auto d = tone(i);
-        alBufferData(buffers[i], AL_FORMAT_MONO_FLOAT32, d.data(),
-                     ALsizei(d.size() * sizeof(float)), SOURCE_RATE);
-        alSourcei(sources[i], AL_BUFFER, ALint(buffers[i]));
-        alSourcei(sources[i], AL_LOOPING, AL_TRUE);
-        alSourcei(sources[i], AL_SOURCE_RELATIVE, AL_TRUE);
-        alSourcef(sources[i], AL_GAIN, 0.01f);
-        alSource3i(sources[i], AL_AUXILIARY_SEND_FILTER, ALint(slot), 0, AL_FILTER_NULL);
+        buffers_.resize(VOICES);
+        sources_.resize(VOICES);
+        alGenBuffers(VOICES, buffers_.data());
+        alGenSources(VOICES, sources_.data());
+        for (int i = 0; i < VOICES; ++i) {
+            const auto d = tone(i);
+            // Its users hand it the banks' 44.1 kHz data; the device resamples with its default.
+            alBufferData(buffers_[i], AL_FORMAT_MONO_FLOAT32, d.data(),
+                         ALsizei(d.size() * sizeof(float)), SOURCE_RATE);
+            alSourcei(sources_[i], AL_BUFFER, ALint(buffers_[i]));
+            alSourcei(sources_[i], AL_LOOPING, AL_TRUE);
+            alSourcei(sources_[i], AL_SOURCE_RELATIVE, AL_TRUE);
+            alSourcef(sources_[i], AL_GAIN, 0.01f);
+            alSource3i(sources_[i], AL_AUXILIARY_SEND_FILTER, ALint(slot_), 0, AL_FILTER_NULL);
+        }
+        alSourcePlayv(VOICES, sources_.data());
+        ok_ = alGetError() == AL_NO_ERROR;
+        out_.resize(std::size_t(c.block) * 2);
     }
-    alSourcePlayv(VOICES, sources.data());
-    if (alGetError() != AL_NO_ERROR)
-        state.SkipWithError("OpenAL Soft refused the set-up");
-
-    std::vector<float> out(BLOCK * 2);
-    for (auto _ : state) {
-        renderSamples(device, out.data(), BLOCK);
-        benchmark::DoNotOptimize(out.data());
+    ~PeerSide() {
+        if (!context_)
+            return;
+        alSourceStopv(VOICES, sources_.data());
+        alDeleteSources(VOICES, sources_.data());
+        alDeleteBuffers(VOICES, buffers_.data());
+        proc<LPALDELETEAUXILIARYEFFECTSLOTS>("alDeleteAuxiliaryEffectSlots")(1, &slot_);
+        proc<LPALDELETEEFFECTS>("alDeleteEffects")(1, &effect_);
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(context_);
+        alcCloseDevice(device_);
     }
-    state.counters["voices"] = VOICES;
+    bool ok() const { return ok_; }
+    void block() {
+        render_(device_, out_.data(), config_.block);
+        benchmark::DoNotOptimize(out_.data());
+        benchmark::ClobberMemory();
+    }
 
-    alSourceStopv(VOICES, sources.data());
-    alDeleteSources(VOICES, sources.data());
-    alDeleteBuffers(VOICES, buffers.data());
-    deleteSlots(1, &slot);
-    deleteEffects(1, &effect);
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context);
-    alcCloseDevice(device);
-}
-BENCHMARK(BM_OpenAl)
-    ->Name("openal_soft/168_voices_reverb_256_frames")
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+  private:
+    Config config_;
+    LPALCRENDERSAMPLESSOFT render_ = nullptr;
+    ALCdevice* device_ = nullptr;
+    ALCcontext* context_ = nullptr;
+    ALuint effect_ = 0, slot_ = 0;
+    std::vector<ALuint> buffers_, sources_;
+    std::vector<float> out_;
+    bool ok_ = false;
+};
 #endif
 
+struct Summary {
+    double median, q1, q3, lo, hi;
+};
+
+Summary summarise(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const auto at = [&v](double q) {
+        const double x = q * double(v.size() - 1);
+        const std::size_t i = std::size_t(x);
+        const double f = x - double(i);
+        return i + 1 < v.size() ? v[i] * (1 - f) + v[i + 1] * f : v[i];
+    };
+    return {at(0.5), at(0.25), at(0.75), v.front(), v.back()};
+}
+
+void printLine(const char* what, const std::vector<double>& values, const char* unit) {
+    const Summary s = summarise(values);
+    std::printf("  %-34s %9.2f %-2s  [quartiles %.2f .. %.2f, range %.2f .. %.2f]\n", what,
+                s.median, unit, s.q1, s.q3, s.lo, s.hi);
+}
+
+std::vector<double> ratios(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        r.push_back(a[i] / b[i]);
+    return r;
+}
+
+void compare(const Config& c, int rounds, const std::vector<SamplePtr>& samples) {
+    using Clock = std::chrono::steady_clock;
+    TonvaleSide ours(c, samples);
+    BoundSide bound(c, samples);
+    std::vector<Side> sides;
+    sides.push_back({"tonvale", [&ours] { ours.block(); }, {}});
+    sides.push_back({"bound: voice data read once", [&bound] { bound.read(); }, {}});
+    sides.push_back({"bound: reverb alone", [&bound] { bound.reverb(); }, {}});
+#ifdef TONVALE_BENCH_OPENAL
+    PeerSide peer(c);
+    const bool havePeer = peer.ok();
+    if (havePeer)
+        sides.push_back({"openal_soft", [&peer] { peer.block(); }, {}});
+    else
+        std::printf("openal_soft: the loopback device did not open; measuring Tonvale alone\n");
+#endif
+    const int blocks = int(std::lround(SECONDS_PER_REPETITION * c.rate / c.block));
+    // One round unmeasured, so that every side's data and code are warm.
+    for (int round = -1; round < rounds; ++round) {
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+            Side& side = sides[(k + std::size_t(std::max(round, 0))) % sides.size()];
+            const auto t0 = Clock::now();
+            for (int b = 0; b < blocks; ++b)
+                side.block();
+            const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+            if (round >= 0)
+                side.usPerBlock.push_back(us / blocks);
+        }
+    }
+
+    std::printf("\n%d Hz, %d-frame blocks, %d voices + reverb: %d rounds of %d blocks (wall "
+                "time per block)\n",
+                c.rate, c.block, VOICES, rounds, blocks);
+    for (const Side& s : sides)
+        printLine(s.name.c_str(), s.usPerBlock, "us");
+    std::vector<double> boundUs;
+    for (int r = 0; r < rounds; ++r)
+        boundUs.push_back(sides[1].usPerBlock[std::size_t(r)] +
+                          sides[2].usPerBlock[std::size_t(r)]);
+    printLine("bound: read + reverb", boundUs, "us");
+    printLine("tonvale / bound (goal: <= 1.5)", ratios(sides[0].usPerBlock, boundUs), "x");
+#ifdef TONVALE_BENCH_OPENAL
+    if (havePeer)
+        printLine("openal_soft / tonvale (goal: >= 10)",
+                  ratios(sides[3].usPerBlock, sides[0].usPerBlock), "x");
+#endif
+}
+
 // Frames from a play command to the first non-zero output frame, through the manual pump.
-int playLatencyFrames() {
-    auto device = std::make_unique<ManualDevice>(OUTPUT_RATE, BLOCK);
+int playLatencyFrames(const Config& c) {
+    auto device = std::make_unique<ManualDevice>(c.rate, c.block);
     ManualDevice* pump = device.get();
-    AudioEngine engine(std::move(device), {OUTPUT_RATE, BLOCK, 2});
+    AudioEngine engine(std::move(device), {c.rate, c.block, 2});
     engine.attachFilter(std::make_shared<ReverbFilter>());
     auto voice = engine.createVoice();
-    voice->setSample(Sample::fromFloats("tone", tone(0), 1, SOURCE_RATE));
-    pump->pump(BLOCK * 4);
+    // A sample that sounds from its first frame, so the first non-zero frame is the onset.
+    voice->setSample(Sample::fromFloats("click", std::vector<float>(4410, 0.5f), 1, SOURCE_RATE));
+    pump->pump(c.block * 4);
     voice->play();
-    for (int frame = 0; frame < OUTPUT_RATE;) {
-        auto block = pump->pump(BLOCK);
-        for (int f = 0; f < BLOCK; ++f, ++frame)
+    for (int frame = 0; frame < c.rate;) {
+        auto block = pump->pump(c.block);
+        for (int f = 0; f < c.block; ++f, ++frame)
             if (block[2 * f] != 0.0f || block[2 * f + 1] != 0.0f)
                 return frame;
     }
     return -1;
 }
 
-class Capture : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // The median of the repetitions: this machine may be shared, and one slow repetition
-        // should not decide the ratio.
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" &&
-                !r.error_occurred)
-                microseconds[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> microseconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    Capture capture;
-    benchmark::RunSpecifiedBenchmarks(&capture);
-    benchmark::Shutdown();
-
-    const auto ours = capture.microseconds.find("tonvale/168_voices_reverb_256_frames");
-    const auto peer = capture.microseconds.find("openal_soft/168_voices_reverb_256_frames");
-    if (ours != capture.microseconds.end())
-        std::printf("tonvale: %.2f us per 256-frame block\n", ours->second);
-    if (peer != capture.microseconds.end())
-        std::printf("openal_soft: %.2f us per 256-frame block\n", peer->second);
-    if (ours != capture.microseconds.end() && peer != capture.microseconds.end() &&
-        ours->second > 0)
-        std::printf("ratio (openal_soft / tonvale): %.1fx (goal: at least 10x)\n",
-                    peer->second / ours->second);
-    std::printf(
-        "play-to-sound latency: %d frames after the command (goal: within the next block of %d)\n",
-        playLatencyFrames(), BLOCK);
+    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 21;
+    const auto samples = tones();
+    for (const Config& c : CONFIGS)
+        compare(c, rounds, samples);
+    std::printf("\n");
+    for (const Config& c : CONFIGS)
+        std::printf("play-to-sound latency at %d Hz: %d frames after the command (goal: within "
+                    "the next block of %d)\n",
+                    c.rate, playLatencyFrames(c), c.block);
     return 0;
 }

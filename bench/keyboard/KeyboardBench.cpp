@@ -3,11 +3,13 @@
 //
 //   build/bench/keyboard/bench_keyboard
 //
-// BM_LoadingFrame/48000 and /44100: the device rate (the first converts every sample).
+// BM_LoadingFrame/rate:48000 and /rate:44100: the device rate (the first converts every sample).
 // Counters: allocs_per_strike (mallet off: must be 0), allocs_per_strike_with_mallet (the
 // mallet routine's frame only), allocs_per_touch (a finger's press and release on a bar),
 // allocs_per_idle_frame (must be 0),
-// max_loading_frame_ms (aim: < 8), launch_to_first_bar_ms (aim: < 1.5 s).
+// max_loading_frame_ms (aim: <= 4 at both rates; preempted_frames counts the frames during which
+// the scheduler took the thread off its core, max_unpreempted_frame_ms is the largest of the
+// others), launch_to_first_bar_ms (aim: < 1.5 s).
 #include "content/TonvaleScene.h"
 #include "keyboard/Marimba.h"
 #include "keyboard/MarimbaBar.h"
@@ -24,12 +26,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <thread>
+#include <vector>
 
 // The replaced global new and delete pair malloc with free; GCC cannot see that they match.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -170,31 +176,71 @@ void BM_IdleFrameAllocations(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleFrameAllocations)->Iterations(600);
 
-// Each loading frame loads one bar's samples (strike, roll, piano) and converts them to the
-// device rate; the largest frame over every instrument is what a user may see stutter.
+// Each loading frame gives one bar its samples (strike, roll, piano), decoded and converted to
+// the device rate on the loader's worker; the largest frame over every instrument is what a
+// user may see stutter. The frames are paced at 60 a second as the app's display loop paces
+// them, so the worker runs beside the frames as it does in the app; a frame's time is its work
+// alone, in wall time, not the wait for the next frame.
+// Times the main thread was taken off its core by the scheduler (other processes on a shared
+// machine): a frame with one measures the machine as much as the frame.
+long preemptions() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
+}
+
 void BM_LoadingFrame(benchmark::State& state) {
-    double worst = 0.0, total = 0.0;
-    int frames = 0;
+    constexpr auto FRAME = std::chrono::microseconds(16667);
+    std::vector<double> times;
+    double worstUnpreempted = 0.0;
+    int preempted = 0;
+    const auto record = [&](Clock::time_point t0, long switches) {
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        times.push_back(ms);
+        if (preemptions() != switches)
+            ++preempted;
+        else
+            worstUnpreempted = std::max(worstUnpreempted, ms);
+    };
     for (auto _ : state) {
         App app(int(state.range(0)));
         app.finishLoading();
         for (int type : {1, 2, 3, 4, 0}) {
+            // The press is handled in a frame's input step (timed as that frame's work: it
+            // queues the whole instrument's samples); the routine goes on a frame later.
+            auto t0 = Clock::now();
+            long switches = preemptions();
             app.main->_on_ButtonMarimbaType_pressed(type);
+            record(t0, switches);
+            auto next = t0 + FRAME;
             while (app.main->isLoadingSounds()) {
-                const auto t0 = Clock::now();
+                std::this_thread::sleep_until(next);
+                next += FRAME;
+                t0 = Clock::now();
+                switches = preemptions();
                 app.frame();
-                const double ms =
-                    std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-                worst = std::max(worst, ms);
-                total += ms;
-                ++frames;
+                record(t0, switches);
             }
         }
     }
-    state.counters["max_loading_frame_ms"] = worst;
-    state.counters["mean_loading_frame_ms"] = total / std::max(frames, 1);
+    std::sort(times.begin(), times.end());
+    const auto quantile = [&times](double q) {
+        return times.empty() ? 0.0 : times[std::size_t(q * double(times.size() - 1))];
+    };
+    state.counters["max_loading_frame_ms"] = times.empty() ? 0.0 : times.back();
+    state.counters["p99_loading_frame_ms"] = quantile(0.99);
+    state.counters["median_loading_frame_ms"] = quantile(0.5);
+    state.counters["loading_frames"] = double(times.size());
+    state.counters["preempted_frames"] = preempted;
+    state.counters["max_unpreempted_frame_ms"] = worstUnpreempted;
 }
-BENCHMARK(BM_LoadingFrame)->Arg(48000)->Arg(44100)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadingFrame)
+    ->ArgName("rate")
+    ->Arg(48000)
+    ->Arg(44100)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // From nothing (no engine, no scene) to the first bar that sounds when struck.
 void BM_LaunchToFirstPlayableBar(benchmark::State& state) {

@@ -1,5 +1,6 @@
-// Throughput of the WAV writer: building a file image in memory from float samples, and the
-// float -> 16-bit conversion alone. Reported as bytes of output per second (MB/s).
+// Throughput of the WAV writer: building a file image in memory from float samples, the
+// float -> 16-bit conversion alone, and a whole save to disk. Reported as bytes of output per
+// second of wall time (UseRealTime: a save waits on the file system, which CPU time leaves out).
 
 #include "platform/Platform.h"
 #include "recording/WavUtility.h"
@@ -35,6 +36,7 @@ BENCHMARK(BM_FromMonoAudioClip)
     ->Arg(44100)
     ->Arg(44100 * 60)
     ->Arg(44100 * 300)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_ConvertToInt16(benchmark::State& state) {
@@ -45,7 +47,7 @@ void BM_ConvertToInt16(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(2 * values.size()));
 }
-BENCHMARK(BM_ConvertToInt16)->Arg(44100 * 60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertToInt16)->Arg(44100 * 60)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Building the image and storing it (temporary file, flush, rename) under the data folder.
 void BM_SaveOneMinute(benchmark::State& state) {
@@ -67,7 +69,7 @@ void BM_SaveOneMinute(benchmark::State& state) {
     std::filesystem::remove_all(folder);
     tonvale::resetPlatform();
 }
-BENCHMARK(BM_SaveOneMinute)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveOneMinute)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -177,10 +177,12 @@ void MarimbaBar::updateTextNodeMode() {
 }
 
 namespace {
-// Loads one sample; a missing or unreadable file leaves the slot silent with one log line.
-tonvale::audio::SamplePtr loadOrLog(const std::string& path) {
+// Loads one sample (from `source` when given, else from the resources); a missing or
+// unreadable file leaves the slot silent with one log line.
+tonvale::audio::SamplePtr loadOrLog(const std::string& path,
+                                    const MarimbaBar::SampleSource& source) {
     try {
-        return tonvale::Resources::loadSample(path);
+        return source ? source(path) : tonvale::Resources::loadSample(path);
     } catch (const std::exception& e) {
         tonvale::files::debugLog("Tonvale: sample \"" + path + ".wav\" could not be loaded (" +
                                  e.what() + "); its bar stays silent");
@@ -192,22 +194,23 @@ tonvale::audio::SamplePtr loadOrLog(const std::string& path) {
 // the very Sample spares decoding it and the engine's conversion to the device rate (the
 // instruments that name their bars alike share piano samples).
 tonvale::audio::SamplePtr loadOrReuse(const std::string& path,
-                                      const std::vector<VoiceComponent*>& voices) {
+                                      const std::vector<VoiceComponent*>& voices,
+                                      const MarimbaBar::SampleSource& source) {
     for (const VoiceComponent* v : voices) {
         const tonvale::audio::SamplePtr& held = v->sample();
         if (held && held->name() == path)
             return held;
     }
-    return loadOrLog(path);
+    return loadOrLog(path, source);
 }
 } // namespace
 
-void MarimbaBar::loadSounds(int marimbaType) {
+void MarimbaBar::loadSounds(int marimbaType, const SampleSource& source) {
     const tonvale::audio::SamplePtr strikeSample =
-        loadOrReuse(strikeSamplePath(Midi, marimbaType), Sounds);
+        loadOrReuse(strikeSamplePath(Midi, marimbaType), Sounds, source);
     tonvale::audio::SamplePtr rollSample = strikeSample;
     if (marimbaType <= 1)
-        rollSample = loadOrReuse(rollSamplePath(Midi, marimbaType), Sounds);
+        rollSample = loadOrReuse(rollSamplePath(Midi, marimbaType), Sounds, source);
     if (VoiceComponent* v = slot(0))
         v->setSample(strikeSample);
     if (VoiceComponent* v = slot(1))
@@ -220,7 +223,7 @@ void MarimbaBar::loadSounds(int marimbaType) {
     VolRollLeftHand = vol.rollLeft;
 
     if (VoiceComponent* v = slot(2)) {
-        v->setSample(loadOrReuse(pianoSamplePath(Midi, marimbaType), Sounds));
+        v->setSample(loadOrReuse(pianoSamplePath(Midi, marimbaType), Sounds, source));
         v->setVolume(vol.piano);
     }
     if (VoiceComponent* v = slot(3))

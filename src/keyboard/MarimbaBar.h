@@ -14,6 +14,7 @@
 #include "platform/scene/Geometry.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,9 +96,12 @@ class MarimbaBar : public tonvale::scene::Behaviour {
 
     // Binds the children, sets the label, collects the voices and lays the bar out.
     void init(int marimbaType);
-    // Loads the samples, sets the volumes, picture and tint. A sample that cannot be loaded
-    // leaves its slot silent and logs one line naming the file.
-    void loadSounds(int marimbaType);
+    // Where loadSounds takes a sample by resource path (it may throw, as Resources does).
+    using SampleSource = std::function<tonvale::audio::SamplePtr(const std::string& path)>;
+    // Loads the samples (from `source` when given, else from the resources), sets the volumes,
+    // picture and tint. A sample that cannot be loaded leaves its slot silent and logs one line
+    // naming the file.
+    void loadSounds(int marimbaType, const SampleSource& source = {});
     void updateView(int marimbaType);
     void updateTextNodeMode();
 

@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 #include "shell/SongList.h"
 
+#include "keyboard/BarSoundLoader.h"
 #include "keyboard/Marimba.h"
 #include "keyboard/MarimbaBar.h"
 #include "keyboard/MiniMarimbaBar.h"
@@ -248,13 +249,16 @@ void Main::loadMarimbaSound(int type) {
 }
 
 tonvale::scene::Routine Main::loadMarimbaSoundProcess(int type) {
+    // The samples decode on the loader's worker from now on, while this routine hands them to
+    // the bars in order, one bar a frame. Stopping it drops the loader and what it still had
+    // queued.
+    BarSoundLoader loader(MarimbaBars, type);
     progressScreen_.show("Loading " + Marimba::GetMarimbaTypeName(type) + " Audio...", false);
     co_await tonvale::scene::nextFrame();
 
-    const int count = int(MarimbaBars.size());
+    const int count = int(loader.count());
     for (int i = 0; i < count; ++i) {
-        if (MarimbaBars[std::size_t(i)])
-            MarimbaBars[std::size_t(i)]->loadSounds(type);
+        loader.swapIn(std::size_t(i));
         progressScreen_.setProgress(float(((i + 1) * 100) / count));
         co_await tonvale::scene::nextFrame();
     }

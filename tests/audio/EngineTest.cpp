@@ -88,6 +88,69 @@ TEST_F(EngineTest, RestartFadesTheOldSoundInsteadOfCuttingIt) {
     EXPECT_LT(jump, 0.06f);
 }
 
+// The largest change from one frame to the next over `frames` of channel 0.
+float largestStep(const std::vector<float>& before, const std::vector<float>& after) {
+    float last = before[before.size() - 2], step = 0.0f;
+    for (std::size_t f = 0; f < after.size() / 2; ++f) {
+        step = std::max(step, std::fabs(after[2 * f] - last));
+        last = after[2 * f];
+    }
+    return step;
+}
+
+// A new instrument reaches the bars while they ring: the old sound glides out over the ~2 ms
+// de-click ramp (96 frames here), with or without a strike of the new sample at once.
+TEST_F(EngineTest, ReplacingTheSampleFadesTheRingingSoundOut) {
+    for (const bool strikeAgain : {false, true}) {
+        SCOPED_TRACE(strikeAgain ? "replaced and struck" : "replaced");
+        auto voice = engine->createVoice();
+        voice->setSample(constantSample(0.8f, 48000));
+        voice->play();
+        auto before = block();
+        voice->setSample(constantSample(0.0f, 48000)); // silent, so only the old sound shows
+        if (strikeAgain)
+            voice->play();
+        auto after = block();
+        EXPECT_GT(at(after, 2, 0), 0.7f) << "cut instead of faded";
+        // 0.8 over 96 frames is 0.0083 a frame; a cut would be a step of 0.8.
+        EXPECT_LT(largestStep(before, after), 0.8f / 96.0f * 1.05f);
+        EXPECT_FLOAT_EQ(at(after, 2, 100), 0.0f) << "still sounding after the ramp";
+        EXPECT_FLOAT_EQ(peak(block()), 0.0f);
+    }
+}
+
+TEST_F(EngineTest, DestroyingARingingVoiceFadesItOut) {
+    auto voice = engine->createVoice();
+    voice->setSample(constantSample(0.8f, 48000));
+    voice->play();
+    auto before = block();
+    voice.reset();
+    auto after = block();
+    EXPECT_LT(largestStep(before, after), 0.8f / 96.0f * 1.05f);
+    EXPECT_FLOAT_EQ(peak(block()), 0.0f);
+}
+
+// The replaced data are read by the fade, so they live until a block has been rendered after
+// the replacement, and are then freed by the main thread's housekeeping.
+TEST_F(EngineTest, ReplacedDataLiveUntilTheFadeIsOver) {
+    auto voice = engine->createVoice();
+    std::weak_ptr<const Playable> old;
+    {
+        auto first = constantSample(0.8f, 48000);
+        old = first->playableAt(RATE);
+        voice->setSample(first);
+    }
+    voice->play();
+    block();
+    voice->setSample(constantSample(0.2f, 48000));
+    engine->update();
+    EXPECT_FALSE(old.expired()) << "freed before the fade has run";
+    block();
+    EXPECT_FALSE(old.expired()) << "freed by the audio thread, not the main thread";
+    engine->update();
+    EXPECT_TRUE(old.expired());
+}
+
 TEST_F(EngineTest, PauseHoldsThePositionAndResumeContinues) {
     auto voice = engine->createVoice();
     voice->setSample(constantSample(0.5f, 2000));

@@ -2,6 +2,7 @@
 
 #include "platform/audio/Resources.h"
 #include "platform/audio/AudioError.h"
+#include "platform/audio/SampleLoader.h"
 #include "platform/audio/WavDecoder.h"
 
 #include "TempFolder.h"
@@ -210,6 +211,31 @@ TEST_F(ResourcesTest, FailuresNameThePath) {
     }
     EXPECT_THROW(Resources::loadBytes("Song/2"), ResourceError);
     EXPECT_THROW(Resources::loadBytes("Song/../../x"), ResourceError);
+}
+
+// The loader's worker gives what loadSample gives, already converted for the rate asked for;
+// failures come back through take() as the same errors, naming the path.
+TEST_F(ResourcesTest, TheLoaderDecodesAndConvertsOffTheMainThread) {
+    SampleLoader loader;
+    auto good = loader.load("MarimbaTone/Yarn/C3#", 48000);
+    auto damaged = loader.load("MarimbaTone/Yarn/D3", 48000);
+    auto missing = loader.load("MarimbaTone/Yarn/Z9", 48000);
+    auto climbing = loader.load("../etc/passwd", 48000);
+    const auto s = good->take();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(good->done());
+    EXPECT_EQ(s->name(), "MarimbaTone/Yarn/C3#");
+    EXPECT_EQ(s->data(), Resources::loadSample("MarimbaTone/Yarn/C3#")->data());
+    EXPECT_TRUE(s->isReadyAt(48000)) << "converted on the main thread after all";
+    for (const auto& r : {damaged, missing, climbing}) {
+        SCOPED_TRACE(r->path());
+        try {
+            r->take();
+            ADD_FAILURE() << "no error";
+        } catch (const ResourceError& e) {
+            EXPECT_EQ(e.path(), r->path());
+        }
+    }
 }
 
 } // namespace

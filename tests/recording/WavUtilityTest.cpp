@@ -431,7 +431,7 @@ TEST(WavReader, ConvertersByBitDepth) {
         f.samples = hexBytes(c.bytes);
         const auto sample = WavUtility::ToAudioClip(f.build(), 0, "x");
         ASSERT_TRUE(sample);
-        EXPECT_EQ(std::vector<float>(sample->data().begin(), sample->data().end()), c.expected)
+        EXPECT_EQ(sample->data(), c.expected)
             << c.bits << "-bit";
     }
 }

@@ -293,6 +293,32 @@ TEST_F(MainTest, LoadingTakesOneBarPerFrameBehindTheProgressScreen) {
     EXPECT_EQ(picture.color(), Marimba::MARIMBA_TYPE_BLACKNOTE_SUBCOLOR_3);
 }
 
+// A second instrument chosen while the first loads: the first's queued samples are dropped
+// and every bar ends with the second's, as many frames later as a fresh load takes.
+TEST_F(MainTest, TheNewestInstrumentWinsOverOneStillLoading) {
+    startApp();
+    finishLoading();
+    main->_on_ButtonMarimbaType_pressed(1);
+    for (int i = 0; i < 5; ++i)
+        rig.frame();
+    main->_on_ButtonMarimbaType_pressed(3);
+    EXPECT_EQ(main->exportCanvas->child(2).requireComponent<tonvale::scene::Text>().text(),
+              "Loading Glockenspiel Audio...");
+    int frames = 0;
+    while (main->isLoadingSounds() && frames < 100) {
+        rig.frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 43); // the title frame, one per bar, the closing frame
+    for (int i = 0; i < 42; ++i) {
+        const MarimbaBar& bar = *Main::MarimbaBars[std::size_t(i)];
+        for (int v : {0, 1, 3})
+            EXPECT_EQ(bar.Sounds[std::size_t(v)]->sample()->name().rfind("GlockenspielTone/", 0),
+                      0u)
+                << "bar " << i << " voice " << v;
+    }
+}
+
 TEST_F(MainTest, InstrumentsNamedAlikeShareTheirPianoSamples) {
     startApp();
     finishLoading();

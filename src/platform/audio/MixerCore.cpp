@@ -4,8 +4,9 @@
 //   - no allocation, no free, no lock, no I/O, no waiting on the main thread;
 //   - commands arrive through the wait-free ring and are applied at the start of a block;
 //   - objects the audio thread may still read (playables, filter chains) are owned by the main
-//     thread and freed there only once `consumed_` shows that the command replacing them has
-//     been applied;
+//     thread and freed there only once `released_` shows that the command replacing them has
+//     been applied and a whole block has been rendered after it with nothing of theirs still
+//     fading out;
 //   - slot states go back through one atomic word per slot.
 // Mixing runs over contiguous float planes with the branches hoisted out of the inner loops, so
 // that -O3 vectorises them.
@@ -13,7 +14,6 @@
 #include "platform/audio/MixerCore.h"
 
 #include "platform/audio/DenormalGuard.h"
-#include "platform/audio/SampleConverter.h"
 #include "platform/audio/SimdClones.h"
 #include "platform/audio/Voice.h"
 
@@ -46,6 +46,22 @@ inline void mixFlat(float* __restrict bus, const std::int16_t* __restrict src, i
         bus[i] += g * float(src[i]);
 }
 
+// Asks for one cache line of voice data. The hardware prefetcher follows each voice's stream
+// once it has started, but not the jump from one voice's data to the next: mixEight asks for
+// the next group's lines one per voice and per 32 frames, spread through its own loop, so those
+// misses are in flight while it computes. Asking instead for every line two blocks ahead in a
+// burst per voice (1,344 prefetches a block for 168 voices at 256 frames) filled the miss
+// buffers and stalled on them: in bench_audio at 48 kHz, 256 frames, about 15 us a block with
+// that, 11.5 us with no prefetch at all, 11-12 us this way.
+inline void prefetchLine(const void* address) noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    // As an asm statement: GCC 12 at -O2 drops a loop made only of __builtin_prefetch here.
+    __asm__ __volatile__("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address);
+#endif
+}
+
 // Four voices at once: the bus is read and written once for four sources. Built for AVX2 too,
 // chosen at load time where the processor has it.
 TONVALE_SIMD_CLONES void mixFour(float* __restrict bus, const std::int16_t* __restrict a, float ga,
@@ -56,36 +72,42 @@ TONVALE_SIMD_CLONES void mixFour(float* __restrict bus, const std::int16_t* __re
         bus[i] += ga * float(a[i]) + gb * float(b[i]) + gc * float(c[i]) + gd * float(d[i]);
 }
 
+// Eight voices at once, for the same reason; eight streams read side by side also keep more
+// of the voices' data on its way from memory than four do. `next` (null for the last group):
+// the group after this one, whose data this loop asks for.
+TONVALE_SIMD_CLONES void mixEight(float* __restrict bus, const MixSource* __restrict f,
+                                  const MixSource* __restrict next, int n) noexcept {
+    const std::int16_t* __restrict a = f[0].src;
+    const std::int16_t* __restrict b = f[1].src;
+    const std::int16_t* __restrict c = f[2].src;
+    const std::int16_t* __restrict d = f[3].src;
+    const std::int16_t* __restrict e = f[4].src;
+    const std::int16_t* __restrict g = f[5].src;
+    const std::int16_t* __restrict h = f[6].src;
+    const std::int16_t* __restrict k = f[7].src;
+    const float ga = f[0].gain, gb = f[1].gain, gc = f[2].gain, gd = f[3].gain;
+    const float ge = f[4].gain, gg = f[5].gain, gh = f[6].gain, gk = f[7].gain;
+    const auto mixFrame = [&](int i) {
+        bus[i] += (ga * float(a[i]) + gb * float(b[i]) + gc * float(c[i]) + gd * float(d[i])) +
+                  (ge * float(e[i]) + gg * float(g[i]) + gh * float(h[i]) + gk * float(k[i]));
+    };
+    constexpr int LINE = 64 / sizeof(std::int16_t); // frames per cache line of one voice
+    int i0 = 0;
+    for (; i0 + LINE <= n; i0 += LINE) {
+        if (next)
+            for (int q = 0; q < 8; ++q)
+                prefetchLine(next[q].src + i0);
+        for (int i = i0; i < i0 + LINE; ++i)
+            mixFrame(i);
+    }
+    for (int i = i0; i < n; ++i)
+        mixFrame(i);
+}
+
 TONVALE_SIMD_CLONES void mixOne(float* __restrict bus, const std::int16_t* __restrict a, float ga,
                                 int n) noexcept {
     for (int i = 0; i < n; ++i)
         bus[i] += ga * float(a[i]);
-}
-
-// Asks for the frames the block after next will read (from `pos`, `n` frames). With a whole
-// keyboard sounding, 168 short reads per block from 168 places defeat the hardware prefetcher
-// and the voices' data do not stay in cache between blocks; asking two blocks ahead overlaps
-// the misses instead of taking them one by one inside the mixing loops (measured: about 2.5x
-// faster than no prefetch, 1.7x faster than one block ahead, on 168 voices).
-inline void prefetchLine(const void* address) noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-    // As an asm statement: GCC 12 at -O2 drops a loop made only of __builtin_prefetch here.
-    __asm__ __volatile__("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
-#else
-    __builtin_prefetch(address);
-#endif
-}
-
-inline void prefetchAhead(const Playable& p, std::size_t pos, int n) noexcept {
-    if (pos >= p.frames)
-        return;
-    const std::size_t end = std::min(p.frames, pos + std::size_t(n));
-    constexpr std::size_t LINE = 64 / sizeof(std::int16_t);
-    for (std::size_t f = pos; f < end; f += LINE) {
-        prefetchLine(p.left() + f);
-        if (p.channels == 2)
-            prefetchLine(p.right() + f);
-    }
 }
 
 } // namespace
@@ -159,26 +181,13 @@ void MixerCore::retire(std::shared_ptr<const void> object) {
 void MixerCore::housekeeping() {
     while (!overflow_.empty() && ring_.push(overflow_.front()))
         overflow_.pop_front();
-    const std::uint64_t done = consumed_.load(std::memory_order_acquire);
+    const std::uint64_t done = released_.load(std::memory_order_acquire);
     while (!garbage_.empty() && garbage_.front().index <= done)
         garbage_.pop_front();
 }
 
 std::shared_ptr<const Playable> MixerCore::playableFor(const SamplePtr& sample) {
-    if (!sample)
-        return nullptr;
-    auto it = cache_.find(sample.get());
-    if (it != cache_.end()) {
-        if (auto alive = it->second.sample.lock(); alive == sample)
-            return it->second.playable;
-        cache_.erase(it); // a new Sample at the address of a dead one
-    }
-    if (cache_.size() >= 64) {
-        std::erase_if(cache_, [](const auto& e) { return e.second.sample.expired(); });
-    }
-    auto playable = SampleConverter::toPlayable(*sample, rate_);
-    cache_[sample.get()] = {sample, playable};
-    return playable;
+    return sample ? sample->playableAt(rate_) : nullptr;
 }
 
 void MixerCore::prepareFilter(const std::shared_ptr<AudioFilter>& f) {
@@ -247,7 +256,6 @@ void MixerCore::setFormat(int sampleRate, int channels) {
     if (limiter_)
         limiter_->prepare(rate_, channels_, MAX_BLOCK);
     if (rateChanged) {
-        cache_.clear();
         for (Voice* v : owners_)
             if (v)
                 v->rebind();
@@ -269,8 +277,8 @@ void MixerCore::applyCommands(int blockFrames) noexcept {
     Command c;
     std::uint64_t n = 0;
     while (ring_.pop(c)) {
-        apply(c, blockFrames);
         ++n;
+        apply(c, consumedLocal_ + n, blockFrames);
     }
     if (n) {
         consumedLocal_ += n;
@@ -292,7 +300,18 @@ void MixerCore::retarget(Slot& s, int blockFrames) noexcept {
     s.step = (target - s.gain) / float(s.rampLeft);
 }
 
-void MixerCore::apply(const Command& c, int blockFrames) noexcept {
+void MixerCore::fadeOutUnder(Slot& s, std::uint64_t index, int blockFrames) noexcept {
+    if (s.mode != Mode::Playing || !s.playable || (s.gain <= 0.0f && s.rampLeft == 0))
+        return;
+    s.tail = s.playable;
+    s.tailPos = s.pos;
+    s.tailGain = s.gain;
+    s.tailLeft = std::max(1, std::min(rampFrames_, blockFrames));
+    s.tailStep = -s.gain / float(s.tailLeft);
+    s.tailSince = index;
+}
+
+void MixerCore::apply(const Command& c, std::uint64_t index, int blockFrames) noexcept {
     using T = Command::Type;
     if (c.type == T::SetChain) {
         running_ = static_cast<const FilterChain*>(c.ptr);
@@ -305,11 +324,22 @@ void MixerCore::apply(const Command& c, int blockFrames) noexcept {
     markActive(c.slot);
     switch (c.type) {
     case T::SetPlayable:
-    case T::Release:
-        s = Slot{};
-        s.ack = c.seq;
-        s.playable = static_cast<const Playable*>(c.ptr);
+    case T::Release: {
+        // What still rings fades out under the new sample, as under a restart; its data stay
+        // alive until the fade is over (see released_).
+        fadeOutUnder(s, index, blockFrames);
+        Slot next{};
+        next.ack = c.seq;
+        next.playable = static_cast<const Playable*>(c.ptr);
+        next.tail = s.tail;
+        next.tailPos = s.tailPos;
+        next.tailGain = s.tailGain;
+        next.tailStep = s.tailStep;
+        next.tailLeft = s.tailLeft;
+        next.tailSince = s.tailSince;
+        s = next;
         break;
+    }
     case T::SetVolume:
         s.volume = c.value;
         retarget(s, blockFrames);
@@ -320,14 +350,7 @@ void MixerCore::apply(const Command& c, int blockFrames) noexcept {
             s.pos = 0;
             break;
         }
-        if (s.mode == Mode::Playing && (s.gain > 0.0f || s.rampLeft > 0)) {
-            // The sound still ringing fades out under the new start.
-            s.tail = s.playable;
-            s.tailPos = s.pos;
-            s.tailGain = s.gain;
-            s.tailLeft = std::max(1, std::min(rampFrames_, blockFrames));
-            s.tailStep = -s.gain / float(s.tailLeft);
-        }
+        fadeOutUnder(s, index, blockFrames); // the sound still ringing fades under the new start
         s.pos = 0;
         s.mode = Mode::Playing;
         s.after = After::None;
@@ -425,7 +448,6 @@ void MixerCore::mixSlot(Slot& s, int n) noexcept {
         }
     }
     s.pos += std::size_t(m);
-    prefetchAhead(p, s.pos + std::size_t(n), n);
 
     if (s.rampLeft == 0 && s.after != After::None) {
         if (s.after == After::Pause) {
@@ -470,6 +492,8 @@ void MixerCore::render(float* out, int frames) noexcept {
         std::fill_n(right_.data(), n, 0.0f);
         // Only the slots that sound or changed: a keyboard has 168 voices, mostly silent.
         flatCount_ = 0;
+        std::uint64_t holding =
+            consumedLocal_; // the oldest command whose replaced data still sound
         for (int a = 0; a < activeCount_;) {
             const int i = active_[a];
             Slot& s = slots_[i];
@@ -480,6 +504,8 @@ void MixerCore::render(float* out, int frames) noexcept {
             const std::uint64_t code = codeOf(s);
             if (published_[i].load(std::memory_order_relaxed) != code)
                 published_[i].store(code, std::memory_order_release);
+            if (s.tail)
+                holding = std::min(holding, s.tailSince - 1);
             if (s.mode != Mode::Playing && !s.tail) {
                 isActive_[i] = 0; // swap-remove; the moved slot is visited next
                 active_[a] = active_[--activeCount_];
@@ -487,9 +513,12 @@ void MixerCore::render(float* out, int frames) noexcept {
                 ++a;
             }
         }
+        const MixSource* flat = flatJobs_.data();
         int j = 0;
+        for (; j + 8 <= flatCount_; j += 8)
+            mixEight(mono_.data(), flat + j, j + 16 <= flatCount_ ? flat + j + 8 : nullptr, n);
         for (; j + 4 <= flatCount_; j += 4) {
-            const FlatJob* f = &flatJobs_[j];
+            const MixSource* f = flat + j;
             mixFour(mono_.data(), f[0].src, f[0].gain, f[1].src, f[1].gain, f[2].src, f[2].gain,
                     f[3].src, f[3].gain, n);
         }
@@ -511,6 +540,10 @@ void MixerCore::render(float* out, int frames) noexcept {
         }
         for (AudioFilter* f : running_->run)
             f->process(o, n, channels_);
+        // Past this block nothing replaced up to `holding` is read any more: the main thread
+        // may free it.
+        if (holding != released_.load(std::memory_order_relaxed))
+            released_.store(holding, std::memory_order_release);
         done += n;
     }
     renderedFrames_.fetch_add(std::uint64_t(frames), std::memory_order_relaxed);

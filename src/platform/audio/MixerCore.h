@@ -21,6 +21,12 @@ namespace tonvale::audio {
 
 class Voice;
 
+// One mono voice sounding through a whole block, as the batched mixing loops take it.
+struct MixSource {
+    const std::int16_t* src;
+    float gain; // includes the playable's scale
+};
+
 class MixerCore {
   public:
     static constexpr int MAX_BLOCK = 4096; // frames mixed at once; longer renders are split
@@ -64,7 +70,7 @@ class MixerCore {
         return published_[slot].load(std::memory_order_acquire);
     }
 
-    // The sample at the output rate, converted once per Sample and rate.
+    // The sample at the output rate (the Sample converts once per rate and keeps it).
     std::shared_ptr<const Playable> playableFor(const SamplePtr& sample);
 
     void attach(std::shared_ptr<AudioFilter> filter);
@@ -77,7 +83,7 @@ class MixerCore {
     int sampleRate() const { return rate_; }
     int channels() const { return channels_; }
     // Only while no render can run (device closed): new output format. Filters are prepared
-    // again, the sample cache is dropped and every voice gets its sample again.
+    // again and every voice gets its sample again at the new rate.
     void setFormat(int sampleRate, int channels);
     // Only where no render can run concurrently (device closed, or on the rendering thread
     // between blocks): applies every queued command now. blockFrames bounds the glides.
@@ -112,6 +118,7 @@ class MixerCore {
         float tailGain = 0.0f;
         float tailStep = 0.0f;
         int tailLeft = 0;
+        std::uint64_t tailSince = 0; // index of the command that started the tail
         std::uint64_t ack = 0;
     };
 
@@ -122,7 +129,10 @@ class MixerCore {
 
     // audio thread
     void applyCommands(int blockFrames) noexcept;
-    void apply(const Command& c, int blockFrames) noexcept;
+    // index: the command's number in the order of the queue (1 for the first ever).
+    void apply(const Command& c, std::uint64_t index, int blockFrames) noexcept;
+    // Moves the slot's sound, if it rings, into the tail that fades out over the ramp.
+    void fadeOutUnder(Slot& s, std::uint64_t index, int blockFrames) noexcept;
     void retarget(Slot& s, int blockFrames) noexcept;
     void mixSlot(Slot& s, int n) noexcept;
     void mixTail(Slot& s, int n) noexcept;
@@ -146,11 +156,6 @@ class MixerCore {
     };
     std::deque<Garbage> garbage_;
     std::vector<std::shared_ptr<const Playable>> slotPlayables_; // what each slot was last given
-    struct CacheEntry {
-        std::weak_ptr<const Sample> sample;
-        std::shared_ptr<const Playable> playable;
-    };
-    std::unordered_map<const Sample*, CacheEntry> cache_;
     std::vector<std::shared_ptr<AudioFilter>> filters_;
     std::shared_ptr<AudioFilter> limiter_;
     std::shared_ptr<FilterChain> chain_;
@@ -163,7 +168,9 @@ class MixerCore {
 
     // shared
     SpscRing<Command> ring_;
-    std::atomic<std::uint64_t> consumed_{0};
+    std::atomic<std::uint64_t> consumed_{0}; // commands applied
+    // Commands up to this one have been applied and no block reads what they replaced.
+    std::atomic<std::uint64_t> released_{0};
     std::unique_ptr<std::atomic<std::uint64_t>[]> published_;
     std::atomic<std::uint64_t> renderedFrames_{0};
 
@@ -172,11 +179,7 @@ class MixerCore {
     std::vector<int> active_; // slots sounding or with a state to publish
     std::vector<std::uint8_t> isActive_;
     int activeCount_ = 0;
-    struct FlatJob {
-        const std::int16_t* src;
-        float gain; // includes the playable's scale
-    };
-    std::vector<FlatJob> flatJobs_; // one per slot at most, sized once
+    std::vector<MixSource> flatJobs_; // one per slot at most, sized once
     int flatCount_ = 0;
     const FilterChain* running_ = nullptr;
     std::uint64_t consumedLocal_ = 0;

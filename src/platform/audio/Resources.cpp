@@ -59,17 +59,15 @@ std::vector<std::uint8_t> readWhole(const fs::path& file, std::string_view path)
     return bytes;
 }
 
-// The folder the app found once at start-up (Platform::assetsDir); tests that set none get the
-// folder the environment names now.
-fs::path root() {
-    const std::string& fixed = platform().assetsDir;
-    return fixed.empty() ? Resources::assetsRoot() : fs::path(fixed);
-}
-
 } // namespace
 
 ResourceError::ResourceError(std::string path, const std::string& why)
     : std::runtime_error("resource '" + path + "': " + why), path_(std::move(path)) {}
+
+fs::path Resources::root() {
+    const std::string& fixed = platform().assetsDir;
+    return fixed.empty() ? assetsRoot() : fs::path(fixed);
+}
 
 fs::path Resources::assetsRoot() {
     const auto clean = [](const fs::path& p) {
@@ -95,11 +93,15 @@ fs::path Resources::assetsRoot() {
 
 std::optional<fs::path> Resources::find(std::string_view path,
                                         const std::vector<std::string>& extensions) {
+    return findUnder(root(), path, extensions);
+}
+
+std::optional<fs::path> Resources::findUnder(const fs::path& root, std::string_view path,
+                                             const std::vector<std::string>& extensions) {
     if (!isSafe(path))
         return std::nullopt;
-    const fs::path folder = root();
     for (const auto& ext : extensions) {
-        fs::path candidate = folder / fs::path(std::string(path) + ext);
+        fs::path candidate = root / fs::path(std::string(path) + ext);
         std::error_code ec;
         if (fs::is_regular_file(candidate, ec))
             return candidate;
@@ -108,12 +110,20 @@ std::optional<fs::path> Resources::find(std::string_view path,
 }
 
 audio::SamplePtr Resources::loadSample(std::string_view path) {
-    const auto file = find(path, {".wav"});
+    return loadSampleFile(locateSample(root(), path), path);
+}
+
+fs::path Resources::locateSample(const fs::path& root, std::string_view path) {
+    const auto file = findUnder(root, path, {".wav"});
     if (!file)
-        throw ResourceError(std::string(path),
-                            "no such sample (looked for " +
-                                (root() / (std::string(path) + ".wav")).string() + ")");
-    const auto bytes = readWhole(*file, path);
+        throw ResourceError(std::string(path), "no such sample (looked for " +
+                                                   (root / (std::string(path) + ".wav")).string() +
+                                                   ")");
+    return *file;
+}
+
+audio::SamplePtr Resources::loadSampleFile(const fs::path& file, std::string_view path) {
+    const auto bytes = readWhole(file, path);
     try {
         return audio::WavDecoder::decode(bytes, std::string(path));
     } catch (const audio::AudioFormatError& e) {

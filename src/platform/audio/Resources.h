@@ -35,6 +35,9 @@ class Resources {
   public:
     // The assets root folder in force (see above): absolute, without a trailing '/'.
     static std::filesystem::path assetsRoot();
+    // The folder every lookup uses: the one the app found once at start-up
+    // (Platform::assetsDir), else assetsRoot() (tests that set none).
+    static std::filesystem::path root();
 
     // The file of `path` with the first of `extensions` that exists (each with its dot,
     // e.g. ".wav"), or nullopt. Paths that are absolute or climb out with ".." find nothing.
@@ -44,6 +47,18 @@ class Resources {
     // Decodes the WAV file at `path` + ".wav"; the Sample is named `path`. Throws ResourceError
     // when the file is missing or unreadable, and when it is not a readable WAV.
     static audio::SamplePtr loadSample(std::string_view path);
+    // find() under a given root, which a thread other than the main one may call with the root
+    // the main thread found (root() reads the platform's state).
+    static std::optional<std::filesystem::path>
+    findUnder(const std::filesystem::path& root, std::string_view path,
+              const std::vector<std::string>& extensions);
+    // The two halves of loadSample, for loading off the main thread: the file of sample `path`
+    // under `root` (throws ResourceError when there is none), and reading and decoding that
+    // file into a Sample named `path` (throws ResourceError). Any thread.
+    static std::filesystem::path locateSample(const std::filesystem::path& root,
+                                              std::string_view path);
+    static audio::SamplePtr loadSampleFile(const std::filesystem::path& file,
+                                           std::string_view path);
 
     // The whole file at `path` + one of ".mid", ".midi", ".bytes", ".json", ".txt", "" (tried in
     // that order). Throws ResourceError when none exists or it cannot be read.

@@ -16,9 +16,9 @@ namespace {
 std::vector<float> firstTwoChannels(const Sample& sample, int& outChannels) {
     const int c = sample.channels();
     outChannels = c >= 2 ? 2 : 1;
-    auto data = sample.data();
+    std::vector<float> data = sample.data();
     if (c <= 2)
-        return {data.begin(), data.end()};
+        return data;
     std::vector<float> out(sample.frames() * 2);
     for (std::size_t f = 0; f < sample.frames(); ++f) {
         out[2 * f] = data[f * c];
