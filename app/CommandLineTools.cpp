@@ -3,6 +3,7 @@
 #include "InspectCommand.h"
 
 #include <iostream>
+#include <stdexcept>
 
 namespace tonvale::app {
 
@@ -18,6 +19,20 @@ std::optional<int> CommandLineTools::run(const CommandLine& cl, int argc, char**
     if (cl.inspect)
         return runInspectCommand(argc - cl.inspectArgIndex, argv + cl.inspectArgIndex);
     return std::nullopt;
+}
+
+int CommandLineTools::main(int argc, char** argv,
+                           const std::function<int(const CommandLine&)>& instrument) {
+    CommandLine commandLine;
+    try {
+        commandLine = CommandLine::parse(argc, argv);
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "tonvale: " << e.what() << '\n';
+        return 2;
+    }
+    if (auto code = run(commandLine, argc, argv))
+        return *code;
+    return instrument(commandLine);
 }
 
 } // namespace tonvale::app
