@@ -370,6 +370,8 @@ bool App::Impl::frame() {
         // cache must not hand them out again.
         if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET)
             renderer_->clearCache();
+        if (event.type == SDL_WINDOWEVENT)
+            renderer_->invalidate(); // shown, exposed, resized: its pixels may be gone
     }
     if (quit_)
         return false;
@@ -381,9 +383,12 @@ bool App::Impl::frame() {
         pumped_->pumpSeconds(realClock_.deltaTime());
     if (capture_)
         capture_->drain();
-    if (!drawTo(*renderer_))
-        return false;
-    window_->present();
+    // Only a changed frame is drawn; the loop keeps its pace for routines and audio.
+    if (scene_->needsRedraw() || renderer_->needsRedraw()) {
+        if (!drawTo(*renderer_))
+            return false;
+        window_->present();
+    }
     // Pace the loop at 60 frames a second when presenting did not wait for the display (no
     // vertical sync, or a virtual display that reports it without keeping it).
     const double elapsed = realClock_.now() - realClock_.timeSinceStart();
@@ -403,7 +408,10 @@ void App::Impl::key(const std::string& name) {
 bool App::Impl::screenshot(const std::string& path, std::string& error) {
     if (window_) {
         const scene::Vec2 size = window_->pixelSize();
-        if (!drawTo(*renderer_)) {
+        renderer_->setWaitForPictures(true); // a screenshot shows every picture
+        const bool drawn = drawTo(*renderer_);
+        renderer_->setWaitForPictures(false);
+        if (!drawn) {
             error = fatal_;
             return false;
         }
@@ -430,6 +438,7 @@ bool App::Impl::screenshot(const std::string& path, std::string& error) {
         }
         offscreenSceneRenderer_ =
             std::make_unique<desktop::SceneRenderer>(offscreenRenderer_, *images_, fontPath());
+        offscreenSceneRenderer_->setWaitForPictures(true);
     }
     if (!drawTo(*offscreenSceneRenderer_)) {
         error = fatal_;
