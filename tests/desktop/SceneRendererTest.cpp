@@ -148,7 +148,6 @@ TEST_F(SceneRendererTest, VectorPicturesAreRasterisedAtTheirOnScreenSize) {
     // The edge sits at x = 100; two pixels either side it is fully white or fully black.
     EXPECT_TRUE(near(at(97, 50), {255, 255, 255}));
     EXPECT_TRUE(near(at(103, 50), {0, 0, 0}));
-
 }
 
 namespace {
@@ -204,8 +203,8 @@ TEST_F(SceneRendererTest, RasterSizesAreTheWholePixelsCovered) {
         float px;
         int size;
     };
-    const Case cases[] = {{0.0f, 1},    {-5.0f, 1},     {0.5f, 1},       {1.0f, 1},
-                          {7.2f, 8},    {15.0f, 15},    {16.004f, 16},   {17.0f, 17},
+    const Case cases[] = {{0.0f, 1},     {-5.0f, 1},    {0.5f, 1},       {1.0f, 1},
+                          {7.2f, 8},     {15.0f, 15},   {16.004f, 16},   {17.0f, 17},
                           {100.0f, 100}, {100.3f, 101}, {5000.0f, 4096}, {NAN, 1}};
     for (const auto& c : cases)
         EXPECT_EQ(desktop::SceneRenderer::rasterSize(c.px), c.size) << c.px;
@@ -291,11 +290,13 @@ TEST_F(SceneRendererTest, OnlyTheChangedPartsAreDrawnAndTheResultMatchesAFullDra
         {"moved", {a, moved, c, label}, false},
         {"order of overlapping items", {a, c, moved, label}, false},
         {"removed", {a, c, label}, false},
-        {"turned, and a text changed its colour", {turned, c, [&] {
-             DrawItem l = label;
-             l.color = Color(0, 0, 1, 1);
-             return l;
-         }()},
+        {"turned, and a text changed its colour",
+         {turned, c,
+          [&] {
+              DrawItem l = label;
+              l.color = Color(0, 0, 1, 1);
+              return l;
+          }()},
          false},
         {"clipped", {turned, clip({0, 0}, {20, 20}), c, pop, label}, false},
         {"the clip shrinks", {turned, clip({0, 0}, {8, 8}), c, pop, label}, false},
@@ -303,16 +304,17 @@ TEST_F(SceneRendererTest, OnlyTheChangedPartsAreDrawnAndTheResultMatchesAFullDra
     for (const Frame& f : frames) {
         ASSERT_TRUE(draw(f.list)) << f.what << ": " << renderer->error();
         const long damaged = renderer->stats().damaged;
-        if (f.whole)
+        if (f.whole) {
             EXPECT_EQ(damaged, 200 * 100) << f.what;
-        else if (std::string(f.what) == "unchanged")
+        } else if (std::string(f.what) == "unchanged") {
             EXPECT_EQ(damaged, 0) << f.what;
-        else
+        } else {
             EXPECT_GT(damaged, 0) << f.what;
-        if (!f.whole)
             EXPECT_LT(damaged, 200 * 100 / 2) << f.what;
+        }
 
-        SDL_Surface* fresh = SDL_CreateRGBSurfaceWithFormat(0, 200, 100, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* fresh =
+            SDL_CreateRGBSurfaceWithFormat(0, 200, 100, 32, SDL_PIXELFORMAT_ARGB8888);
         SDL_Renderer* freshSdl = SDL_CreateSoftwareRenderer(fresh);
         desktop::PictureCache freshPictures(dir / "cache", 1);
         {

@@ -16,9 +16,9 @@ namespace {
 // Cache file: a header of 32-bit words, the contents hash, the pixels' checksum, then the
 // pixels. The magic number also tells a file of another byte order apart.
 constexpr std::uint32_t MAGIC = 0x58505654; // "TVPX"
-constexpr std::uint32_t VERSION = 1;
+constexpr std::uint32_t VERSION = 2;
 struct Header {
-    std::uint32_t magic, version, width, height, naturalWidth, naturalHeight, vector, reserved;
+    std::uint32_t magic, version, width, height, naturalWidth, naturalHeight, vector, opaque;
     std::uint64_t contentsHash, pixelsHash;
 };
 static_assert(sizeof(Header) == 48);
@@ -199,6 +199,8 @@ PictureCache::Raster PictureCache::produce(const Key& key) {
     }
     const bool copied = sizeOnly || copyPixels(surface, r.pixels);
     SDL_FreeSurface(surface);
+    r.opaque = !r.pixels.empty() && std::all_of(r.pixels.begin(), r.pixels.end(),
+                                                [](std::uint32_t p) { return p >> 24 == 0xff; });
     if (!copied) {
         r.error = "cannot convert picture '" + r.path + "': " + SDL_GetError();
         return r;
@@ -218,8 +220,8 @@ bool PictureCache::readCached(const std::string& file, std::uint64_t contents, R
         return false;
     Header h;
     std::memcpy(&h, bytes->data(), sizeof h);
-    if (h.magic != MAGIC || h.version != VERSION || h.contentsHash != contents ||
-        h.width > 16384 || h.height > 16384)
+    if (h.magic != MAGIC || h.version != VERSION || h.contentsHash != contents || h.width > 16384 ||
+        h.height > 16384)
         return false;
     const std::size_t count = std::size_t(h.width) * h.height;
     const bool sizeOnly = r.vector && r.requestWidth == 0 && r.requestHeight == 0;
@@ -233,6 +235,7 @@ bool PictureCache::readCached(const std::string& file, std::uint64_t contents, R
     r.height = int(h.height);
     r.naturalWidth = int(h.naturalWidth);
     r.naturalHeight = int(h.naturalHeight);
+    r.opaque = h.opaque != 0;
     r.pixels.resize(pixelBytes / 4);
     std::memcpy(r.pixels.data(), pixels, pixelBytes);
     return true;
@@ -249,7 +252,7 @@ void PictureCache::writeCached(const std::string& file, std::uint64_t contents,
              std::uint32_t(r.naturalWidth),
              std::uint32_t(r.naturalHeight),
              r.vector ? 1u : 0u,
-             0u,
+             r.opaque ? 1u : 0u,
              contents,
              fnv1a(r.pixels.data(), pixelBytes)};
     std::memcpy(out.data(), &h, sizeof h);

@@ -36,6 +36,7 @@ class PictureCache {
         int naturalWidth = 0; // the picture's own size
         int naturalHeight = 0;
         bool vector = false;
+        bool opaque = false;               // every pixel has full alpha (drawn without blending)
         std::vector<std::uint32_t> pixels; // ARGB8888 rows, top first; empty when it failed
         std::string error;                 // why it failed
     };

@@ -75,6 +75,27 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, ImageResolver& images, std:
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_, &info) == 0)
         persistentOutput_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (!persistentOutput_ && !SDL_GetRenderTarget(renderer_))
+        persistentOutput_ = keepsPixelsAcrossPresents();
+}
+
+// Many GL drivers without a GPU (Mesa's software rasterisers among them) copy the back buffer
+// to the window on present and leave it as it was; there last frame's pixels can be drawn over
+// directly, which saves copying a whole frame texture each time (at 1080p on llvmpipe that
+// copy alone costs about 15 ms of CPU). Three presents of three shades of near-black, each read
+// back after its present, tell such a driver from one that swaps between two or three buffers.
+bool SceneRenderer::keepsPixelsAcrossPresents() {
+    for (Uint8 shade = 1; shade <= 3; ++shade) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, shade, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderPresent(renderer_);
+        Uint32 pixel = 0;
+        const SDL_Rect one{0, 0, 1, 1};
+        if (SDL_RenderReadPixels(renderer_, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0 ||
+            (pixel & 0xffffff) != shade)
+            return false;
+    }
+    return true;
 }
 
 SceneRenderer::~SceneRenderer() {
@@ -95,6 +116,7 @@ void SceneRenderer::clearCache() {
     if (frameTexture_)
         SDL_DestroyTexture(frameTexture_);
     frameTexture_ = nullptr;
+    opaque_.clear();
     pictureInfo_.clear();
     vectorTextures_.clear();
     textTextures_.clear();
@@ -231,8 +253,8 @@ void SceneRenderer::prepare(const scene::DrawList& list, const Affine2& toPixels
         case DrawItem::Kind::Text: {
             const Affine2 t = toPixels * item.transform;
             Prepared& p = prepared_[i];
-            const State state =
-                item.kind == DrawItem::Kind::Quad ? prepareQuad(item, t, p) : prepareText(item, t, p);
+            const State state = item.kind == DrawItem::Kind::Quad ? prepareQuad(item, t, p)
+                                                                  : prepareText(item, t, p);
             if (state == State::Culled || state == State::Failed) {
                 ++stats_.culled;
                 f = {own, Box{}};
@@ -349,8 +371,8 @@ bool SceneRenderer::useFrameTexture() {
         return true;
     if (!SDL_RenderTargetSupported(renderer_))
         return false;
-    frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_TARGET, outputWidth_, outputHeight_);
+    frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                      outputWidth_, outputHeight_);
     if (!frameTexture_)
         return false;
     SDL_SetTextureBlendMode(frameTexture_, SDL_BLENDMODE_NONE);
@@ -366,7 +388,8 @@ void SceneRenderer::findDamage() {
         damage_.push_back(Box{0, 0, outputWidth_, outputHeight_});
         return;
     }
-    auto sorted = [](const std::vector<Footprint>& f, std::vector<std::pair<std::uint64_t, int>>& out) {
+    auto sorted = [](const std::vector<Footprint>& f,
+                     std::vector<std::pair<std::uint64_t, int>>& out) {
         out.clear();
         for (std::size_t i = 0; i < f.size(); ++i)
             out.emplace_back(f[i].key, int(i));
@@ -496,8 +519,16 @@ void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const 
     // renderer it is many times cheaper than two triangles.
     if (std::fabs(t.b) < 1e-6f && std::fabs(t.c) < 1e-6f) {
         const Vec2 p0 = t.apply({r.xMin(), r.yMin()}), p1 = t.apply({r.xMax(), r.yMax()});
-        const SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
-                            std::fabs(p1.y - p0.y)};
+        SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
+                      std::fabs(p1.y - p0.y)};
+        int tw = 0, th = 0;
+        if (texture && SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) == 0 &&
+            std::fabs(dst.w - float(tw)) < 1.0f && std::fabs(dst.h - float(th)) < 1.0f) {
+            // A raster made for this size lands on whole pixels at its own size: a 1:1 copy,
+            // with no resampling (and no blur) on any renderer.
+            dst = {std::round(dst.x + (dst.w - float(tw)) * 0.5f),
+                   std::round(dst.y + (dst.h - float(th)) * 0.5f), float(tw), float(th)};
+        }
         if (!texture) {
             // An opaque fill needs no blending, which the software renderer does pixel by pixel.
             SDL_SetRenderDrawBlendMode(renderer_,
@@ -509,15 +540,27 @@ void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const 
         }
         SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
         SDL_SetTextureAlphaMod(texture, color.a);
+        // An opaque picture at full alpha covers what is below: no blending, which the
+        // software renderer does pixel by pixel and the GL one with a read of every pixel.
+        SDL_SetTextureBlendMode(texture, color.a == 255 && opaque_.count(texture)
+                                             ? SDL_BLENDMODE_NONE
+                                             : SDL_BLENDMODE_BLEND);
         // Pixel rows grow downwards, so an upright picture has t.d < 0; anything else is mirrored.
         int flip = (t.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (t.d > 0 ? SDL_FLIP_VERTICAL : 0);
-        SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, 0.0, nullptr, SDL_RendererFlip(flip));
+        // The plain copy where nothing is mirrored: the software renderer's copy with flips
+        // works on the whole picture through a scratch surface, whatever the clip leaves of it.
+        if (flip == 0)
+            SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+        else
+            SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, 0.0, nullptr,
+                              SDL_RendererFlip(flip));
         return;
     }
     if (texture) {
         // Vertex colours carry the tint below; the texture's own modulation stays neutral.
         SDL_SetTextureColorMod(texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(texture, 255);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     }
     // Pictures have their top row at the rectangle's upper edge (y up in the scene).
     const Vec2 p[4] = {t.apply({r.xMin(), r.yMax()}), t.apply({r.xMax(), r.yMax()}),
@@ -554,7 +597,8 @@ void SceneRenderer::applyClip() {
     }
     // SDL treats an empty clip rectangle as "no clipping"; a 1-pixel rectangle off screen
     // clips everything instead.
-    SDL_Rect apply = r.empty() ? SDL_Rect{-10, -10, 1, 1} : SDL_Rect{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
+    SDL_Rect apply =
+        r.empty() ? SDL_Rect{-10, -10, 1, 1} : SDL_Rect{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
     SDL_RenderSetClipRect(renderer_, &apply);
 }
 
@@ -639,7 +683,8 @@ void SceneRenderer::collectArrivals() {
         if (!r.pixels.empty()) {
             texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                         SDL_TEXTUREACCESS_STATIC, r.width, r.height);
-            if (!texture || SDL_UpdateTexture(texture, nullptr, r.pixels.data(), r.width * 4) != 0) {
+            if (!texture ||
+                SDL_UpdateTexture(texture, nullptr, r.pixels.data(), r.width * 4) != 0) {
                 if (texture)
                     SDL_DestroyTexture(texture);
                 fail("cannot make a texture of '" + r.path + "': " + SDL_GetError());
@@ -647,6 +692,8 @@ void SceneRenderer::collectArrivals() {
             }
             SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+            if (r.opaque)
+                opaque_.insert(texture);
             ++stats_.rasterised;
         }
         if (r.requestWidth == 0 && r.requestHeight == 0) {
@@ -661,8 +708,10 @@ void SceneRenderer::collectArrivals() {
                     texture = nullptr;
                 }
             }
-            if (texture)
+            if (texture) {
+                opaque_.erase(texture);
                 SDL_DestroyTexture(texture); // nobody asks for it any more
+            }
             continue;
         }
         if (!texture)
@@ -672,10 +721,12 @@ void SceneRenderer::collectArrivals() {
             return s.requestWidth == r.requestWidth && s.requestHeight == r.requestHeight;
         });
         if (same != sizes.end()) {
+            opaque_.erase(same->t.texture);
             SDL_DestroyTexture(same->t.texture);
             sizes.erase(same);
         }
-        sizes.push_back({r.requestWidth, r.requestHeight, Texture{texture, r.width, r.height, frame_}});
+        sizes.push_back(
+            {r.requestWidth, r.requestHeight, Texture{texture, r.width, r.height, frame_}});
         sharpen_.erase(std::make_tuple(r.path, r.requestWidth, r.requestHeight));
     }
     arrivals_.clear();
@@ -739,6 +790,7 @@ void SceneRenderer::evictStale() {
         for (auto& [path, sizes] : vectorTextures_) {
             for (auto it = sizes.begin(); it != sizes.end();) {
                 if (frame_ - it->t.lastUsed > STALE_FRAMES) {
+                    opaque_.erase(it->t.texture);
                     SDL_DestroyTexture(it->t.texture);
                     it = sizes.erase(it);
                 } else {

@@ -6,8 +6,9 @@
 // order counts) are kept from the last frame; the boxes of items that appeared, vanished or
 // changed are the damage, and only the items crossing it are drawn again, clipped to it, over
 // the last frame's pixels. Those pixels persist in the output itself when it keeps them (the
-// software renderer's surface) or in a frame texture (a render target) copied 1:1 to the
-// output, without blending; without render targets every frame is drawn whole. A clip item
+// software renderer's surface, or a GL back buffer that a probe at construction found kept
+// across presents) or in a frame texture (a render target) copied 1:1 to the output, without
+// blending; without render targets every frame is drawn whole. A clip item
 // that changed damages its old and new boxes, which covers everything its change shows or
 // hides. A new output size, camera or background redraws everything.
 //
@@ -37,6 +38,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct SDL_Renderer;
@@ -151,6 +153,7 @@ class SceneRenderer {
     void drawTriangles(SDL_Texture* texture, const scene::Affine2& t, const scene::Rect& r,
                        const scene::Color& c);
     bool useFrameTexture();
+    bool keepsPixelsAcrossPresents();
     // Pictures.
     PictureInfo* picture(const std::string& key);
     SDL_Texture* vectorTexture(const std::string& path, int width, int height, bool& exact);
@@ -169,11 +172,12 @@ class SceneRenderer {
     std::unique_ptr<PictureCache> ownPictures_;
     PictureCache& pictures_;
     std::uint64_t (*now_)();
-    std::unordered_map<std::string, PictureInfo> pictureInfo_;                // by image key
+    std::unordered_map<std::string, PictureInfo> pictureInfo_;                  // by image key
     std::unordered_map<std::string, std::vector<SizedTexture>> vectorTextures_; // by path
     std::unordered_map<std::string, Texture> textTextures_; // by text + size + wrap
-    std::map<int, TTF_Font*> fonts_;                         // by pixel size
+    std::map<int, TTF_Font*> fonts_;                        // by pixel size
     std::vector<PictureCache::Raster> arrivals_;
+    std::unordered_set<SDL_Texture*> opaque_; // pictures without a transparent pixel
     // Borrowed sizes: when each was first seen, and whether its own raster was asked for.
     struct Sharpen {
         std::uint64_t since = 0;

@@ -37,10 +37,21 @@ std::uint64_t drawItemHash(const DrawItem& item, std::uint64_t seed) {
     if (item.kind == DrawItem::Kind::PopClip)
         return h;
     const Affine2& t = item.transform;
-    const float numbers[] = {t.a,          t.b,          t.c,          t.d,
-                             t.tx,         t.ty,         item.rect.x,  item.rect.y,
-                             item.rect.width, item.rect.height, item.color.r, item.color.g,
-                             item.color.b, item.color.a, item.fontSize};
+    const float numbers[] = {t.a,
+                             t.b,
+                             t.c,
+                             t.d,
+                             t.tx,
+                             t.ty,
+                             item.rect.x,
+                             item.rect.y,
+                             item.rect.width,
+                             item.rect.height,
+                             item.color.r,
+                             item.color.g,
+                             item.color.b,
+                             item.color.a,
+                             item.fontSize};
     h = mix(h, numbers, sizeof(numbers));
     h = mixValue(h, item.alignment);
     h = mixValue(h, item.preserveAspect);
