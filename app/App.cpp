@@ -370,8 +370,10 @@ bool App::Impl::frame() {
         // cache must not hand them out again.
         if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET)
             renderer_->clearCache();
-        if (event.type == SDL_WINDOWEVENT)
-            renderer_->invalidate(); // shown, exposed, resized: its pixels may be gone
+        if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                              event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                                              event.window.event == SDL_WINDOWEVENT_RESTORED))
+            renderer_->invalidate(); // the window's pixels may be gone
     }
     if (quit_)
         return false;

@@ -183,7 +183,7 @@ def main():
         for name in ("idle", "glissando"):
             if name + "_cpu" in res:
                 print(f"  {name:10} CPU per frame {summary(res[name + '_cpu'], 'ms', 1000.0, 2)}"
-                      f", cores {summary(res[name + '_core'], '', 100.0)}%"
+                      f", {summary(res[name + '_core'], '% of a core', 100.0)}"
                       f", {summary(res[name + '_fps'], 'fps')}")
         if "cold" in res:
             print(f"  launch     to first frame cold {summary(res['cold'], 's', 1, 2)}"

@@ -82,6 +82,8 @@ std::string PictureCache::fileName(std::uint64_t contentsHash, int width, int he
 }
 
 PictureCache::PictureCache(std::string folder, int threads) : folder_(std::move(folder)) {
+    // The decoders load on first use, which is not safe from two threads at once.
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     if (!folder_.empty() && !files::createFolders(folder_))
         folder_.clear(); // an unwritable cache folder only costs the second launch its speed
     for (int i = 0; i < std::max(1, threads); ++i)

@@ -189,6 +189,8 @@ bool SceneRenderer::render(const scene::DrawList& list, const scene::Camera& cam
     while (wait_ && error_.empty() && (pictures_.busy() || pictures_.hasReady())) {
         pictures_.waitIdle();
         collectArrivals();
+        if (!error_.empty())
+            break;
         prepare(list, toPixels);
     }
     for (auto it = sharpen_.begin(); it != sharpen_.end();)
@@ -292,7 +294,7 @@ SceneRenderer::State SceneRenderer::prepareQuad(const DrawItem& item, const Affi
     State state = State::Ready;
     if (item.imageKey && !item.imageKey->empty()) {
         PictureInfo* info = picture(*item.imageKey);
-        if (!info)
+        if (!info || broken_.count(info->path))
             return State::Failed;
         if (item.preserveAspect || !info->vector) {
             if (!info->sized) {
@@ -677,6 +679,7 @@ void SceneRenderer::collectArrivals() {
     for (PictureCache::Raster& r : arrivals_) {
         if (!r.error.empty()) {
             fail(r.error);
+            broken_.insert(r.path); // asked no more
             continue;
         }
         SDL_Texture* texture = nullptr;

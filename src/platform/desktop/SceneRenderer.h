@@ -178,6 +178,7 @@ class SceneRenderer {
     std::map<int, TTF_Font*> fonts_;                        // by pixel size
     std::vector<PictureCache::Raster> arrivals_;
     std::unordered_set<SDL_Texture*> opaque_; // pictures without a transparent pixel
+    std::unordered_set<std::string> broken_;  // files that failed to decode
     // Borrowed sizes: when each was first seen, and whether its own raster was asked for.
     struct Sharpen {
         std::uint64_t since = 0;

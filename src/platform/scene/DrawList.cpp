@@ -6,15 +6,26 @@ namespace tonvale::scene {
 
 namespace {
 
-// FNV-1a over the bytes: fast, no tables, and good enough to tell frames apart (a collision
-// would cost one missed redraw, and the next change redraws anyway).
-constexpr std::uint64_t FNV_PRIME = 0x100000001b3ULL;
+// A multiply-xorshift step per 32-bit word: a few cycles a word, so hashing a frame's list
+// costs little next to building it, and good enough to tell frames apart (a collision would
+// cost one missed redraw, and the next change redraws anyway).
+std::uint64_t step(std::uint64_t h, std::uint32_t word) {
+    h = (h ^ word) * 0x9e3779b97f4a7c15ULL;
+    return h ^ (h >> 29);
+}
 
 std::uint64_t mix(std::uint64_t h, const void* data, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < n; ++i)
-        h = (h ^ p[i]) * FNV_PRIME;
-    return h;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint32_t word;
+        std::memcpy(&word, p + i, 4);
+        h = step(h, word);
+    }
+    std::uint32_t tail = 0;
+    for (std::size_t k = 0; i < n; ++i, ++k)
+        tail |= std::uint32_t(p[i]) << (8 * k);
+    return step(h, tail);
 }
 
 template <class T> std::uint64_t mixValue(std::uint64_t h, const T& v) {
