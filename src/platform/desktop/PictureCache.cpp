@@ -86,8 +86,18 @@ PictureCache::PictureCache(std::string folder, int threads) : folder_(std::move(
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     if (!folder_.empty() && !files::createFolders(folder_))
         folder_.clear(); // an unwritable cache folder only costs the second launch its speed
-    for (int i = 0; i < std::max(1, threads); ++i)
-        workers_.emplace_back([this] { work(); });
+    // SDL's own threads: the decoders keep their error texts in SDL's per-thread storage,
+    // which SDL frees only when a thread it started ends.
+    for (int i = 0; i < std::max(1, threads); ++i) {
+        SDL_Thread* t = SDL_CreateThread(
+            [](void* self) {
+                static_cast<PictureCache*>(self)->work();
+                return 0;
+            },
+            "pictures", this);
+        if (t)
+            workers_.push_back(t); // none at all: request() rasterises on the spot
+    }
 }
 
 PictureCache::~PictureCache() {
@@ -97,8 +107,8 @@ PictureCache::~PictureCache() {
         queue_.clear();
     }
     wake_.notify_all();
-    for (auto& t : workers_)
-        t.join();
+    for (SDL_Thread* t : workers_)
+        SDL_WaitThread(t, nullptr);
 }
 
 void PictureCache::request(const std::string& path, int width, int height) {
@@ -107,9 +117,15 @@ void PictureCache::request(const std::string& path, int width, int height) {
         std::lock_guard lock(mutex_);
         if (!asked_.emplace(key, true).second)
             return;
-        queue_.push_back(std::move(key));
+        if (!workers_.empty()) {
+            queue_.push_back(std::move(key));
+            wake_.notify_one();
+            return;
+        }
     }
-    wake_.notify_one();
+    Raster r = produce(key);
+    std::lock_guard lock(mutex_);
+    ready_.push_back(std::move(r));
 }
 
 bool PictureCache::busy() const {
@@ -239,7 +255,8 @@ bool PictureCache::readCached(const std::string& file, std::uint64_t contents, R
     r.naturalHeight = int(h.naturalHeight);
     r.opaque = h.opaque != 0;
     r.pixels.resize(pixelBytes / 4);
-    std::memcpy(r.pixels.data(), pixels, pixelBytes);
+    if (pixelBytes > 0)
+        std::memcpy(r.pixels.data(), pixels, pixelBytes);
     return true;
 }
 
@@ -258,7 +275,8 @@ void PictureCache::writeCached(const std::string& file, std::uint64_t contents,
              contents,
              fnv1a(r.pixels.data(), pixelBytes)};
     std::memcpy(out.data(), &h, sizeof h);
-    std::memcpy(out.data() + sizeof h, r.pixels.data(), pixelBytes);
+    if (pixelBytes > 0) // a natural-size entry has no pixels (and no buffer to copy from)
+        std::memcpy(out.data() + sizeof h, r.pixels.data(), pixelBytes);
     // A failed write leaves no file (or the old one) and only costs a later launch its speed.
     files::writeFileAtomic(file, out);
 }

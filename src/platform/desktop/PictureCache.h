@@ -21,6 +21,8 @@
 #include <string>
 #include <thread>
 #include <tuple>
+
+struct SDL_Thread;
 #include <vector>
 
 namespace tonvale::desktop {
@@ -88,7 +90,7 @@ class PictureCache {
     int working_ = 0;
     bool stopping_ = false;
     Stats stats_;
-    std::vector<std::thread> workers_;
+    std::vector<SDL_Thread*> workers_;
 };
 
 } // namespace tonvale::desktop
