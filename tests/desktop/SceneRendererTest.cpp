@@ -252,8 +252,15 @@ TEST_F(SceneRendererTest, ClipsNestAndAnEmptyClipHidesEverything) {
     EXPECT_TRUE(near(at(40, 50), {0, 0, 0})) << "inner clip";
 }
 
-// Each frame drawn over the last one's pixels must equal the same frame drawn from scratch.
-TEST_F(SceneRendererTest, OnlyTheChangedPartsAreDrawnAndTheResultMatchesAFullDraw) {
+// Each frame drawn over the last one's pixels must equal the same frame drawn from scratch,
+// wherever those pixels are kept.
+class DamageTest : public SceneRendererTest,
+                   public ::testing::WithParamInterface<desktop::SceneRenderer::Keeping> {};
+
+TEST_P(DamageTest, OnlyTheChangedPartsAreDrawnAndTheResultMatchesAFullDraw) {
+    const auto keeping = GetParam();
+    renderer->setKeeping(keeping);
+    const bool incremental = keeping != desktop::SceneRenderer::Keeping::Nothing;
     auto clip = [](Vec2 centre, Vec2 size) {
         DrawItem item;
         item.kind = DrawItem::Kind::PushClip;
@@ -298,13 +305,15 @@ TEST_F(SceneRendererTest, OnlyTheChangedPartsAreDrawnAndTheResultMatchesAFullDra
               return l;
           }()},
          false},
-        {"clipped", {turned, clip({0, 0}, {20, 20}), c, pop, label}, false},
-        {"the clip shrinks", {turned, clip({0, 0}, {8, 8}), c, pop, label}, false},
+        {"clipped", {turned, clip({0, 0}, {20, 20}), c, b, pop, label}, false},
+        // The second item inside is the same as before: only the clip's change shows
+        // where it no longer reaches.
+        {"the clip shrinks", {turned, clip({0, 0}, {8, 8}), c, b, pop, label}, false},
     };
     for (const Frame& f : frames) {
         ASSERT_TRUE(draw(f.list)) << f.what << ": " << renderer->error();
         const long damaged = renderer->stats().damaged;
-        if (f.whole) {
+        if (f.whole || !incremental) {
             EXPECT_EQ(damaged, 200 * 100) << f.what;
         } else if (std::string(f.what) == "unchanged") {
             EXPECT_EQ(damaged, 0) << f.what;
@@ -341,6 +350,11 @@ TEST_F(SceneRendererTest, OnlyTheChangedPartsAreDrawnAndTheResultMatchesAFullDra
     ASSERT_TRUE(draw(frames.back().list));
     EXPECT_EQ(renderer->stats().damaged, 200 * 100);
 }
+
+INSTANTIATE_TEST_SUITE_P(Keeping, DamageTest,
+                         ::testing::Values(desktop::SceneRenderer::Keeping::Output,
+                                           desktop::SceneRenderer::Keeping::Texture,
+                                           desktop::SceneRenderer::Keeping::Nothing));
 
 TEST_F(SceneRendererTest, TextIsDrawnInItsColourAndAligned) {
     const std::string text = "MMMM";

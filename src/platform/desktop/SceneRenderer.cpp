@@ -73,10 +73,11 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, ImageResolver& images, std:
     // The software renderer draws into a surface that nothing else touches between frames,
     // so last frame's pixels are still there to draw over.
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer_, &info) == 0)
-        persistentOutput_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    if (!persistentOutput_ && !SDL_GetRenderTarget(renderer_))
-        persistentOutput_ = keepsPixelsAcrossPresents();
+    const bool software =
+        SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    keeping_ = software || (!SDL_GetRenderTarget(renderer_) && keepsPixelsAcrossPresents())
+                   ? Keeping::Output
+                   : Keeping::Texture;
 }
 
 // Many GL drivers without a GPU (Mesa's software rasterisers among them) copy the back buffer
@@ -122,6 +123,14 @@ void SceneRenderer::clearCache() {
     textTextures_.clear();
     sharpen_.clear();
     lastFootprints_.clear();
+    full_ = true;
+}
+
+void SceneRenderer::setKeeping(Keeping keeping) {
+    keeping_ = keeping;
+    if (frameTexture_)
+        SDL_DestroyTexture(frameTexture_);
+    frameTexture_ = nullptr;
     full_ = true;
 }
 
@@ -385,7 +394,8 @@ bool SceneRenderer::useFrameTexture() {
 
 void SceneRenderer::findDamage() {
     damage_.clear();
-    const bool kept = persistentOutput_ || useFrameTexture();
+    const bool kept =
+        keeping_ == Keeping::Output || (keeping_ == Keeping::Texture && useFrameTexture());
     if (full_ || !kept) {
         damage_.push_back(Box{0, 0, outputWidth_, outputHeight_});
         return;
@@ -461,7 +471,7 @@ void SceneRenderer::addDamage(Box b) {
 
 void SceneRenderer::drawDamage(const scene::DrawList& list, const Affine2& toPixels,
                                const Color& background) {
-    const bool viaTexture = !persistentOutput_ && frameTexture_;
+    const bool viaTexture = keeping_ == Keeping::Texture && frameTexture_;
     if (viaTexture && !damage_.empty()) {
         SDL_SetRenderTarget(renderer_, frameTexture_);
         SDL_RenderSetViewport(renderer_, nullptr);

@@ -82,6 +82,12 @@ class SceneRenderer {
     void invalidate() { full_ = true; }
     // Screenshots: render() waits for every picture it shows instead of leaving it out.
     void setWaitForPictures(bool wait) { wait_ = wait; }
+    // Where last frame's pixels are kept to draw over: in the output itself, in a frame
+    // texture copied to the output, or nowhere (every frame is drawn whole). Chosen at
+    // construction; tests and measurements may force one.
+    enum class Keeping { Output, Texture, Nothing };
+    Keeping keeping() const { return keeping_; }
+    void setKeeping(Keeping keeping);
     // The milliseconds clock behind SHARPEN_DELAY_MS (tests step their own).
     void setClock(std::uint64_t (*milliseconds)()) { now_ = milliseconds; }
 
@@ -194,7 +200,7 @@ class SceneRenderer {
     std::vector<Box> clipStack_;
     Box damageClip_; // the damage rectangle being drawn
     SDL_Texture* frameTexture_ = nullptr;
-    bool persistentOutput_ = false; // the output keeps its pixels between frames
+    Keeping keeping_ = Keeping::Texture;
     bool full_ = true;
     bool wait_ = false;
     scene::Affine2 lastToPixels_;
