@@ -10,7 +10,8 @@ not part of the span.
   glissando   two fingers sliding across the natural bars in opposite directions, N frames
   launch      process start until the first frame is presented (cold and warm picture cache)
 
-Each configuration (render driver x window size) runs R times, runs of the configurations
+GL runs on Mesa's software rasteriser (LIBGL_ALWAYS_SOFTWARE=1), the machine without a GPU the
+figures are about. Each configuration (render driver x window size) runs R times, runs of the configurations
 alternated; the figure is the median with the spread (min..max). CPU is process CPU time per
 frame; the frame rate is the loop's frames per second of wall time over the span.
 
