@@ -89,6 +89,7 @@ class App::Impl : public ScriptHost {
     void update(float seconds);
     bool draw();
     void present();
+    bool drawn_ = false; // the window's frame was drawn this time round, so it is presented
     bool drawTo(desktop::SceneRenderer& renderer);
 
     CommandLine cl_;
@@ -367,6 +368,10 @@ bool App::Impl::takeInput() {
         // cache must not hand them out again.
         if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET)
             renderer_->clearCache();
+        if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                              event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                                              event.window.event == SDL_WINDOWEVENT_RESTORED))
+            renderer_->invalidate(); // the window's pixels may be gone
     }
     if (quit_)
         return false;
@@ -396,11 +401,14 @@ void App::Impl::update(float seconds) {
         capture_->drain();
 }
 
-// A window draws the scene; a headless run only makes sure every picture on screen could be
-// drawn, so a script meets a missing or broken picture at the frame that shows it.
+// A window draws the scene when something on it changed, and only then presents; a headless
+// run only makes sure every picture on screen could be drawn, so a script meets a missing or
+// broken picture at the frame that shows it.
 bool App::Impl::draw() {
-    if (window_)
-        return drawTo(*renderer_);
+    if (window_) {
+        drawn_ = scene_->needsRedraw() || renderer_->needsRedraw();
+        return !drawn_ || drawTo(*renderer_);
+    }
     scene_->buildDrawList(drawList_);
     return pictureCheck_->check(drawList_, fatal_);
 }
@@ -408,9 +416,11 @@ bool App::Impl::draw() {
 void App::Impl::present() {
     if (!window_)
         return;
-    window_->present();
-    // Pace the loop at 60 frames a second when presenting did not wait for the display (no
-    // vertical sync, or a virtual display that reports it without keeping it).
+    if (drawn_)
+        window_->present();
+    // The loop keeps its pace for routines and audio whether it drew or not: 60 frames a second
+    // when presenting did not wait for the display (nothing presented, no vertical sync, or a
+    // virtual display that reports it without keeping it).
     const double elapsed = realClock_.now() - realClock_.timeSinceStart();
     if ((!window_->hasVsync() || elapsed < 0.004) && elapsed < 1.0 / 60.0)
         SDL_Delay(Uint32((1.0 / 60.0 - elapsed) * 1000.0));
@@ -441,7 +451,10 @@ void App::Impl::key(const std::string& name) {
 
 bool App::Impl::screenshot(const std::string& path, std::string& error) {
     if (window_) {
-        if (!drawTo(*renderer_)) {
+        renderer_->setWaitForPictures(true); // a screenshot shows every picture
+        const bool drawn = drawTo(*renderer_);
+        renderer_->setWaitForPictures(false);
+        if (!drawn) {
             error = fatal_;
             return false;
         }
@@ -458,6 +471,7 @@ bool App::Impl::screenshot(const std::string& path, std::string& error) {
         }
         offscreenRenderer_ =
             std::make_unique<desktop::SceneRenderer>(offscreen_->renderer(), *images_, fontPath());
+        offscreenRenderer_->setWaitForPictures(true);
     }
     if (!drawTo(*offscreenRenderer_)) {
         error = fatal_;

@@ -76,6 +76,10 @@ case "$action" in
     for b in build/bench/*/bench_*; do
       [ -x "$b" ] && "$b" "$@"
     done
+    # The app itself in a window: CPU per frame idle and during a glissando, and launch time,
+    # on both render drivers (starts its own Xvfb when there is no display).
+    /usr/bin/python3 bench/desktop/app_frames.py
+    /usr/bin/python3 bench/desktop/app_frames.py --cpus 0,1 --only idle,glissando
     ;;
   *)
     echo "usage: bash scripts/dev.sh run|test|test-asan|test-tsan|fuzz|bench" >&2

@@ -1,5 +1,8 @@
-// Cost of turning a frame's draw list into pixels with SDL's software renderer (the renderer
-// of headless screenshots and of displays without GPU drivers; a GPU renderer is faster).
+// Cost of turning a whole frame's draw list into pixels with SDL's software renderer (the
+// renderer of headless screenshots and of displays without GPU drivers; a GPU renderer is
+// faster). Every frame is drawn whole (the app draws only what changed, which
+// bench/desktop/app_frames.py measures in the real app), and pictures are rasterised before
+// the timing starts.
 //
 //   DemoScene      the demonstration scene: 12 pictures and 4 labels at 1280 x 720
 //   Pictures/N     N tinted SVG pictures from the bar art, most of them turned (textures cached)
@@ -33,7 +36,10 @@ struct Target {
         surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
         sdl = SDL_CreateSoftwareRenderer(surface);
         images = std::make_unique<desktop::ImageResolver>(assetsFolder());
-        renderer = std::make_unique<desktop::SceneRenderer>(sdl, *images, TONVALE_DEFAULT_FONT);
+        renderer =
+            std::make_unique<desktop::SceneRenderer>(sdl, *images, TONVALE_DEFAULT_FONT, &pictures);
+        renderer->setKeeping(desktop::SceneRenderer::Keeping::Nothing);
+        renderer->setWaitForPictures(true);
         camera.setOrthographicSize(360.0f);
         camera.setAspect(16.0f / 9.0f);
     }
@@ -50,6 +56,7 @@ struct Target {
     SDL_Surface* surface = nullptr;
     SDL_Renderer* sdl = nullptr;
     std::unique_ptr<desktop::ImageResolver> images;
+    desktop::PictureCache pictures{"", 1}; // nothing on disk
     std::unique_ptr<desktop::SceneRenderer> renderer;
     scene::Camera camera;
 };

@@ -121,6 +121,16 @@ void BM_DrawList(benchmark::State& state) {
     state.counters["items"] = double(w.drawList.size());
 }
 
+// The question the window's loop asks every frame, on a frame where nothing changed: one walk
+// of the tree and a hash of what it would draw.
+void BM_NeedsRedraw(benchmark::State& state) {
+    World w;
+    w.scene.buildDrawList(w.drawList);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w.scene.needsRedraw());
+    state.counters["items"] = double(w.drawList.size());
+}
+
 // One whole frame as the app runs it: two fingers sliding across the bars (each move is a hit
 // test plus enter/exit), the update, and the draw list.
 void BM_Frame(benchmark::State& state) {
@@ -144,6 +154,7 @@ void BM_Frame(benchmark::State& state) {
 BENCHMARK(BM_Update)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NeedsRedraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

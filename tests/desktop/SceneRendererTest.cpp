@@ -54,7 +54,8 @@ class SceneRendererTest : public ::testing::Test {
         sdl = SDL_CreateSoftwareRenderer(surface);
         ASSERT_NE(sdl, nullptr) << SDL_GetError();
         images = std::make_unique<desktop::ImageResolver>(dir.path());
-        renderer = std::make_unique<desktop::SceneRenderer>(sdl, *images, TONVALE_DEFAULT_FONT);
+        pictures = std::make_unique<desktop::PictureCache>(dir / "cache", 2);
+        renderer = make();
         camera.setOrthographicSize(50.0f);
         camera.setAspect(2.0f);
     }
@@ -64,6 +65,13 @@ class SceneRendererTest : public ::testing::Test {
             SDL_DestroyRenderer(sdl);
         if (surface)
             SDL_FreeSurface(surface);
+    }
+
+    // A renderer that waits for its pictures, as screenshots do.
+    std::unique_ptr<desktop::SceneRenderer> make(const std::string& font = TONVALE_DEFAULT_FONT) {
+        auto r = std::make_unique<desktop::SceneRenderer>(sdl, *images, font, pictures.get());
+        r->setWaitForPictures(true);
+        return r;
     }
 
     void svg(const std::string& name, int w, int h, const std::string& body) {
@@ -103,6 +111,7 @@ class SceneRendererTest : public ::testing::Test {
     SDL_Surface* surface = nullptr;
     SDL_Renderer* sdl = nullptr;
     std::unique_ptr<desktop::ImageResolver> images;
+    std::unique_ptr<desktop::PictureCache> pictures;
     std::unique_ptr<desktop::SceneRenderer> renderer;
     scene::Camera camera;
     const std::string halves = "art/halves", edge = "art/edge", white = "art/white",
@@ -139,25 +148,64 @@ TEST_F(SceneRendererTest, VectorPicturesAreRasterisedAtTheirOnScreenSize) {
     // The edge sits at x = 100; two pixels either side it is fully white or fully black.
     EXPECT_TRUE(near(at(97, 50), {255, 255, 255}));
     EXPECT_TRUE(near(at(103, 50), {0, 0, 0}));
-
-    // Growing a picture a pixel per frame reuses a few raster sizes instead of one per frame.
-    int made = 0;
-    for (int w = 100; w < 132; ++w) {
-        ASSERT_TRUE(draw({quad(&edge, {0, 0}, {float(w), 60})}));
-        made += renderer->stats().rasterised;
-    }
-    EXPECT_LE(made, 5);
-    EXPECT_GE(made, 2);
 }
 
-TEST_F(SceneRendererTest, RasterSizesRoundUpInSmallSteps) {
+namespace {
+std::uint64_t fakeMs = 0;
+std::uint64_t fakeClock() {
+    return fakeMs;
+}
+} // namespace
+
+TEST_F(SceneRendererTest, PassingSizesBorrowARasterAndSizesThatHoldStillGetTheirOwn) {
+    renderer->setWaitForPictures(false);
+    renderer->setClock(fakeClock);
+    fakeMs = 1000;
+    // The first sight of a picture waits for its raster: nothing is drawn until it arrives.
+    ASSERT_TRUE(draw({quad(&edge, {0, 0}, {100, 60})}));
+    EXPECT_EQ(renderer->stats().pending, 1);
+    EXPECT_TRUE(near(at(97, 50), {0, 0, 0}));
+    pictures->waitIdle();
+    EXPECT_TRUE(renderer->needsRedraw()) << "the raster arrived";
+    ASSERT_TRUE(draw({quad(&edge, {0, 0}, {100, 60})}));
+    EXPECT_EQ(renderer->stats().rasterised, 1);
+    EXPECT_TRUE(near(at(97, 50), {255, 255, 255}));
+    EXPECT_FALSE(renderer->needsRedraw());
+
+    // Growing a pixel per frame (an animation) draws the raster it has, scaled, and makes none.
+    int made = 0;
+    for (int w = 101; w <= 130; ++w) {
+        fakeMs += 16;
+        ASSERT_TRUE(draw({quad(&edge, {0, 0}, {float(w), 60})}));
+        made += renderer->stats().rasterised;
+        EXPECT_EQ(renderer->stats().pending, 0);
+    }
+    pictures->waitIdle();
+    EXPECT_EQ(made, 0);
+    EXPECT_FALSE(pictures->hasReady());
+    EXPECT_TRUE(near(at(100 - 60, 50), {255, 255, 255}));
+    EXPECT_TRUE(near(at(100 + 60, 50), {0, 0, 0}));
+
+    // Held at 130 pixels, it gets a raster of that size once the delay is over.
+    fakeMs += desktop::SceneRenderer::SHARPEN_DELAY_MS - 1;
+    EXPECT_FALSE(renderer->needsRedraw());
+    fakeMs += 1;
+    EXPECT_TRUE(renderer->needsRedraw());
+    ASSERT_TRUE(draw({quad(&edge, {0, 0}, {130, 60})}));
+    pictures->waitIdle();
+    ASSERT_TRUE(draw({quad(&edge, {0, 0}, {130, 60})}));
+    EXPECT_EQ(renderer->stats().rasterised, 1);
+    EXPECT_FALSE(renderer->needsRedraw());
+}
+
+TEST_F(SceneRendererTest, RasterSizesAreTheWholePixelsCovered) {
     struct Case {
         float px;
         int size;
     };
     const Case cases[] = {{0.0f, 1},     {-5.0f, 1},    {0.5f, 1},       {1.0f, 1},
-                          {7.2f, 8},     {15.0f, 15},   {16.0f, 16},     {17.0f, 18},
-                          {100.0f, 104}, {200.0f, 208}, {5000.0f, 4096}, {NAN, 1}};
+                          {7.2f, 8},     {15.0f, 15},   {16.004f, 16},   {17.0f, 17},
+                          {100.0f, 100}, {100.3f, 101}, {5000.0f, 4096}, {NAN, 1}};
     for (const auto& c : cases)
         EXPECT_EQ(desktop::SceneRenderer::rasterSize(c.px), c.size) << c.px;
 }
@@ -204,6 +252,110 @@ TEST_F(SceneRendererTest, ClipsNestAndAnEmptyClipHidesEverything) {
     EXPECT_TRUE(near(at(40, 50), {0, 0, 0})) << "inner clip";
 }
 
+// Each frame drawn over the last one's pixels must equal the same frame drawn from scratch,
+// wherever those pixels are kept.
+class DamageTest : public SceneRendererTest,
+                   public ::testing::WithParamInterface<desktop::SceneRenderer::Keeping> {};
+
+TEST_P(DamageTest, OnlyTheChangedPartsAreDrawnAndTheResultMatchesAFullDraw) {
+    const auto keeping = GetParam();
+    renderer->setKeeping(keeping);
+    const bool incremental = keeping != desktop::SceneRenderer::Keeping::Nothing;
+    auto clip = [](Vec2 centre, Vec2 size) {
+        DrawItem item;
+        item.kind = DrawItem::Kind::PushClip;
+        item.transform = Affine2::translation(centre);
+        item.rect = {-size.x / 2, -size.y / 2, size.x, size.y};
+        return item;
+    };
+    DrawItem pop;
+    pop.kind = DrawItem::Kind::PopClip;
+    const std::string text = "Ab";
+    DrawItem label;
+    label.kind = DrawItem::Kind::Text;
+    label.transform = Affine2::translation({60, 20});
+    label.rect = {-30, -10, 60, 20};
+    label.text = &text;
+    label.fontSize = 14;
+    label.alignment = int(scene::TextAlignment::MiddleCenter);
+    const Color red(1, 0, 0, 1), green(0, 1, 0, 0.5f);
+    const DrawItem a = quad(&halves, {-70, 0}, {20, 20}), b = quad(&white, {0, 0}, {30, 30}, red),
+                   c = quad(&white, {10, 5}, {30, 30}, green);
+
+    struct Frame {
+        const char* what;
+        scene::DrawList list;
+        bool whole; // the whole screen must be drawn again
+    };
+    DrawItem moved = b;
+    moved.transform = Affine2::translation({20, -10});
+    DrawItem turned = a;
+    turned.transform = Affine2::trs({-70, 0}, 30, {1, 1});
+    const std::vector<Frame> frames = {
+        {"first", {a, b, c, label}, true},
+        {"unchanged", {a, b, c, label}, false},
+        {"moved", {a, moved, c, label}, false},
+        {"order of overlapping items", {a, c, moved, label}, false},
+        {"removed", {a, c, label}, false},
+        {"turned, and a text changed its colour",
+         {turned, c,
+          [&] {
+              DrawItem l = label;
+              l.color = Color(0, 0, 1, 1);
+              return l;
+          }()},
+         false},
+        {"clipped", {turned, clip({0, 0}, {20, 20}), c, b, pop, label}, false},
+        // The second item inside is the same as before: only the clip's change shows
+        // where it no longer reaches.
+        {"the clip shrinks", {turned, clip({0, 0}, {8, 8}), c, b, pop, label}, false},
+    };
+    for (const Frame& f : frames) {
+        ASSERT_TRUE(draw(f.list)) << f.what << ": " << renderer->error();
+        const long damaged = renderer->stats().damaged;
+        if (f.whole || !incremental) {
+            EXPECT_EQ(damaged, 200 * 100) << f.what;
+        } else if (std::string(f.what) == "unchanged") {
+            EXPECT_EQ(damaged, 0) << f.what;
+        } else {
+            EXPECT_GT(damaged, 0) << f.what;
+            EXPECT_LT(damaged, 200 * 100 / 2) << f.what;
+        }
+
+        SDL_Surface* fresh =
+            SDL_CreateRGBSurfaceWithFormat(0, 200, 100, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* freshSdl = SDL_CreateSoftwareRenderer(fresh);
+        desktop::PictureCache freshPictures(dir / "cache", 1);
+        {
+            desktop::SceneRenderer full(freshSdl, *images, TONVALE_DEFAULT_FONT, &freshPictures);
+            full.setWaitForPictures(true);
+            ASSERT_TRUE(full.render(f.list, camera, Color(0, 0, 0, 1)));
+            SDL_RenderFlush(freshSdl);
+        }
+        int differing = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x) {
+                auto* row = static_cast<const std::uint8_t*>(fresh->pixels) + y * fresh->pitch;
+                const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
+                const Rgb want{int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)};
+                differing += !near(at(x, y), want, 2);
+            }
+        EXPECT_EQ(differing, 0) << f.what;
+        SDL_DestroyRenderer(freshSdl);
+        SDL_FreeSurface(fresh);
+    }
+
+    // A new camera redraws everything.
+    camera.setOrthographicSize(40.0f);
+    ASSERT_TRUE(draw(frames.back().list));
+    EXPECT_EQ(renderer->stats().damaged, 200 * 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keeping, DamageTest,
+                         ::testing::Values(desktop::SceneRenderer::Keeping::Output,
+                                           desktop::SceneRenderer::Keeping::Texture,
+                                           desktop::SceneRenderer::Keeping::Nothing));
+
 TEST_F(SceneRendererTest, TextIsDrawnInItsColourAndAligned) {
     const std::string text = "MMMM";
     auto label = [&](scene::TextAlignment alignment) {
@@ -248,14 +400,14 @@ TEST_F(SceneRendererTest, MissingOrBrokenFilesAreNamed) {
     EXPECT_NE(renderer->error().find(dir / "art/nothing.svg"), std::string::npos)
         << renderer->error();
 
-    desktop::SceneRenderer second(sdl, *images, TONVALE_DEFAULT_FONT);
-    EXPECT_FALSE(second.render({quad(&broken, {0, 0}, {10, 10})}, camera));
-    EXPECT_NE(second.error().find(dir / "art/broken.svg"), std::string::npos) << second.error();
+    auto second = make();
+    EXPECT_FALSE(second->render({quad(&broken, {0, 0}, {10, 10})}, camera));
+    EXPECT_NE(second->error().find(dir / "art/broken.svg"), std::string::npos) << second->error();
 
-    desktop::SceneRenderer third(sdl, *images, TONVALE_DEFAULT_FONT);
-    EXPECT_FALSE(third.render({quad(&escape, {0, 0}, {10, 10})}, camera));
-    EXPECT_NE(third.error().find("not a path inside the assets folder"), std::string::npos)
-        << third.error();
+    auto third = make();
+    EXPECT_FALSE(third->render({quad(&escape, {0, 0}, {10, 10})}, camera));
+    EXPECT_NE(third->error().find("not a path inside the assets folder"), std::string::npos)
+        << third->error();
 
     const std::string text = "hello";
     DrawItem label;
@@ -263,11 +415,11 @@ TEST_F(SceneRendererTest, MissingOrBrokenFilesAreNamed) {
     label.rect = {-50, -20, 100, 40};
     label.text = &text;
     label.fontSize = 12;
-    desktop::SceneRenderer noFont(sdl, *images, dir / "missing.ttf");
-    EXPECT_FALSE(noFont.render({label}, camera));
-    EXPECT_NE(noFont.error().find("cannot open font file '" + (dir / "missing.ttf") + "'"),
+    auto noFont = make(dir / "missing.ttf");
+    EXPECT_FALSE(noFont->render({label}, camera));
+    EXPECT_NE(noFont->error().find("cannot open font file '" + (dir / "missing.ttf") + "'"),
               std::string::npos)
-        << noFont.error();
+        << noFont->error();
 }
 
 TEST(ImageResolver, FindsFilesByKeyInsideTheAssetsFolder) {

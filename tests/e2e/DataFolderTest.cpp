@@ -32,13 +32,13 @@ TEST_F(DataFolderRun, AFileWhereTheFolderShouldBeLeavesTheInstrumentPlayingWithS
     EXPECT_NE(r.out.find(blocked), std::string::npos) << "the message names the folder: " << r.out;
     EXPECT_NE(r.out.find("not saved"), std::string::npos) << r.out;
     // Nothing was written where the folder should have been, nor beside it (the run's own
-    // output files aside).
+    // output files and its picture cache aside).
     EXPECT_TRUE(std::filesystem::is_regular_file(blocked));
     EXPECT_EQ(std::filesystem::file_size(blocked), 12u);
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "data-is-a-file" || name == "script.txt" || name == "shot.png" ||
-                    name == "stdout.txt" || name == "stderr.txt")
+                    name == "stdout.txt" || name == "stderr.txt" || name == "cache")
             << name;
     }
 }

@@ -35,6 +35,8 @@ RunResult runProgram(const std::string& binary, const std::vector<std::string>& 
         if (eq != std::string::npos)
             merged[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
+    // Rasterised pictures go to the run's own folder, never the user's cache.
+    merged["TONVALE_CACHE_DIR"] = workFolder + "/cache";
     for (const auto& [k, v] : env) {
         if (v.empty())
             merged.erase(k);

@@ -95,6 +95,7 @@ TEST_F(SceneTest, AnIdleFrameAllocatesNothing) {
     DrawList drawList;
     for (int i = 0; i < 3; ++i) {
         frame();
+        (void)scene.needsRedraw();
         scene.buildDrawList(drawList);
     }
 
@@ -102,6 +103,7 @@ TEST_F(SceneTest, AnIdleFrameAllocatesNothing) {
     counting = true;
     for (int i = 0; i < 10; ++i) {
         frame();
+        (void)scene.needsRedraw(); // asked every frame by the window's loop
         scene.buildDrawList(drawList);
         (void)scene.hitTest({10, 0});
     }

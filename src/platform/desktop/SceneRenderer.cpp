@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tonvale::desktop {
 
@@ -22,6 +23,12 @@ using scene::Vec2;
 constexpr std::uint64_t STALE_FRAMES = 300;   // a texture unused this long may be freed
 constexpr std::size_t CACHE_SOFT_LIMIT = 256; // eviction starts above this many textures
 constexpr int MAX_FONT_PIXELS = 512;
+// Damage rectangles closer than this merge; more than MAX_DAMAGE merge anyway. Each rectangle
+// walks the draw list once, so a few large ones beat many small ones.
+constexpr long MERGE_SLACK = 64 * 64;
+constexpr std::size_t MAX_DAMAGE = 12;
+// Linear filtering and edge antialiasing reach a pixel past an item's box.
+constexpr int BOX_MARGIN = 1;
 
 SDL_Color toSdl(const Color& c) {
     auto channel = [](float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
@@ -33,6 +40,14 @@ SDL_Color toSdl(const Color& c) {
 Vec2 pixelScale(const Affine2& t) {
     Vec2 s = t.axisScale();
     return {std::fabs(s.x), std::fabs(s.y)};
+}
+
+bool sameTransform(const Affine2& x, const Affine2& y) {
+    return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty;
+}
+
+std::uint64_t nowMs() {
+    return SDL_GetTicks64();
 }
 
 bool isVectorFile(const std::string& path) {
@@ -47,11 +62,41 @@ bool isVectorFile(const std::string& path) {
 
 } // namespace
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer, ImageResolver& images, std::string fontPath)
-    : renderer_(renderer), images_(images), fontPath_(std::move(fontPath)) {
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, ImageResolver& images, std::string fontPath,
+                             PictureCache* pictures)
+    : renderer_(renderer), images_(images), fontPath_(std::move(fontPath)),
+      ownPictures_(pictures ? nullptr : std::make_unique<PictureCache>()),
+      pictures_(pictures ? *pictures : *ownPictures_), now_(nowMs) {
     if (!TTF_WasInit())
         TTF_Init();
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    // The software renderer draws into a surface that nothing else touches between frames,
+    // so last frame's pixels are still there to draw over.
+    SDL_RendererInfo info{};
+    const bool software =
+        SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    keeping_ = software || (!SDL_GetRenderTarget(renderer_) && keepsPixelsAcrossPresents())
+                   ? Keeping::Output
+                   : Keeping::Texture;
+}
+
+// Many GL drivers without a GPU (Mesa's software rasterisers among them) copy the back buffer
+// to the window on present and leave it as it was; there last frame's pixels can be drawn over
+// directly, which saves copying a whole frame texture each time (at 1080p on llvmpipe that
+// copy alone costs about 15 ms of CPU). Three presents of three shades of near-black, each read
+// back after its present, tell such a driver from one that swaps between two or three buffers.
+bool SceneRenderer::keepsPixelsAcrossPresents() {
+    for (Uint8 shade = 1; shade <= 3; ++shade) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, shade, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderPresent(renderer_);
+        Uint32 pixel = 0;
+        const SDL_Rect one{0, 0, 1, 1};
+        if (SDL_RenderReadPixels(renderer_, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0 ||
+            (pixel & 0xffffff) != shade)
+            return false;
+    }
+    return true;
 }
 
 SceneRenderer::~SceneRenderer() {
@@ -61,28 +106,40 @@ SceneRenderer::~SceneRenderer() {
 }
 
 void SceneRenderer::clearCache() {
-    for (auto& [key, p] : pictures_)
+    for (auto& [key, p] : pictureInfo_)
         if (p.bitmap)
             SDL_DestroyTexture(p.bitmap);
-    for (auto& [key, t] : vectorTextures_)
-        SDL_DestroyTexture(t.texture);
+    for (auto& [path, sizes] : vectorTextures_)
+        for (auto& s : sizes)
+            SDL_DestroyTexture(s.t.texture);
     for (auto& [key, t] : textTextures_)
         SDL_DestroyTexture(t.texture);
-    pictures_.clear();
+    if (frameTexture_)
+        SDL_DestroyTexture(frameTexture_);
+    frameTexture_ = nullptr;
+    opaque_.clear();
+    pictureInfo_.clear();
     vectorTextures_.clear();
     textTextures_.clear();
+    sharpen_.clear();
+    lastFootprints_.clear();
+    full_ = true;
+}
+
+void SceneRenderer::setKeeping(Keeping keeping) {
+    keeping_ = keeping;
+    if (frameTexture_)
+        SDL_DestroyTexture(frameTexture_);
+    frameTexture_ = nullptr;
+    full_ = true;
 }
 
 int SceneRenderer::rasterSize(float px) {
     if (!(px > 1.0f))
         return 1;
-    int size = int(std::ceil(px - 0.01f));
-    if (size >= 4096)
+    if (px >= 4096.0f)
         return 4096;
-    int step = 1;
-    while (step * 16 <= size)
-        step *= 2; // step ~ size/8..size/16
-    return std::min(4096, (size + step - 1) / step * step);
+    return std::clamp(int(std::ceil(px - 0.01f)), 1, 4096);
 }
 
 bool SceneRenderer::fail(std::string message) {
@@ -91,54 +148,381 @@ bool SceneRenderer::fail(std::string message) {
     return false;
 }
 
+bool SceneRenderer::needsRedraw() const {
+    if (full_ || pictures_.hasReady())
+        return true;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (w != lastWidth_ || h != lastHeight_)
+        return true;
+    const std::uint64_t now = now_();
+    for (const auto& [key, s] : sharpen_)
+        if (!s.asked && now - s.since >= SHARPEN_DELAY_MS)
+            return true;
+    return false;
+}
+
 bool SceneRenderer::render(const scene::DrawList& list, const scene::Camera& camera,
                            Color background) {
     ++frame_;
     stats_ = Stats{};
-    SDL_GetRendererOutputSize(renderer_, &outputWidth_, &outputHeight_);
+    collectArrivals();
     // The whole output, every frame: after a resize (fullscreen on a display without a window
     // manager) SDL's GL back end can keep the old viewport.
+    SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderSetViewport(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    clipStack_.clear();
-    SDL_Color bg = toSdl(background);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, bg.a);
-    SDL_RenderClear(renderer_);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_GetRendererOutputSize(renderer_, &outputWidth_, &outputHeight_);
+    if (outputWidth_ != lastWidth_ || outputHeight_ != lastHeight_) {
+        lastWidth_ = outputWidth_;
+        lastHeight_ = outputHeight_;
+        if (frameTexture_)
+            SDL_DestroyTexture(frameTexture_);
+        frameTexture_ = nullptr;
+        full_ = true;
+    }
     if (outputWidth_ <= 0 || outputHeight_ <= 0)
         return error_.empty();
 
     const Affine2 toPixels =
         camera.worldToScreenTransform(Vec2(float(outputWidth_), float(outputHeight_)));
-    bool ok = true;
-    for (const DrawItem& item : list) {
-        switch (item.kind) {
-        case DrawItem::Kind::Quad:
-            ok = drawQuad(item, toPixels) && ok;
+    if (!sameTransform(toPixels, lastToPixels_) || !(background == lastBackground_))
+        full_ = true;
+    lastToPixels_ = toPixels;
+    lastBackground_ = background;
+
+    for (auto& [key, s] : sharpen_)
+        s.seen = false;
+    prepare(list, toPixels);
+    // Waiting: natural sizes come first, then the rasters they lead to.
+    while (wait_ && error_.empty() && (pictures_.busy() || pictures_.hasReady())) {
+        pictures_.waitIdle();
+        collectArrivals();
+        if (!error_.empty())
             break;
-        case DrawItem::Kind::Text:
-            ok = drawText(item, toPixels) && ok;
-            break;
-        case DrawItem::Kind::PushClip:
-            pushClip(item, toPixels);
-            break;
-        case DrawItem::Kind::PopClip:
-            popClip();
-            break;
-        }
+        prepare(list, toPixels);
     }
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    for (auto it = sharpen_.begin(); it != sharpen_.end();)
+        it = it->second.seen ? std::next(it) : sharpen_.erase(it);
+
+    findDamage();
+    drawDamage(list, toPixels, background);
+    std::swap(footprints_, lastFootprints_);
+    full_ = false;
     evictStale();
-    stats_.textures = int(vectorTextures_.size() + textTextures_.size());
-    for (auto& [key, p] : pictures_)
+    stats_.textures = int(textTextures_.size());
+    for (auto& [path, sizes] : vectorTextures_)
+        stats_.textures += int(sizes.size());
+    for (auto& [key, p] : pictureInfo_)
         stats_.textures += p.bitmap ? 1 : 0;
-    return ok && error_.empty();
+    return error_.empty();
 }
 
 // ---------------------------------------------------------------------------------------------
-// Quads and text
+// Preparing: textures, rectangles and boxes of every item
 // ---------------------------------------------------------------------------------------------
+
+void SceneRenderer::prepare(const scene::DrawList& list, const Affine2& toPixels) {
+    stats_.culled = stats_.pending = 0;
+    prepared_.assign(list.size(), Prepared{});
+    footprints_.clear();
+    clipStack_.clear();
+    const Box screen{0, 0, outputWidth_, outputHeight_};
+    auto clipped = [&](Box b) {
+        const Box& c = clipStack_.empty() ? screen : clipStack_.back();
+        return Box{std::max(b.x0, c.x0), std::max(b.y0, c.y0), std::min(b.x1, c.x1),
+                   std::min(b.y1, c.y1)};
+    };
+    auto boxOf = [&](const Affine2& t, const Rect& r, int margin) {
+        const auto [lo, hi] = scene::bounds(t, r);
+        auto clampInt = [](float v) { return int(std::clamp(v, -1.0e6f, 1.0e6f)); };
+        return Box{clampInt(std::floor(lo.x)) - margin, clampInt(std::floor(lo.y)) - margin,
+                   clampInt(std::ceil(hi.x)) + margin, clampInt(std::ceil(hi.y)) + margin};
+    };
+
+    std::uint64_t previous = scene::DRAW_HASH_SEED;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const DrawItem& item = list[i];
+        Footprint f;
+        const std::uint64_t own = scene::drawItemHash(item);
+        switch (item.kind) {
+        case DrawItem::Kind::PushClip: {
+            Box b = clipped(boxOf(toPixels * item.transform, item.rect, 0));
+            if (b.empty())
+                b = Box{}; // clips everything
+            clipStack_.push_back(b);
+            // Its own content only: the item before a clip has no say in what it shows.
+            f = {own, b};
+            break;
+        }
+        case DrawItem::Kind::PopClip:
+            if (!clipStack_.empty())
+                clipStack_.pop_back();
+            f = {own, Box{}};
+            break;
+        case DrawItem::Kind::Quad:
+        case DrawItem::Kind::Text: {
+            const Affine2 t = toPixels * item.transform;
+            Prepared& p = prepared_[i];
+            const State state = item.kind == DrawItem::Kind::Quad ? prepareQuad(item, t, p)
+                                                                  : prepareText(item, t, p);
+            if (state == State::Culled || state == State::Failed) {
+                ++stats_.culled;
+                f = {own, Box{}};
+                break;
+            }
+            const Box b = clipped(boxOf(t, p.draw ? p.rect : item.rect, BOX_MARGIN));
+            if (b.empty()) {
+                p.draw = false;
+                ++stats_.culled;
+            }
+            if (state == State::Pending)
+                ++stats_.pending;
+            // A borrowed or missing picture is drawn again next time in any case.
+            f = {state == State::Ready ? scene::drawItemHash(item, previous) : 0, b};
+            break;
+        }
+        }
+        if (f.key == 0 && item.kind != DrawItem::Kind::Quad && item.kind != DrawItem::Kind::Text)
+            f.key = 1; // 0 is kept for "always redraw"
+        footprints_.push_back(f);
+        previous = own;
+    }
+}
+
+SceneRenderer::State SceneRenderer::prepareQuad(const DrawItem& item, const Affine2& t,
+                                                Prepared& p) {
+    if (item.color.a <= 0.0f || item.rect.width <= 0.0f || item.rect.height <= 0.0f)
+        return State::Culled;
+    Rect r = item.rect;
+    const auto [lo, hi] = scene::bounds(t, r);
+    if (hi.x < 0 || hi.y < 0 || lo.x > outputWidth_ || lo.y > outputHeight_)
+        return State::Culled;
+
+    SDL_Texture* texture = nullptr;
+    State state = State::Ready;
+    if (item.imageKey && !item.imageKey->empty()) {
+        PictureInfo* info = picture(*item.imageKey);
+        if (!info || broken_.count(info->path))
+            return State::Failed;
+        if (item.preserveAspect || !info->vector) {
+            if (!info->sized) {
+                if (!info->asked) {
+                    pictures_.request(info->path, 0, 0);
+                    info->asked = true;
+                }
+                return State::Pending;
+            }
+        }
+        if (item.preserveAspect && info->width > 0 && info->height > 0) {
+            float aspect = float(info->width) / float(info->height);
+            float w = r.width, h = r.height;
+            if (w / h > aspect)
+                w = h * aspect;
+            else
+                h = w / aspect;
+            r = {r.x + (r.width - w) * 0.5f, r.y + (r.height - h) * 0.5f, w, h};
+        }
+        if (info->vector) {
+            const Vec2 axis = pixelScale(t);
+            bool exact = true;
+            texture = vectorTexture(info->path, rasterSize(r.width * axis.x),
+                                    rasterSize(r.height * axis.y), exact);
+            if (!texture)
+                return State::Pending;
+            if (!exact)
+                state = State::Borrowed;
+        } else {
+            texture = info->bitmap;
+            if (!texture)
+                return State::Failed; // the error was reported on arrival
+        }
+    }
+    p.texture = texture;
+    p.rect = r;
+    p.draw = true;
+    return state;
+}
+
+SceneRenderer::State SceneRenderer::prepareText(const DrawItem& item, const Affine2& t,
+                                                Prepared& p) {
+    if (!item.text || item.text->empty() || item.color.a <= 0.0f || item.fontSize <= 0.0f)
+        return State::Culled;
+    const Vec2 axis = pixelScale(t);
+    if (axis.x <= 0.0f || axis.y <= 0.0f)
+        return State::Culled;
+    const int pixelSize = std::clamp(int(std::lround(item.fontSize * axis.y)), 1, MAX_FONT_PIXELS);
+    const int wrap = std::max(0, int(std::floor(item.rect.width * axis.x)));
+    int w = 0, h = 0;
+    SDL_Texture* texture = textTexture(*item.text, pixelSize, wrap, item.alignment, w, h);
+    if (!texture)
+        return error_.empty() ? State::Culled : State::Failed; // blanks only draw nothing
+
+    // The text block in local units, placed by the alignment inside the rectangle.
+    const float tw = float(w) / axis.x, th = float(h) / axis.y;
+    const Rect& r = item.rect;
+    const int column = item.alignment % 3; // left, centre, right
+    const int row = item.alignment / 3;    // upper, middle, lower
+    float x = column == 0   ? r.xMin()
+              : column == 1 ? r.xMin() + (r.width - tw) * 0.5f
+                            : r.xMax() - tw;
+    float y = row == 0 ? r.yMax() - th : row == 1 ? r.yMin() + (r.height - th) * 0.5f : r.yMin();
+    p.texture = texture;
+    p.rect = Rect{x, y, tw, th};
+    p.draw = true;
+    return State::Ready;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damage
+// ---------------------------------------------------------------------------------------------
+
+bool SceneRenderer::useFrameTexture() {
+    if (frameTexture_)
+        return true;
+    if (!SDL_RenderTargetSupported(renderer_))
+        return false;
+    frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                      outputWidth_, outputHeight_);
+    if (!frameTexture_)
+        return false;
+    SDL_SetTextureBlendMode(frameTexture_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(frameTexture_, SDL_ScaleModeNearest);
+    full_ = true; // a new texture holds nothing yet
+    return true;
+}
+
+void SceneRenderer::findDamage() {
+    damage_.clear();
+    const bool kept =
+        keeping_ == Keeping::Output || (keeping_ == Keeping::Texture && useFrameTexture());
+    if (full_ || !kept) {
+        damage_.push_back(Box{0, 0, outputWidth_, outputHeight_});
+        return;
+    }
+    auto sorted = [](const std::vector<Footprint>& f,
+                     std::vector<std::pair<std::uint64_t, int>>& out) {
+        out.clear();
+        for (std::size_t i = 0; i < f.size(); ++i)
+            out.emplace_back(f[i].key, int(i));
+        std::sort(out.begin(), out.end());
+    };
+    sorted(footprints_, sortedNow_);
+    sorted(lastFootprints_, sortedLast_);
+    // Items in both frames (by key, as a multiset) are unchanged; the rest is damage, where
+    // they are now and where they were.
+    std::size_t a = 0, b = 0;
+    while (a < sortedNow_.size() || b < sortedLast_.size()) {
+        const bool haveA = a < sortedNow_.size(), haveB = b < sortedLast_.size();
+        if (haveA && haveB && sortedNow_[a].first == sortedLast_[b].first &&
+            sortedNow_[a].first != 0) {
+            ++a;
+            ++b;
+        } else if (haveA && (!haveB || sortedNow_[a].first <= sortedLast_[b].first)) {
+            addDamage(footprints_[std::size_t(sortedNow_[a++].second)].box);
+        } else {
+            addDamage(lastFootprints_[std::size_t(sortedLast_[b++].second)].box);
+        }
+    }
+}
+
+void SceneRenderer::addDamage(Box b) {
+    b = Box{std::max(b.x0, 0), std::max(b.y0, 0), std::min(b.x1, outputWidth_),
+            std::min(b.y1, outputHeight_)};
+    if (b.empty())
+        return;
+    auto unite = [](const Box& x, const Box& y) {
+        return Box{std::min(x.x0, y.x0), std::min(x.y0, y.y0), std::max(x.x1, y.x1),
+                   std::max(x.y1, y.y1)};
+    };
+    for (std::size_t j = 0; j < damage_.size();) {
+        const Box u = unite(b, damage_[j]);
+        if (u.area() <= b.area() + damage_[j].area() + MERGE_SLACK) {
+            b = u;
+            damage_.erase(damage_.begin() + long(j));
+            j = 0; // the bigger box may now reach others
+        } else {
+            ++j;
+        }
+    }
+    damage_.push_back(b);
+    while (damage_.size() > MAX_DAMAGE) {
+        // Merge the pair that grows least.
+        std::size_t bi = 0, bj = 1;
+        long best = -1;
+        for (std::size_t i = 0; i < damage_.size(); ++i)
+            for (std::size_t j = i + 1; j < damage_.size(); ++j) {
+                const long growth =
+                    unite(damage_[i], damage_[j]).area() - damage_[i].area() - damage_[j].area();
+                if (best < 0 || growth < best) {
+                    best = growth;
+                    bi = i;
+                    bj = j;
+                }
+            }
+        damage_[bi] = unite(damage_[bi], damage_[bj]);
+        damage_.erase(damage_.begin() + long(bj));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing the damage
+// ---------------------------------------------------------------------------------------------
+
+void SceneRenderer::drawDamage(const scene::DrawList& list, const Affine2& toPixels,
+                               const Color& background) {
+    const bool viaTexture = keeping_ == Keeping::Texture && frameTexture_;
+    if (viaTexture && !damage_.empty()) {
+        SDL_SetRenderTarget(renderer_, frameTexture_);
+        SDL_RenderSetViewport(renderer_, nullptr);
+    }
+    const SDL_Color bg = toSdl(background);
+    for (const Box& d : damage_) {
+        stats_.damaged += d.area();
+        damageClip_ = d;
+        clipStack_.clear();
+        applyClip();
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, bg.a);
+        const SDL_Rect fill{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0};
+        SDL_RenderFillRect(renderer_, &fill);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const DrawItem& item = list[i];
+            const Box& box = footprints_[i].box;
+            switch (item.kind) {
+            case DrawItem::Kind::PushClip:
+                pushClip(box);
+                break;
+            case DrawItem::Kind::PopClip:
+                popClip();
+                break;
+            case DrawItem::Kind::Quad:
+            case DrawItem::Kind::Text:
+                if (prepared_[i].draw && box.x0 < d.x1 && d.x0 < box.x1 && box.y0 < d.y1 &&
+                    d.y0 < box.y1)
+                    drawItem(item, prepared_[i], toPixels);
+                break;
+            }
+        }
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (viaTexture) {
+        // The whole frame goes out on every render: the output's back buffer is not kept.
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderSetViewport(renderer_, nullptr);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, frameTexture_, nullptr, nullptr);
+    }
+}
+
+void SceneRenderer::drawItem(const DrawItem& item, const Prepared& p, const Affine2& toPixels) {
+    drawTriangles(p.texture, toPixels * item.transform, p.rect, item.color);
+    if (item.kind == DrawItem::Kind::Quad)
+        ++stats_.quads;
+    else
+        ++stats_.texts;
+}
 
 void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const Rect& r,
                                   const Color& c) {
@@ -147,8 +531,16 @@ void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const 
     // renderer it is many times cheaper than two triangles.
     if (std::fabs(t.b) < 1e-6f && std::fabs(t.c) < 1e-6f) {
         const Vec2 p0 = t.apply({r.xMin(), r.yMin()}), p1 = t.apply({r.xMax(), r.yMax()});
-        const SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
-                            std::fabs(p1.y - p0.y)};
+        SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
+                      std::fabs(p1.y - p0.y)};
+        int tw = 0, th = 0;
+        if (texture && SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) == 0 &&
+            std::fabs(dst.w - float(tw)) < 1.0f && std::fabs(dst.h - float(th)) < 1.0f) {
+            // A raster made for this size lands on whole pixels at its own size: a 1:1 copy,
+            // with no resampling (and no blur) on any renderer.
+            dst = {std::round(dst.x + (dst.w - float(tw)) * 0.5f),
+                   std::round(dst.y + (dst.h - float(th)) * 0.5f), float(tw), float(th)};
+        }
         if (!texture) {
             // An opaque fill needs no blending, which the software renderer does pixel by pixel.
             SDL_SetRenderDrawBlendMode(renderer_,
@@ -160,15 +552,27 @@ void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const 
         }
         SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
         SDL_SetTextureAlphaMod(texture, color.a);
+        // An opaque picture at full alpha covers what is below: no blending, which the
+        // software renderer does pixel by pixel and the GL one with a read of every pixel.
+        SDL_SetTextureBlendMode(texture, color.a == 255 && opaque_.count(texture)
+                                             ? SDL_BLENDMODE_NONE
+                                             : SDL_BLENDMODE_BLEND);
         // Pixel rows grow downwards, so an upright picture has t.d < 0; anything else is mirrored.
         int flip = (t.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (t.d > 0 ? SDL_FLIP_VERTICAL : 0);
-        SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, 0.0, nullptr, SDL_RendererFlip(flip));
+        // The plain copy where nothing is mirrored: the software renderer's copy with flips
+        // works on the whole picture through a scratch surface, whatever the clip leaves of it.
+        if (flip == 0)
+            SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+        else
+            SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, 0.0, nullptr,
+                              SDL_RendererFlip(flip));
         return;
     }
     if (texture) {
         // Vertex colours carry the tint below; the texture's own modulation stays neutral.
         SDL_SetTextureColorMod(texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(texture, 255);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     }
     // Pictures have their top row at the rectangle's upper edge (y up in the scene).
     const Vec2 p[4] = {t.apply({r.xMin(), r.yMax()}), t.apply({r.xMax(), r.yMax()}),
@@ -181,100 +585,12 @@ void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const 
     SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
 }
 
-bool SceneRenderer::drawQuad(const DrawItem& item, const Affine2& toPixels) {
-    if (item.color.a <= 0.0f || item.rect.width <= 0.0f || item.rect.height <= 0.0f) {
-        ++stats_.culled;
-        return true;
-    }
-    const Affine2 t = toPixels * item.transform;
-    const Vec2 axis = pixelScale(t);
-    Rect r = item.rect;
-
-    // Off-screen test on the bounding box of the four corners.
-    const auto [lo, hi] = scene::bounds(t, r);
-    if (hi.x < 0 || hi.y < 0 || lo.x > outputWidth_ || lo.y > outputHeight_) {
-        ++stats_.culled;
-        return true;
-    }
-
-    SDL_Texture* texture = nullptr;
-    if (item.imageKey && !item.imageKey->empty()) {
-        const PictureInfo* info = picture(*item.imageKey);
-        if (!info)
-            return false;
-        if (item.preserveAspect && info->width > 0 && info->height > 0) {
-            float aspect = float(info->width) / float(info->height);
-            float w = r.width, h = r.height;
-            if (w / h > aspect)
-                w = h * aspect;
-            else
-                h = w / aspect;
-            r = {r.x + (r.width - w) * 0.5f, r.y + (r.height - h) * 0.5f, w, h};
-        }
-        if (info->vector) {
-            const std::string& path = images_.resolve(*item.imageKey);
-            texture =
-                vectorTexture(path, rasterSize(r.width * axis.x), rasterSize(r.height * axis.y));
-            if (!texture)
-                return false;
-        } else {
-            texture = info->bitmap;
-        }
-    }
-    drawTriangles(texture, t, r, item.color);
-    ++stats_.quads;
-    return true;
-}
-
-bool SceneRenderer::drawText(const DrawItem& item, const Affine2& toPixels) {
-    if (!item.text || item.text->empty() || item.color.a <= 0.0f || item.fontSize <= 0.0f) {
-        ++stats_.culled;
-        return true;
-    }
-    const Affine2 t = toPixels * item.transform;
-    const Vec2 axis = pixelScale(t);
-    if (axis.x <= 0.0f || axis.y <= 0.0f) {
-        ++stats_.culled;
-        return true;
-    }
-    const int pixelSize = std::clamp(int(std::lround(item.fontSize * axis.y)), 1, MAX_FONT_PIXELS);
-    const int wrap = std::max(0, int(std::floor(item.rect.width * axis.x)));
-    int w = 0, h = 0;
-    SDL_Texture* texture = textTexture(*item.text, pixelSize, wrap, item.alignment, w, h);
-    if (!texture)
-        return error_.empty(); // text that renders to nothing (only blanks) is fine
-
-    // The text block in local units, placed by the alignment inside the rectangle.
-    const float tw = float(w) / axis.x, th = float(h) / axis.y;
-    const Rect& r = item.rect;
-    const int column = item.alignment % 3; // left, centre, right
-    const int row = item.alignment / 3;    // upper, middle, lower
-    float x = column == 0   ? r.xMin()
-              : column == 1 ? r.xMin() + (r.width - tw) * 0.5f
-                            : r.xMax() - tw;
-    float y = row == 0 ? r.yMax() - th : row == 1 ? r.yMin() + (r.height - th) * 0.5f : r.yMin();
-    drawTriangles(texture, t, Rect{x, y, tw, th}, item.color);
-    ++stats_.texts;
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------------
-// Clipping
+// Clipping: the item's clip stack inside the damage rectangle being drawn
 // ---------------------------------------------------------------------------------------------
 
-void SceneRenderer::pushClip(const DrawItem& item, const Affine2& toPixels) {
-    const auto [lo, hi] = scene::bounds(toPixels * item.transform, item.rect);
-    ClipRect rect{int(std::floor(lo.x)), int(std::floor(lo.y)), 0, 0};
-    rect.w = std::max(0, int(std::ceil(hi.x)) - rect.x);
-    rect.h = std::max(0, int(std::ceil(hi.y)) - rect.y);
-    if (!clipStack_.empty()) {
-        const ClipRect& outer = clipStack_.back();
-        int left = std::max(rect.x, outer.x), top = std::max(rect.y, outer.y);
-        int right = std::min(rect.x + rect.w, outer.x + outer.w),
-            bottom = std::min(rect.y + rect.h, outer.y + outer.h);
-        rect = {left, top, std::max(0, right - left), std::max(0, bottom - top)};
-    }
-    clipStack_.push_back(rect);
+void SceneRenderer::pushClip(const Box& b) {
+    clipStack_.push_back(b); // already narrowed by the clips around it
     applyClip();
 }
 
@@ -285,14 +601,16 @@ void SceneRenderer::popClip() {
 }
 
 void SceneRenderer::applyClip() {
-    if (clipStack_.empty()) {
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        return;
+    Box r = damageClip_;
+    if (!clipStack_.empty()) {
+        const Box& c = clipStack_.back();
+        r = Box{std::max(r.x0, c.x0), std::max(r.y0, c.y0), std::min(r.x1, c.x1),
+                std::min(r.y1, c.y1)};
     }
-    const ClipRect& r = clipStack_.back();
     // SDL treats an empty clip rectangle as "no clipping"; a 1-pixel rectangle off screen
     // clips everything instead.
-    SDL_Rect apply = r.w > 0 && r.h > 0 ? SDL_Rect{r.x, r.y, r.w, r.h} : SDL_Rect{-10, -10, 1, 1};
+    SDL_Rect apply =
+        r.empty() ? SDL_Rect{-10, -10, 1, 1} : SDL_Rect{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
     SDL_RenderSetClipRect(renderer_, &apply);
 }
 
@@ -310,64 +628,121 @@ SDL_Texture* SceneRenderer::toTexture(SDL_Surface* surface) {
     return texture;
 }
 
-const SceneRenderer::PictureInfo* SceneRenderer::picture(const std::string& key) {
-    auto found = pictures_.find(key);
-    if (found != pictures_.end())
+SceneRenderer::PictureInfo* SceneRenderer::picture(const std::string& key) {
+    auto found = pictureInfo_.find(key);
+    if (found != pictureInfo_.end())
         return &found->second;
     const std::string& path = images_.resolve(key);
     if (path.empty()) {
         fail("missing picture " + images_.describeMissing(key));
         return nullptr;
     }
-    // The natural size: SVG files load at their own width and height.
-    SDL_Surface* surface = IMG_Load(path.c_str());
-    if (!surface) {
-        fail("cannot decode picture file '" + path + "': " + IMG_GetError());
-        return nullptr;
-    }
     PictureInfo info;
+    info.path = path;
     info.vector = isVectorFile(path);
-    info.width = surface->w;
-    info.height = surface->h;
-    if (!info.vector) {
-        info.bitmap = toTexture(surface);
-        if (!info.bitmap) {
-            SDL_FreeSurface(surface);
-            fail("cannot make a texture of '" + path + "': " + SDL_GetError());
-            return nullptr;
-        }
-    }
-    SDL_FreeSurface(surface);
-    return &pictures_.emplace(key, info).first->second;
+    return &pictureInfo_.emplace(key, std::move(info)).first->second;
 }
 
-SDL_Texture* SceneRenderer::vectorTexture(const std::string& path, int width, int height) {
-    keyScratch_.assign(path);
-    keyScratch_ += '@';
-    keyScratch_ += std::to_string(width);
-    keyScratch_ += 'x';
-    keyScratch_ += std::to_string(height);
-    auto found = vectorTextures_.find(keyScratch_);
-    if (found != vectorTextures_.end()) {
-        found->second.lastUsed = frame_;
-        return found->second.texture;
+SDL_Texture* SceneRenderer::vectorTexture(const std::string& path, int width, int height,
+                                          bool& exact) {
+    auto& sizes = vectorTextures_[path];
+    SizedTexture* nearest = nullptr;
+    int distance = 0;
+    for (SizedTexture& s : sizes) {
+        if (s.requestWidth == width && s.requestHeight == height) {
+            s.t.lastUsed = frame_;
+            exact = true;
+            return s.t.texture;
+        }
+        const int d = std::abs(s.requestWidth - width) + std::abs(s.requestHeight - height);
+        if (!nearest || d < distance) {
+            nearest = &s;
+            distance = d;
+        }
     }
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, width, height) : nullptr;
-    if (rw)
-        SDL_RWclose(rw);
-    if (!surface) {
-        fail("cannot rasterise picture file '" + path + "': " + IMG_GetError());
+    if (wait_ || !nearest) {
+        pictures_.request(path, width, height);
         return nullptr;
     }
-    SDL_Texture* texture = toTexture(surface);
-    SDL_FreeSurface(surface);
-    if (!texture) {
-        fail("cannot make a texture of '" + path + "': " + SDL_GetError());
-        return nullptr;
+    sharpenLater(path, width, height);
+    nearest->t.lastUsed = frame_;
+    exact = false;
+    return nearest->t.texture;
+}
+
+void SceneRenderer::sharpenLater(const std::string& path, int width, int height) {
+    auto [it, added] = sharpen_.try_emplace(std::make_tuple(path, width, height));
+    Sharpen& s = it->second;
+    const std::uint64_t now = now_();
+    if (added)
+        s.since = now;
+    s.seen = true;
+    if (!s.asked && now - s.since >= SHARPEN_DELAY_MS) {
+        pictures_.request(path, width, height);
+        s.asked = true;
     }
-    vectorTextures_.emplace(keyScratch_, Texture{texture, width, height, frame_});
-    return texture;
+}
+
+void SceneRenderer::collectArrivals() {
+    arrivals_.clear();
+    pictures_.takeReady(arrivals_);
+    for (PictureCache::Raster& r : arrivals_) {
+        if (!r.error.empty()) {
+            fail(r.error);
+            broken_.insert(r.path); // asked no more
+            continue;
+        }
+        SDL_Texture* texture = nullptr;
+        if (!r.pixels.empty()) {
+            texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STATIC, r.width, r.height);
+            if (!texture ||
+                SDL_UpdateTexture(texture, nullptr, r.pixels.data(), r.width * 4) != 0) {
+                if (texture)
+                    SDL_DestroyTexture(texture);
+                fail("cannot make a texture of '" + r.path + "': " + SDL_GetError());
+                continue;
+            }
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+            if (r.opaque)
+                opaque_.insert(texture);
+            ++stats_.rasterised;
+        }
+        if (r.requestWidth == 0 && r.requestHeight == 0) {
+            for (auto& [key, info] : pictureInfo_) {
+                if (info.path != r.path)
+                    continue;
+                info.sized = true;
+                info.width = r.naturalWidth;
+                info.height = r.naturalHeight;
+                if (!info.vector && !info.bitmap && texture) {
+                    info.bitmap = texture;
+                    texture = nullptr;
+                }
+            }
+            if (texture) {
+                opaque_.erase(texture);
+                SDL_DestroyTexture(texture); // nobody asks for it any more
+            }
+            continue;
+        }
+        if (!texture)
+            continue;
+        auto& sizes = vectorTextures_[r.path];
+        auto same = std::find_if(sizes.begin(), sizes.end(), [&](const SizedTexture& s) {
+            return s.requestWidth == r.requestWidth && s.requestHeight == r.requestHeight;
+        });
+        if (same != sizes.end()) {
+            opaque_.erase(same->t.texture);
+            SDL_DestroyTexture(same->t.texture);
+            sizes.erase(same);
+        }
+        sizes.push_back(
+            {r.requestWidth, r.requestHeight, Texture{texture, r.width, r.height, frame_}});
+        sharpen_.erase(std::make_tuple(r.path, r.requestWidth, r.requestHeight));
+    }
+    arrivals_.clear();
 }
 
 TTF_Font* SceneRenderer::font(int pixelSize) {
@@ -421,20 +796,32 @@ SDL_Texture* SceneRenderer::textTexture(const std::string& text, int pixelSize, 
 }
 
 void SceneRenderer::evictStale() {
-    auto prune = [this](std::unordered_map<std::string, Texture>& cache) {
-        if (cache.size() <= CACHE_SOFT_LIMIT)
-            return;
-        for (auto it = cache.begin(); it != cache.end();) {
+    std::size_t count = 0;
+    for (auto& [path, sizes] : vectorTextures_)
+        count += sizes.size();
+    if (count > CACHE_SOFT_LIMIT) {
+        for (auto& [path, sizes] : vectorTextures_) {
+            for (auto it = sizes.begin(); it != sizes.end();) {
+                if (frame_ - it->t.lastUsed > STALE_FRAMES) {
+                    opaque_.erase(it->t.texture);
+                    SDL_DestroyTexture(it->t.texture);
+                    it = sizes.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+    }
+    if (textTextures_.size() > CACHE_SOFT_LIMIT) {
+        for (auto it = textTextures_.begin(); it != textTextures_.end();) {
             if (frame_ - it->second.lastUsed > STALE_FRAMES) {
                 SDL_DestroyTexture(it->second.texture);
-                it = cache.erase(it);
+                it = textTextures_.erase(it);
             } else {
                 ++it;
             }
         }
-    };
-    prune(vectorTextures_);
-    prune(textTextures_);
+    }
 }
 
 } // namespace tonvale::desktop

@@ -1,27 +1,44 @@
 #pragma once
 // SceneRenderer: draws the scene's draw list with an SDL_Renderer (a window's, or a software
-// renderer on a surface for headless screenshots).
+// renderer on a surface for headless screenshots), redrawing only what changed.
+//
+// Damage: every item's pixel box and a content hash (with its predecessor's, so a change of
+// order counts) are kept from the last frame; the boxes of items that appeared, vanished or
+// changed are the damage, and only the items crossing it are drawn again, clipped to it, over
+// the last frame's pixels. Those pixels persist in the output itself when it keeps them (the
+// software renderer's surface, or a GL back buffer that a probe at construction found kept
+// across presents) or in a frame texture (a render target) copied 1:1 to the output, without
+// blending; without render targets every frame is drawn whole. A clip item
+// that changed damages its old and new boxes, which covers everything its change shows or
+// hides. A new output size, camera or background redraws everything.
 //
 // An upright quad or text is a rectangle copy with the tint and group alpha as the texture's
 // colour modulation; a turned or skewed one becomes two textured triangles (SDL_RenderGeometry)
 // with the tint in the vertex colours, so any affine transform draws correctly. SVG pictures are
-// rasterised at the size they take on screen (rounded up to a small set of sizes, so an animation
-// does not make a texture per frame); PNG and JPEG are loaded once. Text is rendered with SDL_ttf
-// at its on-screen pixel size. Textures are cached and the ones not used for a while are freed.
+// rasterised at the exact pixel size they take on screen (by a PictureCache, off the main
+// thread), so at rest they are copied 1:1. A size seen only in passing (a bar's strike animation)
+// borrows the nearest raster of that picture; one that holds still for SHARPEN_DELAY_MS gets its
+// own. A picture still on its way is left out and drawn when it arrives, unless
+// setWaitForPictures(true) (screenshots), which waits for it. Text is rendered with SDL_ttf at
+// its on-screen pixel size. Textures are cached and the ones not used for a while are freed.
 // Clip items become clip rectangles (the screen bounding box of the clipping object).
 //
 // A picture or font that cannot be found or decoded is an error: render() returns false and
 // error() names the file. Main thread only.
 
 #include "platform/desktop/ImageResolver.h"
+#include "platform/desktop/PictureCache.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Color.h"
 #include "platform/scene/DrawList.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct SDL_Renderer;
@@ -39,19 +56,40 @@ class SceneRenderer {
         int culled = 0;     // items skipped because they were off screen or too small
         int textures = 0;   // textures in the cache (pictures and texts)
         int rasterised = 0; // textures made last frame
+        int pending = 0;    // pictures left out last frame because they are on their way
+        long damaged = 0;   // pixels drawn again last frame (0: nothing changed)
     };
 
     // `renderer` stays owned by the caller and must outlive this object. `fontPath`: a TrueType
-    // file (DejaVu Sans by default).
-    SceneRenderer(SDL_Renderer* renderer, ImageResolver& images, std::string fontPath);
+    // file (DejaVu Sans by default). `pictures`: where pictures are rasterised (null: a cache
+    // of its own in PictureCache::defaultFolder()); it must outlive this object and serve no
+    // other renderer at the same time (each takes every result it finds).
+    SceneRenderer(SDL_Renderer* renderer, ImageResolver& images, std::string fontPath,
+                  PictureCache* pictures = nullptr);
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-    // Clears the output with `background` and draws `list` through `camera` over the renderer's
-    // whole output. Does not present. False on the first missing or broken picture or font.
+    // Brings the output up to `list` seen through `camera` over `background`: the changed parts
+    // when the last frame's pixels are kept, everything otherwise. Does not present. False on
+    // the first missing or broken picture or font.
     bool render(const scene::DrawList& list, const scene::Camera& camera,
                 scene::Color background = scene::Color::black());
+    // True when a render would draw something the scene did not change: pictures arrived, a
+    // borrowed size is due for its own raster, or the output was invalidated.
+    bool needsRedraw() const;
+    // The next render draws everything (the window was exposed, its pixels were lost).
+    void invalidate() { full_ = true; }
+    // Screenshots: render() waits for every picture it shows instead of leaving it out.
+    void setWaitForPictures(bool wait) { wait_ = wait; }
+    // Where last frame's pixels are kept to draw over: in the output itself, in a frame
+    // texture copied to the output, or nowhere (every frame is drawn whole). Chosen at
+    // construction; tests and measurements may force one.
+    enum class Keeping { Output, Texture, Nothing };
+    Keeping keeping() const { return keeping_; }
+    void setKeeping(Keeping keeping);
+    // The milliseconds clock behind SHARPEN_DELAY_MS (tests step their own).
+    void setClock(std::uint64_t (*milliseconds)()) { now_ = milliseconds; }
 
     // The first error met (empty when none).
     const std::string& error() const { return error_; }
@@ -60,8 +98,10 @@ class SceneRenderer {
     void clearCache();
 
     // The size (pixels) at which a vector picture is rasterised for an on-screen size of `px`:
-    // rounded up to a step of about 1/8 of the size, at least 1, at most 4096.
+    // the whole pixels it covers (a hair over a whole number does not add one), 1..4096.
     static int rasterSize(float px);
+    // A borrowed raster size that holds still this long gets its own raster.
+    static constexpr std::uint64_t SHARPEN_DELAY_MS = 150;
 
   private:
     struct Texture {
@@ -70,22 +110,61 @@ class SceneRenderer {
         int height = 0;
         std::uint64_t lastUsed = 0;
     };
+    struct SizedTexture {
+        int requestWidth = 0; // the size asked of the rasteriser
+        int requestHeight = 0;
+        Texture t;
+    };
     struct PictureInfo {
+        std::string path;
         bool vector = false;
-        int width = 0; // natural size
+        bool sized = false; // natural size known
+        bool asked = false; // natural size (or the bitmap) requested
+        int width = 0;      // natural size
         int height = 0;
         SDL_Texture* bitmap = nullptr; // PNG/JPEG: the one texture
     };
+    // What one draw item needs at draw time, worked out before the damage is known.
+    struct Prepared {
+        SDL_Texture* texture = nullptr;
+        scene::Rect rect; // local, after fitting
+        bool draw = false;
+    };
+    struct Box {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // pixels, x1/y1 exclusive
+        bool empty() const { return x1 <= x0 || y1 <= y0; }
+        long area() const { return empty() ? 0 : long(x1 - x0) * long(y1 - y0); }
+    };
+    struct Footprint {
+        std::uint64_t key = 0; // 0: redraw next time in any case (left out, or borrowed)
+        Box box;
+    };
 
-    bool drawQuad(const scene::DrawItem& item, const scene::Affine2& toPixels);
-    bool drawText(const scene::DrawItem& item, const scene::Affine2& toPixels);
-    void pushClip(const scene::DrawItem& item, const scene::Affine2& toPixels);
+    // Preparing and damage.
+    void prepare(const scene::DrawList& list, const scene::Affine2& toPixels);
+    // Ready: drawn as it is; Borrowed: drawn with another size's raster; Pending: its picture
+    // is on its way; Culled: nothing to draw; Failed: error() says why.
+    enum class State { Ready, Borrowed, Pending, Culled, Failed };
+    State prepareQuad(const scene::DrawItem& item, const scene::Affine2& t, Prepared& p);
+    State prepareText(const scene::DrawItem& item, const scene::Affine2& t, Prepared& p);
+    void findDamage();
+    void addDamage(Box b);
+    // Drawing.
+    void drawDamage(const scene::DrawList& list, const scene::Affine2& toPixels,
+                    const scene::Color& background);
+    void drawItem(const scene::DrawItem& item, const Prepared& p, const scene::Affine2& toPixels);
+    void pushClip(const Box& b);
     void popClip();
     void applyClip();
     void drawTriangles(SDL_Texture* texture, const scene::Affine2& t, const scene::Rect& r,
                        const scene::Color& c);
-    const PictureInfo* picture(const std::string& key);
-    SDL_Texture* vectorTexture(const std::string& path, int width, int height);
+    bool useFrameTexture();
+    bool keepsPixelsAcrossPresents();
+    // Pictures.
+    PictureInfo* picture(const std::string& key);
+    SDL_Texture* vectorTexture(const std::string& path, int width, int height, bool& exact);
+    void collectArrivals();
+    void sharpenLater(const std::string& path, int width, int height);
     TTF_Font* font(int pixelSize);
     SDL_Texture* textTexture(const std::string& text, int pixelSize, int wrapPixels, int alignment,
                              int& w, int& h);
@@ -96,20 +175,44 @@ class SceneRenderer {
     SDL_Renderer* renderer_;
     ImageResolver& images_;
     std::string fontPath_;
-    std::unordered_map<std::string, PictureInfo> pictures_;   // by image key
-    std::unordered_map<std::string, Texture> vectorTextures_; // by path + size
-    std::unordered_map<std::string, Texture> textTextures_;   // by text + size + wrap
-    std::map<int, TTF_Font*> fonts_;                          // by pixel size
-    struct ClipRect {
-        int x, y, w, h;
+    std::unique_ptr<PictureCache> ownPictures_;
+    PictureCache& pictures_;
+    std::uint64_t (*now_)();
+    std::unordered_map<std::string, PictureInfo> pictureInfo_;                  // by image key
+    std::unordered_map<std::string, std::vector<SizedTexture>> vectorTextures_; // by path
+    std::unordered_map<std::string, Texture> textTextures_; // by text + size + wrap
+    std::map<int, TTF_Font*> fonts_;                        // by pixel size
+    std::vector<PictureCache::Raster> arrivals_;
+    std::unordered_set<SDL_Texture*> opaque_; // pictures without a transparent pixel
+    std::unordered_set<std::string> broken_;  // files that failed to decode
+    // Borrowed sizes: when each was first seen, and whether its own raster was asked for.
+    struct Sharpen {
+        std::uint64_t since = 0;
+        bool asked = false;
+        bool seen = false;
     };
-    std::vector<ClipRect> clipStack_;
+    std::map<std::tuple<std::string, int, int>, Sharpen> sharpen_;
+
+    std::vector<Prepared> prepared_;
+    std::vector<Footprint> footprints_, lastFootprints_;
+    std::vector<std::pair<std::uint64_t, int>> sortedNow_, sortedLast_;
+    std::vector<Box> damage_;
+    std::vector<Box> clipStack_;
+    Box damageClip_; // the damage rectangle being drawn
+    SDL_Texture* frameTexture_ = nullptr;
+    Keeping keeping_ = Keeping::Texture;
+    bool full_ = true;
+    bool wait_ = false;
+    scene::Affine2 lastToPixels_;
+    scene::Color lastBackground_;
     std::string keyScratch_;
     std::string error_;
     Stats stats_;
     std::uint64_t frame_ = 0;
     int outputWidth_ = 0;
     int outputHeight_ = 0;
+    int lastWidth_ = -1;
+    int lastHeight_ = -1;
 };
 
 } // namespace tonvale::desktop

@@ -10,6 +10,10 @@ namespace tonvale::desktop {
 SdlWindow::SdlWindow(const std::string& title, int width, int height) {
     if (width < height)
         std::swap(width, height);
+    // A software renderer's frames go to the window as they are (shared memory on X11); left to
+    // itself SDL uploads every whole frame to a GL texture and draws that, which without a GPU
+    // costs more than drawing the frame. The environment still has the last word.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_)

@@ -11,6 +11,7 @@
 #include "platform/scene/Color.h"
 #include "platform/scene/Geometry.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,14 @@ struct DrawItem {
 };
 
 using DrawList = std::vector<DrawItem>;
+
+// A content hash of one item (its kind, transform, rectangle, colour, picture key, text and
+// text settings, with the strings' contents, not their addresses), chained from `seed`: two
+// frames whose items hash alike look alike. Chaining the previous item's hash in makes the
+// order count too.
+constexpr std::uint64_t DRAW_HASH_SEED = 0xcbf29ce484222325ULL;
+std::uint64_t drawItemHash(const DrawItem& item, std::uint64_t seed = DRAW_HASH_SEED);
+// The chained hash of a whole list.
+std::uint64_t drawListHash(const DrawList& list);
 
 } // namespace tonvale::scene

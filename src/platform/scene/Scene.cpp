@@ -595,6 +595,18 @@ void Scene::buildDrawList(DrawList& out) const {
     DrawWalk walk{out};
     for (auto& r : roots_)
         walk.visit(*r, Affine2{}, nullptr, 1.0f);
+    drawnHash_ = drawListHash(out);
+    drawn_ = true;
+}
+
+bool Scene::needsRedraw() const {
+    if (!drawn_)
+        return true;
+    probe_.clear();
+    DrawWalk walk{probe_};
+    for (auto& r : roots_)
+        walk.visit(*r, Affine2{}, nullptr, 1.0f);
+    return drawListHash(probe_) != drawnHash_;
 }
 
 Camera* Scene::mainCamera() const {

@@ -107,6 +107,11 @@ class Scene {
     SceneObject* hitTest(Vec2 world) const;
     // Fills `out` (cleared first, capacity kept) with the scene's draw items in draw order.
     void buildDrawList(DrawList& out) const;
+    // True when the scene would draw differently from the last buildDrawList(): an object
+    // moved, resized, turned, shown, hidden or recoloured, a picture or text changed, an
+    // animation, particle or routine moved something. The app draws only then (and on resizes
+    // and input, which reach the scene as such changes). Costs one walk of the tree.
+    bool needsRedraw() const;
 
     // The camera the backend renders through: the first active Camera found among the roots.
     Camera* mainCamera() const;
@@ -153,6 +158,11 @@ class Scene {
     std::size_t objectCount_ = 0;
     bool inFrame_ = false;
     bool tearingDown_ = false;
+    // Change tracking: the hash of the last list handed out, and a list to compare against it
+    // (kept so that asking every frame allocates nothing).
+    mutable DrawList probe_;
+    mutable std::uint64_t drawnHash_ = 0;
+    mutable bool drawn_ = false;
 };
 
 } // namespace tonvale::scene
