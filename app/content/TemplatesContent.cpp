@@ -5,6 +5,7 @@
 #include "content/ScreenLayout.h"
 #include "platform/scene/ParticleEffect.h"
 #include "platform/scene/Scene.h"
+#include "shell/ButtonSong.h"
 
 // "Templates": the hidden originals of every pooled object, menu entry and list cell.
 
@@ -45,7 +46,10 @@ Templates buildTemplates(Scene& scene) {
 
     t.mallet = &addMalletTemplate(root);
 
-    Button& song = textButton(root, "ButtonSong", "", TOP, {0, 0}, {520, 68}, 30);
+    // A song menu entry; two lines fit for the title that breaks before its performer.
+    Button& song = textButton(root, "ButtonSong", "", TOP, {0, 0}, {520, 70}, 26);
+    song.gameObject().rectTransform().pivot = {0.5f, 1.0f}; // SongList stacks them from the top
+    song.onClick.connect(&song.gameObject().addComponent<ButtonSong>(), &ButtonSong::_on_pressed);
     t.buttonSong = &song.gameObject();
 
     SceneObject& record = place(root, "ButtonRecord", TOP, TOP, {0, 0}, {360, 64});

@@ -12,6 +12,7 @@
 #include "platform/scene/Scrollbar.h"
 #include "platform/scene/ToggleGroup.h"
 #include "shell/Main.h"
+#include "shell/SongList.h"
 
 #include <array>
 #include <string>
@@ -128,7 +129,7 @@ void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
     (void)t;
 }
 
-void buildMenuPanel(SceneObject& ui, Toggle& menuToggle, const Templates& t) {
+void buildMenuPanel(SceneObject& ui, Main& main, Toggle& menuToggle, const Templates& t) {
     // 17: the menu: songs, recordings and exports side by side.
     SceneObject& menu = place(ui, "PanelMenu", {0, 1}, {0, 0}, {20, 10}, {1240, 1030});
     menu.addComponent<tonvale::scene::Image>("art/panel");
@@ -137,7 +138,7 @@ void buildMenuPanel(SceneObject& ui, Toggle& menuToggle, const Templates& t) {
     SceneObject& songsView = place(menu, "SongView", {0, 1}, {0, 1}, {30, -90}, {540, 910});
     picture(songsView, "", Color{0, 0, 0, 0.25f});
     SceneObject& songList = place(songsView, "SongList", TOP, TOP, {0, -10}, {520, 890});
-    (void)songList; // empty: the song menu makes no entries from t.buttonSong in this app
+    songList.addComponent<SongList>().buttonSongTemplate = t.buttonSong;
     SceneObject& recordsTitle = place(menu, "TitleRecords", {0, 1}, {0, 1}, {600, -20}, {300, 60});
     label(recordsTitle, "Recordings", 34, TextAlignment::MiddleLeft, ACCENT);
     SceneObject& recordsBack =
@@ -153,16 +154,17 @@ void buildMenuPanel(SceneObject& ui, Toggle& menuToggle, const Templates& t) {
     SceneObject& exportsBack =
         place(menu, "ExportsBackground", {0, 1}, {0, 1}, {600, -610}, {300, 300});
     picture(exportsBack, "", Color{0, 0, 0, 0.25f});
-    textButton(menu, "ButtonRate", "Rate", {1, 1}, {-150, -60}, {240, 76}, 28);
+    textButton(menu, "ButtonRate", "Rate", {1, 1}, {-150, -60}, {240, 76}, 28)
+        .onClick.connect(&main, &Main::_on_ButtonRate_pressed);
     // 9: the exports list.
     SceneObject& exports = place(menu, "ExportList", {0, 1}, {0, 1}, {600, -610}, {300, 300});
     exports.addComponent<RaycastTarget>();
     exports.addComponent<tonvale::scene::RecyclingListView>();
-    textButton(menu, "ButtonExitGame", "Exit", {1, 1}, {-150, -150}, {240, 76}, 28);
+    textButton(menu, "ButtonExitGame", "Exit", {1, 1}, {-150, -150}, {240, 76}, 28)
+        .onClick.connect(&main, &Main::_on_ButtonExitGame_pressed);
     Button& close = iconButton(menu, "ButtonClose", "art/icon_close", {1, 1}, {-60, -250}, 72);
     closeOnClick(close, menuToggle);
     openWith(menuToggle, menu);
-    (void)t;
 }
 
 void buildPlayModePanel(SceneObject& ui, Main& main, Toggle& playModeToggle) {
@@ -266,15 +268,14 @@ void buildTrainingOverlay(SceneObject& ui, Main& main) {
 
 void buildUiPanels(Scene& scene, Main& main, const Templates& t, const Toolbar& bar) {
     SceneObject& ui = scene.find("UICanvas");
-    buildMenuPanel(ui, *bar.menu, t);
+    buildMenuPanel(ui, main, *bar.menu, t);
     buildPlayModePanel(ui, main, *bar.playMode);
     buildMoreAppsPanel(ui);
     buildRecordConsole(ui, main);
     // 21: the generic dialog over a dimmed screen.
     SceneObject& dialog = screenLayer(ui, "PanelGeneral", 0.5f, 2.0f * HALF_HEIGHT);
-    dialogPanel(dialog);
+    main.panelGeneral = &dialogPanel(dialog);
     dialog.setActive(false);
-    main.panelGeneral = &dialog;
     buildTrainingOverlay(ui, main);
     // Last, so that it knows every control and panel of the canvas.
     ui.addComponent<ToolbarFitter>();

@@ -1,10 +1,14 @@
 #include "shell/Main.h"
+#include "shell/Admob.h"
+#include "shell/OrvikSimplePanelBehaviour.h"
 #include "shell/SongList.h"
+#include "song/SongNoteBuilder.h"
 
 #include "keyboard/Marimba.h"
 #include "keyboard/MarimbaBar.h"
 #include "keyboard/MiniMarimbaBar.h"
 #include "keyboard/ObjectPooler.h"
+#include "platform/Browser.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "platform/Settings.h"
@@ -66,7 +70,7 @@ void setText(SceneObject& o, const std::string& text) {
 // ---- start-up ---------------------------------------------------------------------------------
 
 void Main::start() {
-    // The desktop build's adverts load nothing, so there is nothing to initialise for them.
+    Admob::initAdmob();
     tonvale::scene::Scene& sc = scene();
 
     readScreenSize();
@@ -165,7 +169,7 @@ tonvale::scene::Routine Main::lateStart() {
 
 void Main::updateViewForGameState() {
     // Rows in the order of the table: menu, play, stop, record, play mode, speed, recording
-    // label, instrument chooser, export label, export button. The desktop build shows no banner.
+    // label, instrument chooser, export label, export button, banner.
     switch (gameState) {
     case FREEPLAY:
     case TUTORIAL: {
@@ -202,6 +206,14 @@ void Main::updateViewForGameState() {
     default:
         break;
     }
+    BanerInState();
+}
+
+void Main::BanerInState() {
+    if (gameState == TUTORIAL)
+        Admob::showBanner();
+    else
+        Admob::hideBanner();
 }
 
 // ---- instrument ---------------------------------------------------------------------------------
@@ -282,9 +294,86 @@ void Main::_on_tapMarimbaBar(int midi) {
     (void)midi;
 }
 
+// ---- transport ----------------------------------------------------------------------------------
+
+void Main::_on_chooseSong(int value) {
+    // The online catalogue is not part of the app yet: its entry changes nothing, shows no
+    // advert and leaves the menu open.
+    if (value == SongList::MORE_SONGS_VALUE)
+        return;
+    if (value < 0 || value >= int(SongList::SongNames.size()) - 1)
+        return; // no entry gives these
+    Admob::showInterstitial(1, 4);
+    if (value != 0) {
+        gameState = TUTORIAL;
+        if (auto* builder = gameObject().getComponent<SongNoteBuilder>())
+            prepareSong([&](int& lo, int& hi) { return builder->prepairSong(value, lo, hi); });
+    } else {
+        // Free play keeps the prepared song; Play is not offered there.
+        gameState = FREEPLAY;
+    }
+    updateViewForGameState();
+    if (textSong)
+        textSong->setText(SongList::SongNames[std::size_t(value)]);
+    closeMenu();
+}
+
+void Main::closeMenu() {
+    if (!toggleMenu)
+        return;
+    if (auto* toggle = toggleMenu->getComponent<tonvale::scene::Toggle>())
+        toggle->setIsOn(false);
+}
+
+void Main::prepareSong(const std::function<bool(int&, int&)>& prepare) {
+    int lowest = 0;
+    int highest = 0;
+    bool prepared = false;
+    try {
+        prepared = prepare(lowest, highest);
+    } catch (const std::exception& e) {
+        // A missing or unreadable file leaves the previous song prepared; the chosen name is
+        // shown all the same.
+        tonvale::files::debugLog(std::string("Tonvale: song not prepared: ") + e.what());
+    }
+    (void)prepared;
+}
+
 void Main::_on_ButtonDontShowTrain_pressed() {
     if (tonvale::platform().settings)
         tonvale::platform().settings->setInt("TrainValue", 5);
+}
+
+// ---- dialogs ------------------------------------------------------------------------------------
+
+void Main::_on_ButtonRate_pressed() {
+    if (panelGeneral)
+        panelGeneral->init("Rating App", "Your 5-stars is our goal", "Cancel", std::nullopt, "Rate",
+                           [this](int id) { PanelRattingBehaviour(id); });
+}
+
+void Main::PanelRattingBehaviour(int id) {
+    if (id != OrvikSimplePanelBehaviour::BUTTON_RIGHT)
+        return;
+    const tonvale::Platform& p = tonvale::platform();
+    // The browser opens only web and mail links, so a store link set to anything else opens
+    // nothing rather than something unexpected.
+    if (p.browser && !p.build.storeLink.empty())
+        p.browser->openUrl(p.build.storeLink);
+}
+
+void Main::_on_ButtonExitGame_pressed() {
+    closeMenu();
+    if (toggleSetting)
+        toggleSetting->setIsOn(false);
+    if (panelGeneral)
+        panelGeneral->init("Exit Game", "Do you want exit game?", "Cancel", std::nullopt, "Exit",
+                           [this](int id) { PanelExitGameBehaviour(id); });
+}
+
+void Main::PanelExitGameBehaviour(int id) {
+    if (id == OrvikSimplePanelBehaviour::BUTTON_RIGHT && tonvale::platform().quit)
+        tonvale::platform().quit();
 }
 
 // ---- view fitting -------------------------------------------------------------------------------

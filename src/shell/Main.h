@@ -14,8 +14,12 @@
 #include "shell/ProgressScreen.h"
 
 #include <array>
+#include <functional>
+#include <istream>
 #include <string>
 #include <vector>
+
+class OrvikSimplePanelBehaviour;
 
 namespace tonvale::scene {
 class SceneObject;
@@ -69,7 +73,7 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     tonvale::scene::SceneObject* toggleMarimbaType = nullptr;
     tonvale::scene::Text* textSong = nullptr;
     tonvale::scene::Toggle* toggleSetting = nullptr;
-    tonvale::scene::SceneObject* panelGeneral = nullptr; // the generic dialog's panel
+    OrvikSimplePanelBehaviour* panelGeneral = nullptr; // the generic dialog
     tonvale::scene::SceneObject* panelRecordConsole = nullptr;
     tonvale::scene::SceneObject* panelTrain = nullptr;
     tonvale::scene::SceneObject* sliderTranspose = nullptr;
@@ -81,7 +85,7 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     GameState gameState = TUTORIAL;
     float ScreenHeight = 0.0f; // layout units
     float ScreenWidth = 0.0f;
-    int admobCount = 3;
+    int admobCount = 3; // stops of a playing song in this run, from 3 (see _on_ButtonStop_pressed)
     int speedIndex = 2;
 
     Main() = default;
@@ -93,8 +97,10 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     // The start-up sequence.
     void start() override;
 
-    // Shows and hides the transport controls for gameState.
+    // Shows and hides the transport controls and the banner for gameState.
     void updateViewForGameState();
+    // The banner in TUTORIAL, none in the other states (also when the catalogue closes).
+    void BanerInState();
     // Binds and initialises the 42 bars for instrument type (0..4; Marimba::Type must hold it),
     // lays out and starts loading its samples.
     void chooseMarimbaType(int type);
@@ -108,8 +114,21 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     void _on_ButtonMarimbaType_pressed(int type);
     // Every bar, each time a finger enters it.
     void _on_tapMarimbaBar(int midi) override;
+
+    // ---- transport ---------------------------------------------------------------------------
+    // A song menu entry: -1 the online catalogue, 0 free play, 1..9 packaged song "Song/<n>".
+    void _on_chooseSong(int value);
     // The training overlay's "don't show again": stores "TrainValue" 5.
     void _on_ButtonDontShowTrain_pressed();
+
+    // ---- dialogs -----------------------------------------------------------------------------
+    // Opens the rating dialog; its Rate opens the app's store page (PanelRattingBehaviour).
+    void _on_ButtonRate_pressed();
+    void PanelRattingBehaviour(int id);
+    // Closes the menu and the settings, and opens the exit dialog; also the window's close
+    // button and Escape. Its Exit quits the app (PanelExitGameBehaviour).
+    void _on_ButtonExitGame_pressed();
+    void PanelExitGameBehaviour(int id);
 
     // ---- view commands -----------------------------------------------------------------------
     void _on_ButtonZoomIn_pressed();
@@ -131,6 +150,11 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     bool isLoadingSounds() const { return isRoutineRunning(loadingRoutine_); }
 
   private:
+    // Runs a song preparation (packaged or streamed); on success sets the transposition range
+    // for the song's notes. A preparation that throws counts as failed.
+    void prepareSong(const std::function<bool(int& lowest, int& highest)>& prepare);
+    // Switches the menu's toggle off, which closes the menu panel.
+    void closeMenu();
     tonvale::scene::Routine lateStart();
     tonvale::scene::Routine loadMarimbaSoundProcess(int type);
     void resizeContent(float widthChange);
