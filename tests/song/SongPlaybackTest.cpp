@@ -124,4 +124,158 @@ TEST_F(SongPlaybackTest, TheStopCommandRunsOneSecondAfterTheLastChord) {
     EXPECT_EQ(main->gameState, Main::TUTORIAL);
 }
 
+// ---- play modes ----------------------------------------------------------------------------------
+
+// Both hands: every note of the chord must be struck, in any order; a wrong bar changes nothing.
+TEST_F(SongPlaybackTest, BothHandsWaitForEveryNoteOfTheChord) {
+    load(songOf({{0, 60, R}, {0, 64, L}, {0, 67, L}, {480, 62, R}}));
+    choosePlayMode(0);
+    play();
+    advance(1.0f);
+    ASSERT_FALSE(builder->isTimerStart);
+    for (int midi : {60, 64, 67})
+        EXPECT_TRUE(songRectLit(midi)) << midi;
+    strike(64);
+    strike(62); // not in the chord
+    strike(60);
+    EXPECT_EQ(chordMidis(0), (std::vector<int>{67}));
+    EXPECT_FALSE(builder->isTimerStart);
+    advance(1.0f);
+    EXPECT_FLOAT_EQ(builder->builderTimer, 1.0f);
+    strike(67);
+    EXPECT_EQ(chordMidis(0), (std::vector<int>{62}));
+    EXPECT_TRUE(builder->isTimerStart);
+}
+
+// Once the right-hand note is struck, the app finishes the chord by the mode: the left hand on
+// the bar (its roll when the note is long), on the piano, or not at all.
+TEST_F(SongPlaybackTest, TheAppFinishesTheChordForThePlayerByMode) {
+    struct Case {
+        const char* name;
+        int mode;
+        std::uint32_t leftLength; // 840 ticks: seven sixteenths, a roll
+        int slot;                 // the voice of bar 48 that sounds, -1: none
+        float volume;
+    };
+    const Case cases[] = {
+        {"left hand on the marimba", 1, 240, -2, 0.3f}, // -2: the strike voice in turn
+        {"a long left-hand note rolls", 1, 840, 1, 0.2f},
+        {"left hand on the piano", 2, 240, 2, 0.2f},
+        {"right hand only: silence", 3, 240, -1, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(songOf({{0, 48, L, c.leftLength}, {0, 72, R}, {1920, 74, R}}));
+        choosePlayMode(c.mode);
+        play();
+        advance(1.0f);
+        ASSERT_FALSE(builder->isTimerStart);
+        MarimbaBar& left = bar(48);
+        for (VoiceComponent* v : left.Sounds)
+            v->stop();
+        strike(72);
+        EXPECT_EQ(chordMidis(0), (std::vector<int>{74}));
+        EXPECT_TRUE(builder->isTimerStart);
+        if (c.slot == -1) {
+            for (VoiceComponent* v : left.Sounds)
+                EXPECT_FALSE(v->isPlaying());
+        } else {
+            const int slot = c.slot == -2 ? left.soundIndex : c.slot;
+            EXPECT_TRUE(left.Sounds[std::size_t(slot)]->isPlaying()) << "slot " << slot;
+            EXPECT_FLOAT_EQ(left.Sounds[std::size_t(slot)]->volume(), c.volume);
+        }
+        main->_on_ButtonStop_pressed();
+        advance(0.25f);
+    }
+}
+
+// A chord without a right-hand note does not wait: at its due time the app plays it.
+TEST_F(SongPlaybackTest, ALeftHandChordPlaysItselfAtItsDueTime) {
+    load(songOf({{0, 50, L}, {480, 72, R}}));
+    choosePlayMode(2);
+    play();
+    advance(0.75f);
+    EXPECT_FALSE(bar(50).Sounds[2]->isPlaying());
+    advance(0.25f); // due at 1 s
+    EXPECT_TRUE(bar(50).Sounds[2]->isPlaying());
+    EXPECT_EQ(chordMidis(0), (std::vector<int>{72}));
+    EXPECT_EQ(markers(50), 0);
+    EXPECT_TRUE(builder->isTimerStart);
+}
+
+TEST_F(SongPlaybackTest, RightHandOnlyHidesTheLeftHand) {
+    load(songOf({{0, 48, L}, {0, 72, R}}));
+    choosePlayMode(3);
+    play();
+    advance(0.25f);
+    ASSERT_EQ(markers(48), 1);
+    EXPECT_FALSE(marker(48).activeSelf());
+    EXPECT_FALSE(subRect(48).activeSelf());
+    EXPECT_TRUE(marker(72).activeSelf());
+    advance(0.75f);
+    EXPECT_TRUE(songRectLit(72));
+    EXPECT_FALSE(songRectLit(48));
+}
+
+// Real time: any note of the chord may be struck, the clock never waits, and what is left of a
+// chord goes 0.4 s of song time after its due time.
+TEST_F(SongPlaybackTest, RealTimeChordsExpireAfterTheirDueTime) {
+    load(songOf({{0, 60, R}, {0, 64, L}, {1920, 65, R}}));
+    choosePlayMode(4);
+    play();
+    advance(1.0f, 0.125f);
+    EXPECT_TRUE(builder->isTimerStart);
+    EXPECT_TRUE(songRectLit(60));
+    strike(60);
+    EXPECT_EQ(chordMidis(0), (std::vector<int>{64}));
+    advance(0.375f, 0.125f); // 1.375 s
+    EXPECT_EQ(chordMidis(0), (std::vector<int>{64}));
+    advance(0.125f, 0.125f); // 1.5 s
+    EXPECT_EQ(chordMidis(0), (std::vector<int>{65}));
+    EXPECT_EQ(markers(64), 0);
+    EXPECT_FALSE(songRectLit(64));
+    EXPECT_EQ(playingBlasts(), 0) << "no blast in the circle view";
+    EXPECT_FALSE(bar(64).Sounds[std::size_t(bar(64).soundIndex)]->isPlaying())
+        << "an expired note is not played";
+}
+
+// Automatic: strikes only sound; each note plays 0.4 s after its due time with its hand's
+// mallet or roll sound.
+TEST_F(SongPlaybackTest, AutomaticPlaysEveryNoteAfterItsDueTime) {
+    load(songOf({{0, 60, R}, {0, 48, L, 840}, {480, 62, R}}));
+    choosePlayMode(5);
+    play();
+    advance(1.0f, 0.125f);
+    strike(60);
+    EXPECT_EQ(chordMidis(0), (std::vector<int>{60, 48}));
+    for (VoiceComponent* v : bar(60).Sounds)
+        v->stop();
+    advance(0.375f, 0.125f);
+    EXPECT_FALSE(bar(60).Sounds[std::size_t(bar(60).soundIndex)]->isPlaying());
+    advance(0.125f, 0.125f);
+    // Bar 60 (d = 12) at the right hand's strike volume 0.6 - 7.2/80 = 0.51; bar 48's left-hand
+    // roll at half the right hand's 0.4.
+    MarimbaBar& right = bar(60);
+    EXPECT_TRUE(right.Sounds[std::size_t(right.soundIndex)]->isPlaying());
+    EXPECT_FLOAT_EQ(right.Sounds[std::size_t(right.soundIndex)]->volume(), 0.51f);
+    EXPECT_TRUE(bar(48).Sounds[1]->isPlaying());
+    EXPECT_FLOAT_EQ(bar(48).Sounds[1]->volume(), 0.2f);
+    EXPECT_EQ(chordMidis(0), (std::vector<int>{62}));
+}
+
+// A bar shows one circle marker at a time: a later chord's marker on the same bar waits until
+// the one in front of it goes.
+TEST_F(SongPlaybackTest, MarkersOnOneBarQueue) {
+    load(songOf({{0, 60, R}, {480, 60, R}}));
+    play();
+    advance(0.5f);
+    ASSERT_EQ(markers(60), 2);
+    EXPECT_TRUE(marker(60, 0).activeSelf());
+    EXPECT_FALSE(marker(60, 1).activeSelf());
+    advance(0.5f);
+    strike(60);
+    ASSERT_EQ(markers(60), 1);
+    EXPECT_TRUE(marker(60).activeSelf());
+}
+
 } // namespace
