@@ -6,6 +6,7 @@
 #include "platform/scene/ParticleEffect.h"
 #include "platform/scene/Scene.h"
 #include "shell/ButtonSong.h"
+#include "song/BlastEffectStopAction.h"
 
 // "Templates": the hidden originals of every pooled object, menu entry and list cell.
 
@@ -42,6 +43,9 @@ Templates buildTemplates(Scene& scene) {
     particles.speed = 450.0f;
     particles.size = 40.0f;
     particles.setRaycastTarget(false);
+    // Each clone's effect hands its own object back to the pool when its burst is over.
+    auto& stopAction = blast.addComponent<BlastEffectStopAction>();
+    particles.onFinished.connect(&stopAction, &BlastEffectStopAction::OnParticleSystemStopped);
     t.blastEffect = &blast;
 
     t.mallet = &addMalletTemplate(root);

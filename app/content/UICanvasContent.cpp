@@ -13,6 +13,7 @@
 #include "platform/scene/ToggleGroup.h"
 #include "shell/Main.h"
 #include "shell/SongList.h"
+#include "song/SliderTranspose.h"
 
 #include <array>
 #include <string>
@@ -68,6 +69,9 @@ void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
     record.gameObject().child(0).getComponent<tonvale::scene::Image>()->setColor(RECORD_RED);
     bar.playMode = &iconToggle(ui, "TogglePlayMode", "art/icon_play_mode", LEFT, {396, 8}, false);
     Button& speed = textButton(ui, "ButtonSpeed", "x1", LEFT, {510, 8}, {104, 80}, 30);
+    speed.onClick.connect(&main, &Main::_on_ButtonSpeed_pressed);
+    play.onClick.connect(&main, &Main::_on_ButtonPlay_pressed);
+    stop.onClick.connect(&main, &Main::_on_ButtonStop_pressed);
     SceneObject& recording = place(ui, "TextRecording", LEFT, CENTER, {288, -58}, {200, 34});
     label(recording, "Recording", 24, TextAlignment::MiddleCenter, RECORD_RED);
 
@@ -180,10 +184,16 @@ void buildPlayModePanel(SceneObject& ui, Main& main, Toggle& playModeToggle) {
                                                   "Right hand only",
                                                   "Real time",
                                                   "Automatic"};
+    using ToggleHandler = void (Main::*)(bool);
+    const std::array<ToggleHandler, 6> playHandlers = {
+        &Main::_on_TogglePlayMode1_toggled, &Main::_on_TogglePlayMode2_toggled,
+        &Main::_on_TogglePlayMode3_toggled, &Main::_on_TogglePlayMode4_toggled,
+        &Main::_on_TogglePlayMode5_toggled, &Main::_on_TogglePlayMode6_toggled};
     for (int i = 0; i < 6; ++i) {
         Toggle& tg = switchRow(p, "TogglePlayMode" + std::to_string(i + 1),
                                playModes[std::size_t(i)], {0, -86.0f - 76.0f * i}, 700, i == 1);
         tg.setGroup(&playGroup);
+        tg.onValueChanged.connect(&main, playHandlers[std::size_t(i)]);
     }
     SceneObject& viewTitle = place(p, "TitleView", TOP, TOP, {0, -560}, {700, 50});
     label(viewTitle, "Notes", 32, TextAlignment::MiddleLeft, ACCENT);
@@ -191,14 +201,22 @@ void buildPlayModePanel(SceneObject& ui, Main& main, Toggle& playModeToggle) {
     auto& viewGroup = viewRows.addComponent<tonvale::scene::ToggleGroup>(false);
     const std::array<const char*, 3> viewModes = {"Circles", "Falling notes",
                                                   "Falling notes and bars"};
+    const std::array<ToggleHandler, 3> viewHandlers = {&Main::_on_ToggleViewMode1_toggled,
+                                                       &Main::_on_ToggleViewMode2_toggled,
+                                                       &Main::_on_ToggleViewMode3_toggled};
     for (int i = 0; i < 3; ++i) {
         Toggle& tg = switchRow(viewRows, "ToggleViewMode" + std::to_string(i + 1),
                                viewModes[std::size_t(i)], {0, -76.0f * i}, 700, i == 0);
         tg.setGroup(&viewGroup);
+        tg.onValueChanged.connect(&main, viewHandlers[std::size_t(i)]);
     }
     Button& speed2 = textButton(p, "ButtonSpeed2", "x1", {0, 0}, {110, 70}, {140, 76}, 30);
+    speed2.onClick.connect(&main, &Main::_on_ButtonSpeed_pressed);
     auto& transpose = slider(p, "SliderTranspose", {0, 0}, {420, 70}, {320, 60}, 0, 0, 0, true);
+    // 2: the label showing the shift in semitones.
     transpose.gameObject().child(2).getComponent<tonvale::scene::Text>()->setText("0");
+    auto& transposeBehaviour = transpose.gameObject().addComponent<SliderTranspose>();
+    transpose.onValueChanged.connect(&transposeBehaviour, &SliderTranspose::_on_Slider_changed);
     SceneObject& transposeTitle = place(p, "TitleTranspose", {0, 0}, CENTER, {420, 130}, {320, 40});
     label(transposeTitle, "Transpose", 26, TextAlignment::MiddleCenter, TEXT_DIM);
     openWith(playModeToggle, p);

@@ -2,7 +2,6 @@
 #include "shell/Admob.h"
 #include "shell/OrvikSimplePanelBehaviour.h"
 #include "shell/SongList.h"
-#include "song/SongNoteBuilder.h"
 
 #include "keyboard/Marimba.h"
 #include "keyboard/MarimbaBar.h"
@@ -20,6 +19,8 @@
 #include "platform/scene/Scrollbar.h"
 #include "platform/scene/Text.h"
 #include "platform/scene/Toggle.h"
+#include "song/SliderTranspose.h"
+#include "song/SongNoteBuilder.h"
 
 #include <cmath>
 
@@ -76,6 +77,7 @@ void Main::start() {
     readScreenSize();
 
     Marimba::MainObj = this;
+    Marimba::SongNoteBuilderObj = gameObject().getComponent<SongNoteBuilder>();
     // The bars reach the controller only through what it hands them here.
     keyboard_ = MarimbaKeyboard{&MarimbaBars, &MiniMarimbaBars, &MarimbaTextures, nullptr, this};
     Marimba::KeyboardObj = &keyboard_;
@@ -160,9 +162,25 @@ tonvale::scene::Routine Main::lateStart() {
     if (MalletPooler)
         MalletPooler->Init();
     co_await tonvale::scene::nextFrame();
-    // No song engine runs in this app: no song is prepared and the transposition keeps the
-    // range the scene gives it, so the late start ends with the mallet pool.
+    SongNoteBuilder* builder = Marimba::SongNoteBuilderObj;
+    if (!builder)
+        co_return;
+    builder->Init();
     co_await tonvale::scene::nextFrame();
+    int midiMin = 0;
+    int midiMax = 0;
+    bool prepared = false;
+    try {
+        prepared = builder->prepairSong(1, midiMin, midiMax);
+    } catch (const std::exception& e) {
+        // A packaged song that is missing or unreadable leaves the tutorial without a song.
+        tonvale::files::debugLog(std::string("Tonvale: song 1 could not be prepared: ") +
+                                 e.what());
+    }
+    if (prepared && sliderTranspose) {
+        if (auto* slider = sliderTranspose->getComponent<SliderTranspose>())
+            slider->init(48 - midiMin, 89 - midiMax);
+    }
 }
 
 // ---- game state ---------------------------------------------------------------------------------
@@ -289,9 +307,96 @@ void Main::_on_ButtonMarimbaType_pressed(int type) {
 }
 
 void Main::_on_tapMarimbaBar(int midi) {
-    // Only a playing song has a use for the strike (its engine matches it against the chord);
-    // this app plays no songs, so the bar's own sound is all there is.
-    (void)midi;
+    // The bar has sounded already; a playing song also matches the strike against its chord.
+    if (gameState != TUTORIAL_PLAY && gameState != TUTORIAL_RECORD)
+        return;
+    if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+        builder->tapNote(midi);
+}
+
+void Main::_on_ButtonPlay_pressed() {
+    gameState = TUTORIAL_PLAY;
+    updateViewForGameState();
+    if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+        builder->startSong();
+}
+
+void Main::_on_ButtonStop_pressed() {
+    if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+        builder->stopSong();
+    switch (gameState) {
+    case FREEPLAY_RECORD:
+        gameState = FREEPLAY;
+        break;
+    case TUTORIAL_RECORD:
+        gameState = TUTORIAL;
+        break;
+    case TUTORIAL_PLAY:
+        gameState = TUTORIAL;
+        admobCount += 1;
+        break;
+    default:
+        break;
+    }
+    updateViewForGameState();
+}
+
+// ---- song controls ------------------------------------------------------------------------------
+
+void Main::choosePlayMode(int mode, bool isOn) {
+    // A toggle switched off by its group's neighbour says nothing new.
+    if (!isOn)
+        return;
+    if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+        builder->choosePlayMode(SongNoteBuilder::GamePlayMode(mode));
+}
+
+void Main::_on_TogglePlayMode1_toggled(bool isOn) {
+    choosePlayMode(0, isOn);
+}
+void Main::_on_TogglePlayMode2_toggled(bool isOn) {
+    choosePlayMode(1, isOn);
+}
+void Main::_on_TogglePlayMode3_toggled(bool isOn) {
+    choosePlayMode(2, isOn);
+}
+void Main::_on_TogglePlayMode4_toggled(bool isOn) {
+    choosePlayMode(3, isOn);
+}
+void Main::_on_TogglePlayMode5_toggled(bool isOn) {
+    choosePlayMode(4, isOn);
+}
+void Main::_on_TogglePlayMode6_toggled(bool isOn) {
+    choosePlayMode(5, isOn);
+}
+
+void Main::chooseViewMode(int mode, bool isOn) {
+    if (!isOn)
+        return;
+    if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+        builder->chooseViewMode(SongNoteBuilder::GameViewMode(mode));
+}
+
+void Main::_on_ToggleViewMode1_toggled(bool isOn) {
+    chooseViewMode(0, isOn);
+}
+void Main::_on_ToggleViewMode2_toggled(bool isOn) {
+    chooseViewMode(1, isOn);
+}
+void Main::_on_ToggleViewMode3_toggled(bool isOn) {
+    chooseViewMode(2, isOn);
+}
+
+void Main::_on_ButtonSpeed_pressed() {
+    speedIndex = (speedIndex + 1) % int(SONG_SPEED_MODIFILE.size());
+    const std::string& name = SONG_SPEED_MODIFILE_NAME[std::size_t(speedIndex)];
+    for (SceneObject* button : {buttonSpeed, buttonSpeed2}) {
+        if (button)
+            setText(button->child(0), name);
+    }
+    // A running song changes pace from the next frame on.
+    if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+        builder->setSpeed(SONG_SPEED_MODIFILE[std::size_t(speedIndex)]);
 }
 
 // ---- transport ----------------------------------------------------------------------------------

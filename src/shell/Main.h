@@ -112,12 +112,16 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     void loadMarimbaSound(int type);
     // The instrument chooser's five buttons (type 0..4).
     void _on_ButtonMarimbaType_pressed(int type);
-    // Every bar, each time a finger enters it.
+    // Every bar, each time a finger enters it: during a song the strike goes to the song engine.
     void _on_tapMarimbaBar(int midi) override;
 
     // ---- transport ---------------------------------------------------------------------------
     // A song menu entry: -1 the online catalogue, 0 free play, 1..9 packaged song "Song/<n>".
     void _on_chooseSong(int value);
+    // Play: starts the prepared song.
+    void _on_ButtonPlay_pressed();
+    // Stop (also 1 s after a song has ended): stops the song and returns to the idle state.
+    void _on_ButtonStop_pressed();
     // The training overlay's "don't show again": stores "TrainValue" 5.
     void _on_ButtonDontShowTrain_pressed();
 
@@ -129,6 +133,22 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     // button and Escape. Its Exit quits the app (PanelExitGameBehaviour).
     void _on_ButtonExitGame_pressed();
     void PanelExitGameBehaviour(int id);
+
+    // ---- song controls: who plays what, how notes approach, how fast ------------------------
+    // When switched on: play mode 0..5 (both hands, right hand with the left on the marimba or
+    // the piano, right hand only, real time, automatic).
+    void _on_TogglePlayMode1_toggled(bool isOn);
+    void _on_TogglePlayMode2_toggled(bool isOn);
+    void _on_TogglePlayMode3_toggled(bool isOn);
+    void _on_TogglePlayMode4_toggled(bool isOn);
+    void _on_TogglePlayMode5_toggled(bool isOn);
+    void _on_TogglePlayMode6_toggled(bool isOn);
+    // When switched on: view mode 0..2 (circles, falling notes, falling notes and lit bars).
+    void _on_ToggleViewMode1_toggled(bool isOn);
+    void _on_ToggleViewMode2_toggled(bool isOn);
+    void _on_ToggleViewMode3_toggled(bool isOn);
+    // The next speed: x1, x1.25, x1.5, x0.5, x0.75, x1, ...
+    void _on_ButtonSpeed_pressed();
 
     // ---- view commands -----------------------------------------------------------------------
     void _on_ButtonZoomIn_pressed();
@@ -163,6 +183,8 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     void sizeToolbar(bool atStart);
     void sizeScreens(bool hide);
     void setAudioBufferFrames(int frames);
+    void choosePlayMode(int mode, bool isOn);
+    void chooseViewMode(int mode, bool isOn);
 
     // What the bars use of the controller, handed to them through Marimba::KeyboardObj.
     MarimbaKeyboard keyboard_;
