@@ -65,6 +65,7 @@ void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
     bar.menu = &iconToggle(ui, "ToggleMenu", "art/icon_menu", LEFT, {72, 8}, false);
     Button& play = iconButton(ui, "ButtonPlay", "art/icon_play", LEFT, {180, 8});
     Button& stop = iconButton(ui, "ButtonStop", "art/icon_stop", LEFT, {180, 8});
+    // Nothing is bound to Record yet: there is no recorder, so pressing it does nothing.
     Button& record = iconButton(ui, "ButtonRecord", "art/icon_record", LEFT, {288, 8});
     record.gameObject().child(0).getComponent<tonvale::scene::Image>()->setColor(RECORD_RED);
     bar.playMode = &iconToggle(ui, "TogglePlayMode", "art/icon_play_mode", LEFT, {396, 8}, false);

@@ -326,14 +326,20 @@ void Main::_on_ButtonStop_pressed() {
         builder->stopSong();
     switch (gameState) {
     case FREEPLAY_RECORD:
-        gameState = FREEPLAY;
-        break;
     case TUTORIAL_RECORD:
-        gameState = TUTORIAL;
+        // Record does nothing yet, so no run reaches these states and there is no capture to
+        // offer for saving: Stop only returns to the idle state.
+        gameState = gameState == FREEPLAY_RECORD ? FREEPLAY : TUTORIAL;
         break;
     case TUTORIAL_PLAY:
+        // A song stopped or played to its end. The first of a run asks for a rating instead
+        // of showing an advert; then every fifth stop from the second on shows one.
         gameState = TUTORIAL;
         admobCount += 1;
+        if (admobCount == 4)
+            _on_ButtonRate_pressed();
+        else if (admobCount % 5 == 0)
+            Admob::showInterstitial2(1, 1);
         break;
     default:
         break;
@@ -402,8 +408,8 @@ void Main::_on_ButtonSpeed_pressed() {
 // ---- transport ----------------------------------------------------------------------------------
 
 void Main::_on_chooseSong(int value) {
-    // The online catalogue is not part of the app yet: its entry changes nothing, shows no
-    // advert and leaves the menu open.
+    // The online catalogue is not part of the app yet: its entry ("More songs...") changes
+    // nothing, shows no advert and leaves the menu open.
     if (value == SongList::MORE_SONGS_VALUE)
         return;
     if (value < 0 || value >= int(SongList::SongNames.size()) - 1)
@@ -411,7 +417,7 @@ void Main::_on_chooseSong(int value) {
     Admob::showInterstitial(1, 4);
     if (value != 0) {
         gameState = TUTORIAL;
-        if (auto* builder = gameObject().getComponent<SongNoteBuilder>())
+        if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
             prepareSong([&](int& lo, int& hi) { return builder->prepairSong(value, lo, hi); });
     } else {
         // Free play keeps the prepared song; Play is not offered there.
@@ -420,6 +426,17 @@ void Main::_on_chooseSong(int value) {
     updateViewForGameState();
     if (textSong)
         textSong->setText(SongList::SongNames[std::size_t(value)]);
+    closeMenu();
+}
+
+void Main::_on_chooseWorldSong(std::istream& songStream, const std::string& songName) {
+    Admob::showInterstitial1(1, 3);
+    gameState = TUTORIAL;
+    if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+        prepareSong([&](int& lo, int& hi) { return builder->prepairSong(songStream, lo, hi); });
+    updateViewForGameState();
+    if (textSong)
+        textSong->setText(songName);
     closeMenu();
 }
 
@@ -441,7 +458,11 @@ void Main::prepareSong(const std::function<bool(int&, int&)>& prepare) {
         // shown all the same.
         tonvale::files::debugLog(std::string("Tonvale: song not prepared: ") + e.what());
     }
-    (void)prepared;
+    // A song without notes keeps the slider's previous range too.
+    if (!prepared || !sliderTranspose)
+        return;
+    if (auto* slider = sliderTranspose->getComponent<SliderTranspose>())
+        slider->init(48 - lowest, 89 - highest);
 }
 
 void Main::_on_ButtonDontShowTrain_pressed() {

@@ -117,10 +117,17 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
 
     // ---- transport ---------------------------------------------------------------------------
     // A song menu entry: -1 the online catalogue, 0 free play, 1..9 packaged song "Song/<n>".
+    // Chance of an advert; the song's name is shown and the menu closes. The catalogue is not
+    // part of the app yet, so -1 does nothing.
     void _on_chooseSong(int value);
+    // A song downloaded from the catalogue, as a Standard MIDI File in the stream.
+    void _on_chooseWorldSong(std::istream& songStream, const std::string& songName);
     // Play: starts the prepared song.
     void _on_ButtonPlay_pressed();
-    // Stop (also 1 s after a song has ended): stops the song and returns to the idle state.
+    // Stop (also 1 s after a song has ended): stops the song and returns to the idle state;
+    // counts the stops of a playing song for the rating dialog and the advert.
+    // There is no recorder yet: the Record button does nothing, so Stop never ends a
+    // recording.
     void _on_ButtonStop_pressed();
     // The training overlay's "don't show again": stores "TrainValue" 5.
     void _on_ButtonDontShowTrain_pressed();
