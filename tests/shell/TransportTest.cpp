@@ -197,6 +197,21 @@ TEST_F(TransportTest, StopsOfAPlayingSongAskForARatingThenShowAnAdvertEveryFifth
     EXPECT_EQ(main->admobCount, 15);
 }
 
+TEST_F(TransportTest, TheBannerShowsInTheTutorialOnly) {
+    ASSERT_NE(ads.banner, nullptr);
+    EXPECT_TRUE(ads.banner->visible); // start-up enters the tutorial
+    ads.bannerLoaded();
+    EXPECT_FALSE(ads.banner->visible) << "a loaded banner waits hidden for the next show";
+    main->_on_ButtonPlay_pressed();
+    EXPECT_FALSE(ads.banner->visible);
+    main->_on_ButtonStop_pressed();
+    EXPECT_TRUE(ads.banner->visible);
+    chooseFromMenu(0);
+    EXPECT_FALSE(ads.banner->visible);
+    chooseFromMenu(3);
+    EXPECT_TRUE(ads.banner->visible);
+}
+
 TEST_F(TransportTest, ASongPlayedToItsEndCountsAsAStop) {
     // Left-hand notes only: the song plays by itself and ends, 1 s after its last chord.
     std::istringstream song(bytesOf(songOf({{0, 60, 1}, {480, 64, 1}})));
