@@ -43,8 +43,11 @@ void Admob::initAdmob() {
     // Nothing waits for the service to be ready: it queues what is asked of it before then.
     ads->initialize([] {});
 
-    banner = ads->createBanner(adBannerId(), tonvale::BannerSize::ANCHORED_ADAPTIVE_LANDSCAPE_FULL_WIDTH,
-                               tonvale::BannerPosition::BOTTOM);
+    if (banner) // started before: the old view must not stay on screen beside the new one
+        banner->destroy();
+    banner =
+        ads->createBanner(adBannerId(), tonvale::BannerSize::ANCHORED_ADAPTIVE_LANDSCAPE_FULL_WIDTH,
+                          tonvale::BannerPosition::BOTTOM);
     if (banner) {
         // A freshly loaded banner would pop up over whatever screen is open; it waits hidden
         // for the next showBanner, which the screens that want it call.

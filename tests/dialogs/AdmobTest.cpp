@@ -54,8 +54,8 @@ const std::array<std::unique_ptr<tonvale::InterstitialAd>*, 3> SLOT = {
 TEST_F(AdmobTest, StartUpAsksForMainThreadEventsThenStartsTheBannerAndThreeSlots) {
     Admob::initAdmob();
     const std::vector<std::string> expected = {
-        "main thread", "initialize", "banner create unit-banner", "banner load",
-        "load unit-0", "load unit-1", "load unit-2"};
+        "main thread", "initialize", "banner create unit-banner", "banner load", "load unit-0",
+        "load unit-1", "load unit-2"};
     EXPECT_EQ(ads.log, expected);
     EXPECT_EQ(ads.bannerSize, tonvale::BannerSize::ANCHORED_ADAPTIVE_LANDSCAPE_FULL_WIDTH);
     EXPECT_EQ(ads.bannerPosition, tonvale::BannerPosition::BOTTOM);
@@ -94,9 +94,9 @@ TEST_F(AdmobTest, ShowsByChance) {
         int num, den, draw;
         bool shown;
     };
-    const Case cases[] = {{1, 4, 0, true},  {1, 4, 1, false}, {1, 4, 2, false}, {1, 4, 3, false},
-                          {1, 3, 0, true},  {1, 3, 1, false}, {1, 3, 2, false}, {1, 1, 0, true},
-                          {2, 5, 1, true},  {2, 5, 2, false}};
+    const Case cases[] = {{1, 4, 0, true}, {1, 4, 1, false}, {1, 4, 2, false}, {1, 4, 3, false},
+                          {1, 3, 0, true}, {1, 3, 1, false}, {1, 3, 2, false}, {1, 1, 0, true},
+                          {2, 5, 1, true}, {2, 5, 2, false}};
     for (int slot = 0; slot < 3; ++slot) {
         for (const Case& c : cases) {
             Admob::resetToLaunchValues();
@@ -124,7 +124,8 @@ TEST_F(AdmobTest, AShownAdvertStaysUntilClosedThenTheNextLoadsAtOnce) {
         auto& shown = *ready[std::size_t(slot)];
         SHOW[std::size_t(slot)](1, 1);
         EXPECT_EQ(shown.shows, 1);
-        EXPECT_EQ(SLOT[std::size_t(slot)]->get(), static_cast<tonvale::InterstitialAd*>(shown.live));
+        EXPECT_EQ(SLOT[std::size_t(slot)]->get(),
+                  static_cast<tonvale::InterstitialAd*>(shown.live));
         ads.log.clear();
         FakeAdService::close(shown);
         EXPECT_TRUE(shown.destroyed);
@@ -132,7 +133,8 @@ TEST_F(AdmobTest, AShownAdvertStaysUntilClosedThenTheNextLoadsAtOnce) {
         EXPECT_EQ(*SLOT[std::size_t(slot)], nullptr);
         EXPECT_EQ(ads.loads(), std::vector<std::string>{"unit-" + std::to_string(slot)});
         auto next = ads.completeLoad();
-        EXPECT_EQ(SLOT[std::size_t(slot)]->get(), static_cast<tonvale::InterstitialAd*>(next->live));
+        EXPECT_EQ(SLOT[std::size_t(slot)]->get(),
+                  static_cast<tonvale::InterstitialAd*>(next->live));
         SHOW[std::size_t(slot)](1, 1);
         EXPECT_EQ(next->shows, 1);
     }
@@ -191,9 +193,9 @@ TEST_F(AdmobTest, AFailedLoadWaitsForTheNextShowCall) {
     Admob::showInterstitial(1, 4);
     EXPECT_EQ(ads.loads(), std::vector<std::string>{"unit-0"});
     // A completion that brings an error is a failure even with an advert.
-    ads.pending.front().onLoaded(std::make_unique<FakeAdService::Ad>(
-                                     std::make_shared<FakeAdService::AdRecord>()),
-                                 "timed out");
+    ads.pending.front().onLoaded(
+        std::make_unique<FakeAdService::Ad>(std::make_shared<FakeAdService::AdRecord>()),
+        "timed out");
     ads.pending.pop_front();
     EXPECT_EQ(Admob::interstitial, nullptr);
 }

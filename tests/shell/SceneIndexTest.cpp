@@ -127,7 +127,8 @@ TEST_F(SceneIndexTest, MainReferencesAndTheirChildren) {
     EXPECT_NE(main->positionHandleRectTransform->getComponent<Image>(), nullptr);
 
     // The dialog panels: 0 -> 0 title, 1 message, 2..4 buttons with their labels.
-    for (SceneObject* dialog : {&main->panelGeneral->gameObject(), &at("WorldCanvas/PanelGeneral")}) {
+    for (SceneObject* dialog :
+         {&main->panelGeneral->gameObject(), &at("WorldCanvas/PanelGeneral")}) {
         EXPECT_NE(dialog->getComponent<OrvikSimplePanelBehaviour>(), nullptr);
         EXPECT_NE(dialog->child(0).child(0).getComponent<Text>(), nullptr);
         EXPECT_NE(dialog->child(1).getComponent<Text>(), nullptr);
@@ -185,7 +186,9 @@ TEST_F(SceneIndexTest, KeyboardBarsAndTemplates) {
 
 TEST_F(SceneIndexTest, MenusListsAndPanels) {
     EXPECT_NE(at("UICanvas/#17").findChild("SongView")->findChild("SongList"), nullptr);
-    EXPECT_EQ(at("UICanvas/#17").findChild("SongView")->findChild("SongList")
+    EXPECT_EQ(at("UICanvas/#17")
+                  .findChild("SongView")
+                  ->findChild("SongList")
                   ->requireComponent<SongList>()
                   .buttonSongTemplate,
               rig.scene->findRoot("Templates")->findChild("ButtonSong"));

@@ -1,6 +1,6 @@
 // The transport commands on the app's whole scene: choosing a song from the menu or from the
 // catalogue's download, Play and Stop, and the stops that ask for a rating or show an advert.
-#include "../dialogs/FakeAdService.h"
+#include "FakeAdService.h"
 #include "SongRig.h"
 
 #include "platform/scene/Button.h"
@@ -181,7 +181,11 @@ TEST_F(TransportTest, StopsOfAPlayingSongAskForARatingThenShowAnAdvertEveryFifth
         EXPECT_EQ(main->admobCount, 3 + stop);
         EXPECT_EQ(dialog.isShowing(), stop == 1) << stop;
         if (stop == 1) {
-            EXPECT_EQ(dialog.gameObject().child(0).child(0).requireComponent<tonvale::scene::Text>().text(),
+            EXPECT_EQ(dialog.gameObject()
+                          .child(0)
+                          .child(0)
+                          .requireComponent<tonvale::scene::Text>()
+                          .text(),
                       "Rating App");
             dialog._on_ButtonLeft_pressed();
         }
