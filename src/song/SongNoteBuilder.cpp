@@ -307,6 +307,9 @@ void SongNoteBuilder::markFirstChord() {
 
 void SongNoteBuilder::startSong() {
     isTimerStart = false;
+    if (finishRoutine_.valid())
+        stopRoutine(finishRoutine_);
+    finishRoutine_ = {};
     songNoteList = processNoteList(noteList, midiTempo, transpose);
     markFirstChord();
     builderTimer = 0.0f;
@@ -333,6 +336,12 @@ void SongNoteBuilder::stopSong() {
         if (MarimbaBar* bar = barOf(midi))
             bar->disableSupportRect();
     }
+}
+
+void SongNoteBuilder::startFinish() {
+    // Stopping the song does not call the finish off: a second after the end the stop command
+    // always runs (after a stop by the player it only refreshes the game state).
+    finishRoutine_ = startRoutine(finishSong());
 }
 
 tonvale::scene::Routine SongNoteBuilder::finishSong() {
@@ -378,7 +387,7 @@ void SongNoteBuilder::update() {
     builderTimer += deltaTime() * builderSpeed;
     if (songNoteList.empty()) {
         isTimerStart = false;
-        startRoutine(finishSong());
+        startFinish();
         return;
     }
 
@@ -536,7 +545,7 @@ void SongNoteBuilder::tapNote(int midi) {
 
     if (songNoteList.empty()) {
         isTimerStart = false;
-        startRoutine(finishSong());
+        startFinish();
         return;
     }
     markFirstChord();

@@ -137,7 +137,8 @@ class SongNoteBuilder : public tonvale::scene::Behaviour {
     // and puts the clock, speed and modes at their starting values.
     void Init();
     // Builds the chords of the prepared song with the current transposition and starts its
-    // clock from 0.
+    // clock from 0. A stop still pending from a song that ended just before is called off, so
+    // it cannot stop this one.
     void startSong();
     // Stops the clock and takes everything of the song off the screen.
     void stopSong();
@@ -214,4 +215,8 @@ class SongNoteBuilder : public tonvale::scene::Behaviour {
     float windowWidth() const;
     float windowLeft() const;
     void setScrollPosition(float position);
+    void startFinish();
+
+    // The finish routine of the song that ended last, while it waits.
+    tonvale::scene::RoutineHandle finishRoutine_;
 };

@@ -5,6 +5,9 @@
 #include "keyboard/MarimbaBar.h"
 #include "keyboard/MiniMarimbaBar.h"
 #include "keyboard/ObjectPooler.h"
+#include "song/BlastEffectStopAction.h"
+#include "song/SliderTranspose.h"
+#include "song/SongNoteBuilder.h"
 #include "keyboard/VoiceComponent.h"
 #include "platform/scene/Animator.h"
 #include "platform/scene/Button.h"
@@ -48,11 +51,11 @@ class SceneIndexTest : public ::testing::Test {
 TEST_F(SceneIndexTest, RootsAndWhatTheyCarry) {
     has<Camera>("Main Camera");
     has<Main>("Main Camera");
+    has<SongNoteBuilder>("Main Camera");
     has<ObjectPooler>("Main Camera/#0");
-    EXPECT_NE(at("Main Camera/#0")
-                  .requireComponent<ObjectPooler>()
-                  .pooledObject->getComponent<ParticleEffect>(),
-              nullptr);
+    SceneObject& blast = *at("Main Camera/#0").requireComponent<ObjectPooler>().pooledObject;
+    EXPECT_NE(blast.getComponent<ParticleEffect>(), nullptr);
+    EXPECT_NE(blast.getComponent<BlastEffectStopAction>(), nullptr);
     for (const char* root : {"UICanvas", "MarimbaCanvas", "SettingCanvas", "WorldCanvas"})
         EXPECT_NE(rig.scene->findRoot(root), nullptr) << root;
     for (const char* pool : {"MarimbaCanvas/#2", "MarimbaCanvas/#3", "MarimbaCanvas/#4"})
@@ -123,6 +126,7 @@ TEST_F(SceneIndexTest, MainReferencesAndTheirChildren) {
     EXPECT_NE(main->buttonSpeed->child(0).getComponent<Text>(), nullptr);
     EXPECT_NE(main->buttonSpeed2->child(0).getComponent<Text>(), nullptr);
     EXPECT_NE(main->sliderTranspose->getComponent<Slider>(), nullptr);
+    EXPECT_NE(main->sliderTranspose->getComponent<SliderTranspose>(), nullptr);
     EXPECT_NE(main->sliderTranspose->child(2).getComponent<Text>(), nullptr);
     EXPECT_NE(main->positionHandleRectTransform->getComponent<Image>(), nullptr);
 

@@ -124,6 +124,24 @@ TEST_F(SongPlaybackTest, TheStopCommandRunsOneSecondAfterTheLastChord) {
     EXPECT_EQ(main->gameState, Main::TUTORIAL);
 }
 
+// Stopped by the player and started again within the second, the new song is not stopped by
+// the end of the one before.
+TEST_F(SongPlaybackTest, ASongStartedRightAfterTheLastOneEndedPlaysOn) {
+    load(songOf({{0, 60, R}, {1920, 62, R}}));
+    play();
+    advance(1.0f);
+    strike(60);
+    advance(4.0f); // the second chord waits
+    strike(62);
+    ASSERT_TRUE(builder->songNoteList.empty());
+    advance(0.25f);
+    main->_on_ButtonStop_pressed();
+    play();
+    advance(1.5f);
+    EXPECT_EQ(main->gameState, Main::TUTORIAL_PLAY);
+    EXPECT_EQ(chordMidis(0), (std::vector<int>{60}));
+}
+
 // ---- play modes ----------------------------------------------------------------------------------
 
 // Both hands: every note of the chord must be struck, in any order; a wrong bar changes nothing.

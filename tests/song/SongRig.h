@@ -10,6 +10,7 @@
 #include "keyboard/MarimbaBar.h"
 #include "keyboard/MiniMarimbaBar.h"
 #include "keyboard/VoiceComponent.h"
+#include "platform/scene/Button.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/ParticleEffect.h"
