@@ -11,14 +11,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <string>
 #include <thread>
 
 namespace {
 
-// The top-level windows named `title` below `w`.
+// An odd window size, so that the test closes its own window and no other test's on the display.
+constexpr int WIDTH = 1001;
+constexpr int HEIGHT = 619;
+
+// The windows named `title` of the test's size below `w`.
 void findWindows(Display* d, Window w, const char* title, std::vector<Window>& out) {
     char* name = nullptr;
-    if (XFetchName(d, w, &name) && name && std::strcmp(name, title) == 0)
+    XWindowAttributes a{};
+    if (XFetchName(d, w, &name) && name && std::strcmp(name, title) == 0 &&
+        XGetWindowAttributes(d, w, &a) && a.width == WIDTH && a.height == HEIGHT)
         out.push_back(w);
     if (name)
         XFree(name);
@@ -74,7 +81,8 @@ TEST_F(CloseButtonWindow, TheCloseButtonAsksFirstAndExitEndsTheRun) {
                       "tap UICanvas/PanelGeneral/ButtonRight\n"
                       // Reached only if Exit did not end the run: the dialog is closed now.
                       "expect UICanvas/PanelGeneral active true\n",
-                      {"--size", "1280x720"}, {{"SDL_VIDEODRIVER", "x11"}});
+                      {"--size", std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)},
+                      {{"SDL_VIDEODRIVER", "x11"}});
     ASSERT_TRUE(closer.get()) << "no window named Tonvale appeared";
     EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
     EXPECT_NE(r.out.find("Exit Game"), std::string::npos) << r.out;
