@@ -142,6 +142,26 @@ TEST_F(SongPlaybackTest, ASongStartedRightAfterTheLastOneEndedPlaysOn) {
     EXPECT_EQ(chordMidis(0), (std::vector<int>{60}));
 }
 
+// A strike counts only once the first chord is on screen, before its due time as well; in the
+// right-hand modes a chord without a right-hand note goes with any strike, on any bar.
+TEST_F(SongPlaybackTest, StrikesCountFromTheMomentAChordShows) {
+    load(songOf({{960, 55, L}, {1920, 72, R}}));
+    choosePlayMode(3);
+    play();
+    advance(0.75f);
+    strike(55); // not on screen yet
+    EXPECT_EQ(chordMidis(0), (std::vector<int>{55}));
+    advance(0.25f); // on screen at 1 s, due at 2 s
+    ASSERT_EQ(markers(55), 1);
+    for (VoiceComponent* v : bar(55).Sounds)
+        v->stop();
+    strike(80);
+    EXPECT_EQ(chordMidis(0), (std::vector<int>{72}));
+    EXPECT_EQ(markers(55), 0);
+    for (VoiceComponent* v : bar(55).Sounds)
+        EXPECT_FALSE(v->isPlaying()) << "the right-hand-only mode plays no left hand";
+}
+
 // ---- play modes ----------------------------------------------------------------------------------
 
 // Both hands: every note of the chord must be struck, in any order; a wrong bar changes nothing.
