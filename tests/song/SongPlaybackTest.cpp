@@ -301,6 +301,22 @@ TEST_F(SongPlaybackTest, AutomaticPlaysEveryNoteAfterItsDueTime) {
     EXPECT_EQ(chordMidis(0), (std::vector<int>{62}));
 }
 
+// More notes on screen than the pools were filled with: the pools grow, and give everything
+// back at the stop.
+TEST_F(SongPlaybackTest, APoolThatRunsDryGrows) {
+    std::vector<tonvale::test::SongNote> wide;
+    for (int midi = 48; midi <= 89; ++midi)
+        wide.push_back({0, midi, midi == 89 ? R : L});
+    load(songOf(wide));
+    play();
+    advance(0.25f);
+    for (int midi = 48; midi <= 89; ++midi)
+        ASSERT_EQ(markers(midi), 1) << midi;
+    main->_on_ButtonStop_pressed();
+    EXPECT_GE(rig.scene->find("MarimbaCanvas").child(2).childCount(), 42);
+    EXPECT_GE(rig.scene->find("MarimbaCanvas").child(3).childCount(), 42);
+}
+
 // A bar shows one circle marker at a time: a later chord's marker on the same bar waits until
 // the one in front of it goes.
 TEST_F(SongPlaybackTest, MarkersOnOneBarQueue) {
