@@ -5,9 +5,6 @@
 #include "keyboard/MarimbaBar.h"
 #include "keyboard/MiniMarimbaBar.h"
 #include "keyboard/ObjectPooler.h"
-#include "song/BlastEffectStopAction.h"
-#include "song/SliderTranspose.h"
-#include "song/SongNoteBuilder.h"
 #include "keyboard/VoiceComponent.h"
 #include "platform/scene/Animator.h"
 #include "platform/scene/Button.h"
@@ -22,6 +19,9 @@
 #include "platform/scene/Slider.h"
 #include "platform/scene/Text.h"
 #include "platform/scene/Toggle.h"
+#include "song/BlastEffectStopAction.h"
+#include "song/SliderTranspose.h"
+#include "song/SongNoteBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -34,8 +34,10 @@ TEST_F(SongPlaybackTest, AChordShowsAheadOfItsTimeAndTheClockWaitsForTheRightHan
     EXPECT_FALSE(songRectLit(72));
     // The marker takes the hand's colour: green for a natural of the right hand, white for the
     // left; translucent at 0.55.
-    EXPECT_EQ(marker(72).requireComponent<tonvale::scene::Image>().color(), (Color{0, 1, 0, 0.55f}));
-    EXPECT_EQ(marker(48).requireComponent<tonvale::scene::Image>().color(), (Color{1, 1, 1, 0.55f}));
+    EXPECT_EQ(marker(72).requireComponent<tonvale::scene::Image>().color(),
+              (Color{0, 1, 0, 0.55f}));
+    EXPECT_EQ(marker(48).requireComponent<tonvale::scene::Image>().color(),
+              (Color{1, 1, 1, 0.55f}));
     EXPECT_EQ(subRect(72).requireComponent<tonvale::scene::Image>().color(), (Color{0, 1, 0, 1}));
 
     advance(0.5f); // 3.0 s: due
@@ -162,7 +164,8 @@ TEST_F(SongPlaybackTest, StrikesCountFromTheMomentAChordShows) {
         EXPECT_FALSE(v->isPlaying()) << "the right-hand-only mode plays no left hand";
 }
 
-// ---- play modes ----------------------------------------------------------------------------------
+// ---- play modes
+// ----------------------------------------------------------------------------------
 
 // Both hands: every note of the chord must be struck, in any order; a wrong bar changes nothing.
 TEST_F(SongPlaybackTest, BothHandsWaitForEveryNoteOfTheChord) {
