@@ -33,8 +33,11 @@ std::string numberText(float value) {
 } // namespace
 
 void SliderTranspose::_on_Slider_changed(float value) {
-    if (textTranspose)
-        textTranspose->setText(value > 0.0f ? "+" + numberText(value) : numberText(value));
+    if (textTranspose) {
+        std::string text = value > 0.0f ? "+" : "";
+        text += numberText(value);
+        textTranspose->setText(text);
+    }
     tonvale::scene::SceneObject* camera = scene().tryFind("Main Camera");
     if (!camera)
         return;
