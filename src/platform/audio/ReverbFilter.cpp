@@ -12,7 +12,7 @@
 // chunk, so every stage is a plain loop over contiguous samples: each ring is followed by a
 // copy of its start, so a chunk's reads and writes never wrap, and the only recursions (the
 // shelves' splits and the lines' damping) run eight samples at a time (onePoleScan,
-// dampLines).
+// runLines).
 //
 // Audio-thread rules as in MixerCore.cpp: process() never allocates, locks or frees; new
 // coefficients arrive through a three-slot exchange (wait-free on both sides) and the output
@@ -45,10 +45,7 @@ constexpr double LINE_SECONDS[LINES] = {0.0431, 0.0487, 0.0533, 0.0599,
 constexpr double EARLY_OFFSETS[TAPS] = {0.0, 0.0043, 0.0097, 0.0151, 0.0213, 0.0279};
 constexpr float EARLY_WEIGHTS[TAPS] = {1.0f, 0.84f, 0.71f, 0.59f, 0.5f, 0.42f};
 constexpr double DIFFUSER_SECONDS[DIFFUSERS] = {0.0047, 0.0031, 0.0019};
-// Output patterns (written out in processChunk): left {+ + + + + - + -}, right
-// {+ - + + - + + +}. Each correlates with the all-ones input, so the late part starts at once,
-// and they are orthogonal to each other, so left and right decorrelate.
-// Late output scale: 8 lines summed with weights +-1.
+// Output patterns: see runLines. Late output scale: 8 lines summed with weights +-1.
 constexpr float LATE_SCALE = 0.25f;
 constexpr double MAX_EARLY_SECONDS = 0.3 + 0.03;
 constexpr double MAX_LATE_SECONDS = 0.3 + 0.1;
@@ -171,15 +168,24 @@ void polePowers(double p, float* out) {
     r[7] = __builtin_shufflevector(s3, s7, 4, 5, 6, 7, 12, 13, 14, 15);
 }
 
-// The eight lines' damping, d[k] = p d[k-1] + g y[k] per line, from[i] to to[i] over n samples;
-// state holds each line's d[-1] and is left at d[n-1]. Eight samples at a time the group is
-// turned so that one vector holds the eight lines at one sample: the recursion is then one
-// vector multiply-add per sample, run from zero within the group (off the critical path), and
-// the previous group's last value enters through powersT[j] = p^(j+1) per line, the only link
-// from group to group. The same sums in another order: equal to the plain loop up to rounding.
-[[gnu::always_inline]] inline void dampLines(const float* const* from, float* const* to, int n,
-                                             const float* gain, const float* pole,
-                                             const float (*powersT)[8], float* state) {
+// The delay network's chunk after the line reads. Damping first, d[k] = p d[k-1] + g y[k] per
+// line from from[i], with state holding each line's d[-1] (left at d[n-1]); then the
+// Householder feedback d - (2/8 sum(d) - diffused) written to into[i], and the two output
+// patterns over what was written (left {+ + + + + - + -}, right {+ - + + - + + +}: each
+// correlates with the all-ones input, so the late part starts at once, and they are orthogonal
+// to each other, so left and right decorrelate).
+//
+// Eight samples at a time the group is turned so that one vector holds the eight lines at one
+// sample: the damping is then one vector multiply-add per sample, run from zero within the
+// group (off the critical path), and the previous group's last value enters through
+// powersT[j] = p^(j+1) per line, the only link from group to group. Turned back, the group's
+// feedback and mixes run in registers. The same sums as one sample after the other, in another
+// order: equal up to rounding.
+[[gnu::always_inline]] inline void runLines(const float* const* from, const float* diffused,
+                                            int n, const float* gain, const float* pole,
+                                            const float (*powersT)[8], float* state,
+                                            float* const* into, float* outL, float* outR) {
+    constexpr float HOUSEHOLDER = 2.0f / 8.0f;
     const Float8 g = load8(gain), p = load8(pole);
     Float8 d = load8(state);
     int k = 0;
@@ -198,14 +204,29 @@ void polePowers(double p, float* out) {
             r[j] += load8(powersT[j]) * d;
         d = r[7];
         transpose8(r);
-        for (int i = 0; i < 8; ++i)
-            store8(to[i] + k, r[i]);
+        const Float8 f = (((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]))) *
+                             HOUSEHOLDER -
+                         load8(diffused + k);
+        for (int i = 0; i < 8; ++i) {
+            r[i] -= f;
+            store8(into[i] + k, r[i]);
+        }
+        store8(outL + k, (r[0] + r[1]) + (r[2] + r[3]) + (r[4] - r[5]) + (r[6] - r[7]));
+        store8(outR + k, (r[0] - r[1]) + (r[2] + r[3]) + (r[5] - r[4]) + (r[6] + r[7]));
     }
     for (; k < n; ++k) {
+        float w[8];
+        for (int i = 0; i < 8; ++i)
+            w[i] = d[i] = gain[i] * from[i][k] + pole[i] * d[i];
+        const float f = (((w[0] + w[1]) + (w[2] + w[3])) + ((w[4] + w[5]) + (w[6] + w[7]))) *
+                            HOUSEHOLDER -
+                        diffused[k];
         for (int i = 0; i < 8; ++i) {
-            d[i] = gain[i] * from[i][k] + pole[i] * d[i];
-            to[i][k] = d[i];
+            w[i] -= f;
+            into[i][k] = w[i];
         }
+        outL[k] = (w[0] + w[1]) + (w[2] + w[3]) + (w[4] - w[5]) + (w[6] - w[7]);
+        outR[k] = (w[0] - w[1]) + (w[2] + w[3]) + (w[5] - w[4]) + (w[6] + w[7]);
     }
     store8(state, d);
 }
@@ -240,7 +261,7 @@ struct ReverbCoefficients {
     // Powers of the recursions' poles for onePoleScan: the Room HF and Room LF splits, and
     // the lines.
     float hfPowers[8] = {}, lfPowers[8] = {};
-    // For dampLines: each line's input gain (lineGain, or 1 where the shelves apply it
+    // For runLines: each line's input gain (lineGain, or 1 where the shelves apply it
     // first), and linePowersT[j][i] = linePole[i]^(j+1).
     float lineScale[LINES] = {};
     float linePowersT[8][LINES] = {};
@@ -483,7 +504,7 @@ class ReverbCore {
     TONVALE_SIMD_CLONES void processChunk(const ReverbCoefficients& c, const Fade& fade, float* io,
                                           int n, int channels, Glide& g) noexcept {
         alignas(32) float x[MAX_CHUNK], eL[MAX_CHUNK], eR[MAX_CHUNK], in[MAX_CHUNK],
-            v[MAX_CHUNK], lL[MAX_CHUNK], lR[MAX_CHUNK], feedback[MAX_CHUNK];
+            v[MAX_CHUNK], lL[MAX_CHUNK], lR[MAX_CHUNK];
         alignas(32) float y[LINES][MAX_CHUNK], damped[LINES][MAX_CHUNK];
 
         if (channels == 2) {
@@ -560,13 +581,10 @@ class ReverbCore {
             diffused = diffused == in ? v : in;
         }
 
-        // The delay network, stage by stage over the chunk: line outputs, damping (each line's
-        // recursion eight samples at a time), Householder feedback written back into the lines,
-        // output mixes taken from what was written.
+        // The delay network: the lines' outputs (or the shelves' sums of them), then runLines.
         float* lines = lines_.data();
         const std::size_t stride = lineSize_ + MIRROR;
         const float* from[LINES];
-        float* to[LINES];
         for (int i = 0; i < LINES; ++i) {
             float* ring = lines + std::size_t(i) * stride;
             const float* out = at(ring, lineSize_, write_ - std::size_t(c.lineLength[i]));
@@ -576,7 +594,7 @@ class ReverbCore {
                 out = y[i];
             }
             from[i] = out;
-            if (c.shelves) { // b0 y[k] + b1 y[k-1] first; dampLines then scales by 1
+            if (c.shelves) { // b0 y[k] + b1 y[k-1] first; runLines then scales by 1
                 float* u = damped[i];
                 const float b0 = c.lineGain[i], b1 = c.lineZero[i];
                 u[0] = b0 * out[0] + b1 * lastOut_[i];
@@ -585,31 +603,11 @@ class ReverbCore {
                 from[i] = u;
             }
             lastOut_[i] = out[n - 1];
-            to[i] = damped[i];
         }
-        dampLines(from, to, n, c.lineScale, c.linePole, c.linePowersT, damp_);
-        for (int k = 0; k < n; ++k)
-            feedback[k] = damped[0][k] + damped[1][k];
-        for (int i = 2; i < LINES; ++i)
-            for (int k = 0; k < n; ++k)
-                feedback[k] += damped[i][k];
-        for (int k = 0; k < n; ++k)
-            feedback[k] = feedback[k] * (2.0f / LINES) - late[k];
-        const float* w[LINES];
-        for (int i = 0; i < LINES; ++i) {
-            float* ring = lines + std::size_t(i) * stride;
-            float* into = at(ring, lineSize_, write_);
-            for (int k = 0; k < n; ++k)
-                into[k] = damped[i][k] - feedback[k];
-            w[i] = into;
-        }
-        // The two output patterns (OUT_LEFT, OUT_RIGHT) written out, one pass each.
-        for (int k = 0; k < n; ++k) {
-            lL[k] = (w[0][k] + w[1][k]) + (w[2][k] + w[3][k]) + (w[4][k] - w[5][k]) +
-                    (w[6][k] - w[7][k]);
-            lR[k] = (w[0][k] - w[1][k]) + (w[2][k] + w[3][k]) + (w[5][k] - w[4][k]) +
-                    (w[6][k] + w[7][k]);
-        }
+        float* into[LINES];
+        for (int i = 0; i < LINES; ++i)
+            into[i] = at(lines + std::size_t(i) * stride, lineSize_, write_);
+        runLines(from, late, n, c.lineScale, c.linePole, c.linePowersT, damp_, into, lL, lR);
         for (int i = 0; i < LINES; ++i)
             commit(lines + std::size_t(i) * stride, lineSize_, write_, n);
 
@@ -617,7 +615,12 @@ class ReverbCore {
         // vectorizes; a gain that does not glide stays exactly its value.
         const float dry = g.dry, early = g.early, lateGain = g.late;
         const float dDry = g.dDry, dEarly = g.dEarly, dLate = g.dLate;
-        if (channels == 2) {
+        if (channels == 2 && dDry == 0.0f && dEarly == 0.0f && dLate == 0.0f) {
+            for (int k = 0; k < n; ++k) {
+                io[2 * k] = dry * io[2 * k] + early * eL[k] + lateGain * lL[k];
+                io[2 * k + 1] = dry * io[2 * k + 1] + early * eR[k] + lateGain * lR[k];
+            }
+        } else if (channels == 2) {
             for (int k = 0; k < n; ++k) {
                 const float t = float(k + 1);
                 const float gd = dry + dDry * t, ge = early + dEarly * t, gl = lateGain + dLate * t;
