@@ -176,8 +176,8 @@ void polePowers(double p, float* out) {
 // to each other, so left and right decorrelate).
 //
 // Eight samples at a time the group is turned so that one vector holds the eight lines at one
-// sample: the damping is then one vector multiply-add per sample, run from zero within the
-// group (off the critical path), and the previous group's last value enters through
+// sample: the damping is then one vector multiply-add per sample, run from zero within each
+// half group (off the critical path), and the value before each half enters through
 // powersT[j] = p^(j+1) per line, the only link from group to group. Turned back, the group's
 // feedback and mixes run in registers. The same sums as one sample after the other, in another
 // order: equal up to rounding.
@@ -194,14 +194,21 @@ void polePowers(double p, float* out) {
         for (int i = 0; i < 8; ++i)
             r[i] = load8(from[i] + k);
         transpose8(r);
-        Float8 e = g * r[0];
+        // Two runs of four from zero, side by side; the first half takes the previous group's
+        // last value, the second half the first half's last.
+        Float8 e = g * r[0], h = g * r[4];
         r[0] = e;
-        for (int j = 1; j < 8; ++j) {
+        r[4] = h;
+        for (int j = 1; j < 4; ++j) {
             e = g * r[j] + p * e;
+            h = g * r[j + 4] + p * h;
             r[j] = e;
+            r[j + 4] = h;
         }
-        for (int j = 0; j < 8; ++j)
+        for (int j = 0; j < 4; ++j)
             r[j] += load8(powersT[j]) * d;
+        for (int j = 4; j < 8; ++j)
+            r[j] += load8(powersT[j - 4]) * r[3];
         d = r[7];
         transpose8(r);
         const Float8 f = (((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]))) *
