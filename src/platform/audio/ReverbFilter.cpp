@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -238,6 +239,35 @@ void polePowers(double p, float* out) {
     store8(state, d);
 }
 
+// True when all n floats are +0 (bit for bit, so a -0 counts as sound).
+[[gnu::always_inline]] inline bool allZero(const float* p, int n) {
+    std::uint32_t bits = 0;
+    for (int k = 0; k < n; ++k) {
+        std::uint32_t b;
+        std::memcpy(&b, p + k, sizeof b);
+        bits |= b;
+    }
+    return bits == 0;
+}
+
+// A level whose square is below the smallest normal float (1.2e-38): the energy of a tail
+// this quiet is already flushed to zero, 380 dB below full scale.
+constexpr float QUIET_LEVEL = 1e-19f;
+
+// True when every one of the n floats is smaller in size than QUIET_LEVEL (compared as bit
+// patterns without the sign, which order like the magnitudes).
+[[gnu::always_inline]] inline bool allQuiet(const float* p, int n) {
+    std::uint32_t floor;
+    std::memcpy(&floor, &QUIET_LEVEL, sizeof floor);
+    std::uint32_t loudest = 0;
+    for (int k = 0; k < n; ++k) {
+        std::uint32_t b;
+        std::memcpy(&b, p + k, sizeof b);
+        loudest = std::max(loudest, b & 0x7fffffffu);
+    }
+    return loudest < floor;
+}
+
 // One all-pass diffuser over a chunk: v = x + a d, out = d - a v, with d the diffuser's
 // delayed v and v written back into it.
 [[gnu::always_inline]] inline void diffuse(const float* __restrict x, const float* __restrict delayed, float a,
@@ -300,6 +330,9 @@ class ReverbCore {
         for (int d = 0; d < DIFFUSERS; ++d)
             chunk_ = std::min(chunk_, diffLen_[d]);
         chunk_ = std::max(1, std::min(chunk_, int(std::floor(LINE_SECONDS[0] * 0.25 * fs_))));
+        quietSpan_ = std::max(preSize_, lineSize_);
+        for (std::size_t size : diffSize_)
+            quietSpan_ = std::max(quietSpan_, size);
         resetState();
     }
 
@@ -313,6 +346,7 @@ class ReverbCore {
         lpHigh_ = lpLow_ = 0.0f;
         write_ = 0;
         primed_ = false;
+        quiet_ = quietSpan_;
     }
 
     ReverbCoefficients compute(const ReverbSettings& s) const {
@@ -443,7 +477,18 @@ class ReverbCore {
         for (int done = 0; done < frames;) {
             const int n = std::min(chunk_, frames - done);
             const Fade fade{old, float(done + 1) * inv, inv};
-            processChunk(c, fade, data + std::size_t(done) * channels, n, channels, g);
+            float* io = data + std::size_t(done) * channels;
+            const bool silent = allZero(io, n * channels);
+            if (silent && idle()) {
+                // Nothing comes in and nothing is left to sound: processing would give back the
+                // input's zeros, so an idle reverb costs this check.
+                g.dry += g.dDry * float(n);
+                g.early += g.dEarly * float(n);
+                g.late += g.dLate * float(n);
+                write_ += std::size_t(n);
+            } else {
+                processChunk(c, fade, io, n, channels, g, silent);
+            }
             done += n;
         }
         dry_ = c.dry;
@@ -508,8 +553,9 @@ class ReverbCore {
 
     // One chunk no longer than the shortest delay in any loop, so that every delayed read of
     // the chunk comes from samples written before it, and each stage runs over the whole chunk.
+    // `silent`: the chunk's input is all zeros.
     TONVALE_SIMD_CLONES void processChunk(const ReverbCoefficients& c, const Fade& fade, float* io,
-                                          int n, int channels, Glide& g) noexcept {
+                                          int n, int channels, Glide& g, bool silent) noexcept {
         alignas(32) float x[MAX_CHUNK], eL[MAX_CHUNK], eR[MAX_CHUNK], in[MAX_CHUNK],
             v[MAX_CHUNK], lL[MAX_CHUNK], lR[MAX_CHUNK];
         alignas(32) float y[LINES][MAX_CHUNK], damped[LINES][MAX_CHUNK];
@@ -644,7 +690,33 @@ class ReverbCore {
         g.dry = dry + dDry * float(n);
         g.early = early + dEarly * float(n);
         g.late = lateGain + dLate * float(n);
+        // Zeros in and only quiet samples written: once that has lasted a whole ring, all that
+        // is left of the tail is below QUIET_LEVEL, and it is cleared so that the reverb idles
+        // from exact zeros.
+        bool quiet = silent && allQuiet(shaped, n);
+        for (int d = 0; d < DIFFUSERS && quiet; ++d)
+            quiet = allQuiet(at(diff_[d].data(), diffSize_[d], write_), n);
+        for (int i = 0; i < LINES && quiet; ++i)
+            quiet = allQuiet(into[i], n);
         write_ += std::size_t(n);
+        quiet_ = quiet ? quiet_ + std::size_t(n) : 0;
+        if (quiet_ >= quietSpan_)
+            clearTail();
+    }
+
+    // Every ring and state holds zeros: what a silent input then gives back is its zeros.
+    bool idle() const noexcept { return quiet_ >= quietSpan_; }
+
+    // Audio thread, once as the tail falls below QUIET_LEVEL: a few hundred kilobytes of
+    // zeros, so that idling leaves nothing behind to resume.
+    void clearTail() noexcept {
+        std::fill(pre_.begin(), pre_.end(), 0.0f);
+        std::fill(lines_.begin(), lines_.end(), 0.0f);
+        for (auto& d : diff_)
+            std::fill(d.begin(), d.end(), 0.0f);
+        std::fill(std::begin(damp_), std::end(damp_), 0.0f);
+        std::fill(std::begin(lastOut_), std::end(lastOut_), 0.0f);
+        lpHigh_ = lpLow_ = 0.0f;
     }
 
   public:
@@ -669,6 +741,8 @@ class ReverbCore {
     float lastOut_[LINES] = {}; // each line's previous output, for the shelf's zero
     float lpHigh_ = 0.0f, lpLow_ = 0.0f;
     std::size_t write_ = 0;
+    std::size_t quiet_ = 0;     // samples since sound came in or anything above QUIET_LEVEL was written
+    std::size_t quietSpan_ = 1; // the longest ring
     int chunk_ = 1;
     float dry_ = 1.0f, early_ = 0.0f, late_ = 0.0f;
     bool primed_ = false;
