@@ -407,3 +407,50 @@ TEST(ReverbFilter, MovingADelayFadesInsteadOfJumping) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReverbFilter, AReverbThatFellSilentAnswersTheNextNoteAsANewOneDoes) {
+    // A burst, then 8 s later a second one, on a filter whose first tail has long died away
+    // (where it idles): the second answers sample for sample as on a new filter, and still
+    // sounds a second later. Also when the second is so quiet (-340 dB, its tail soon below
+    // what is kept) that anything the first left behind would show.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+    std::vector<float> burst(RATE, 0.0f);
+    for (int i = 0; i < 300; ++i)
+        burst[std::size_t(i)] = u(rng);
+
+    const auto make = [] {
+        auto f = std::make_unique<ReverbFilter>();
+        f->prepare(RATE, 2, 4096);
+        f->setPreset(3); // Room
+        f->setDecayTime(0.5f);
+        return f;
+    };
+    for (float level : {1.0f, 1e-17f}) {
+        SCOPED_TRACE(level);
+        std::vector<float> second = burst;
+        for (float& v : second)
+            v *= level;
+        auto fresh = make();
+        const auto alone = run(*fresh, second);
+
+        auto idling = make();
+        const std::size_t start = 1313 * 256; // 7 s on, where a 256-frame block starts
+        std::vector<float> both(start + RATE, 0.0f);
+        std::copy(burst.begin(), burst.end(), both.begin());
+        std::copy(second.begin(), second.end(), both.begin() + std::ptrdiff_t(start));
+        const auto out = run(*idling, both);
+
+        EXPECT_EQ(std::vector<float>(out.left.begin() + std::ptrdiff_t(start), out.left.end()),
+                  alone.left);
+        EXPECT_EQ(std::vector<float>(out.right.begin() + std::ptrdiff_t(start), out.right.end()),
+                  alone.right);
+        EXPECT_NE(alone.left[level == 1.0f ? RATE - 1 : RATE / 10], 0.0f);
+        for (std::size_t i = std::size_t(6 * RATE); i < start; ++i)
+            ASSERT_EQ(out.left[i], 0.0f) << "the first tail has gone by then";
+    }
+}
+
+} // namespace
