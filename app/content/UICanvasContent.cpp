@@ -11,6 +11,9 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/Scrollbar.h"
 #include "platform/scene/ToggleGroup.h"
+#include "recording/ExportList.h"
+#include "recording/OrvikMusicConsolePanelBehaviour.h"
+#include "recording/RecordList.h"
 #include "shell/Main.h"
 
 #include <array>
@@ -148,6 +151,7 @@ void buildMenuPanel(SceneObject& ui, Toggle& menuToggle, const Templates& t) {
     SceneObject& records = place(menu, "RecordList", {0, 1}, {0, 1}, {600, -90}, {300, 430});
     records.addComponent<RaycastTarget>();
     records.addComponent<tonvale::scene::RecyclingListView>();
+    records.addComponent<RecordList>().buttonRecordTemplate = t.buttonRecord;
     SceneObject& exportsTitle = place(menu, "TitleExports", {0, 1}, {0, 1}, {600, -540}, {300, 60});
     label(exportsTitle, "Exports", 34, TextAlignment::MiddleLeft, ACCENT);
     SceneObject& exportsBack =
@@ -158,11 +162,11 @@ void buildMenuPanel(SceneObject& ui, Toggle& menuToggle, const Templates& t) {
     SceneObject& exports = place(menu, "ExportList", {0, 1}, {0, 1}, {600, -610}, {300, 300});
     exports.addComponent<RaycastTarget>();
     exports.addComponent<tonvale::scene::RecyclingListView>();
+    exports.addComponent<ExportList>().buttonRecordTemplate = t.buttonRecord;
     textButton(menu, "ButtonExitGame", "Exit", {1, 1}, {-150, -150}, {240, 76}, 28);
     Button& close = iconButton(menu, "ButtonClose", "art/icon_close", {1, 1}, {-60, -250}, 72);
     closeOnClick(close, menuToggle);
     openWith(menuToggle, menu);
-    (void)t;
 }
 
 void buildPlayModePanel(SceneObject& ui, Main& main, Toggle& playModeToggle) {
@@ -228,15 +232,25 @@ void buildRecordConsole(SceneObject& ui, Main& main) {
     label(title, "Player", 28, TextAlignment::MiddleLeft, ACCENT);
     SceneObject& text = place(p, "TextSrc", TOP, TOP, {0, -70}, {1000, 50});
     label(text, "", 32, TextAlignment::MiddleLeft);
-    iconButton(p, "ButtonClose", "art/icon_close", {1, 1}, {-50, -40}, 64);
+    auto& console = p.addComponent<OrvikMusicConsolePanelBehaviour>();
+    using Console = OrvikMusicConsolePanelBehaviour;
+    iconButton(p, "ButtonClose", "art/icon_close", {1, 1}, {-50, -40}, 64)
+        .onClick.connect(&console, &Console::hide);
     const float y = 60;
-    iconButton(p, "ButtonDelete", "art/icon_delete", {0, 0}, {90, y}, 88);
-    iconButton(p, "ButtonShare", "art/icon_share", {0, 0}, {200, y}, 88);
-    iconButton(p, "ButtonPlay", "art/icon_play", {0.5f, 0}, {-110, y}, 88);
-    iconButton(p, "ButtonStop", "art/icon_stop", {0.5f, 0}, {0, y}, 88);
-    iconButton(p, "ButtonPause", "art/icon_pause", {0.5f, 0}, {110, y}, 88);
-    textButton(p, "ButtonDeleteCancel", "Cancel", {1, 0}, {-330, y}, {200, 76}, 28);
-    textButton(p, "ButtonDeleteOk", "Delete", {1, 0}, {-110, y}, {200, 76}, 28);
+    iconButton(p, "ButtonDelete", "art/icon_delete", {0, 0}, {90, y}, 88)
+        .onClick.connect(&console, &Console::_on_ButtonDelete_pressed);
+    iconButton(p, "ButtonShare", "art/icon_share", {0, 0}, {200, y}, 88)
+        .onClick.connect(&console, &Console::_on_ButtonShare_pressed);
+    iconButton(p, "ButtonPlay", "art/icon_play", {0.5f, 0}, {-110, y}, 88)
+        .onClick.connect(&console, &Console::_on_ButtonPlay_pressed);
+    iconButton(p, "ButtonStop", "art/icon_stop", {0.5f, 0}, {0, y}, 88)
+        .onClick.connect(&console, &Console::_on_ButtonStop_pressed);
+    iconButton(p, "ButtonPause", "art/icon_pause", {0.5f, 0}, {110, y}, 88)
+        .onClick.connect(&console, &Console::_on_ButtonPause_pressed);
+    textButton(p, "ButtonDeleteCancel", "Cancel", {1, 0}, {-330, y}, {200, 76}, 28)
+        .onClick.connect(&console, &Console::_on_ButtonDeleteCancel_pressed);
+    textButton(p, "ButtonDeleteOk", "Delete", {1, 0}, {-110, y}, {200, 76}, 28)
+        .onClick.connect(&console, &Console::_on_ButtonDeleteOk_pressed);
     p.setActive(false);
     main.panelRecordConsole = &p;
 }

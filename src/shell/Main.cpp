@@ -1,6 +1,12 @@
 #include "shell/Main.h"
 #include "shell/SongList.h"
 
+#include "recording/AudioListenerRecord.h"
+#include "recording/ExportList.h"
+#include "recording/OrvikMusicConsolePanelBehaviour.h"
+#include "recording/RecordList.h"
+#include "recording/WavUtility.h"
+
 #include "keyboard/Marimba.h"
 #include "keyboard/MarimbaBar.h"
 #include "keyboard/MiniMarimbaBar.h"
@@ -77,6 +83,9 @@ void Main::start() {
     Marimba::KeyboardObj = &keyboard_;
 
     SceneObject& marimbaCanvas = sc.find("MarimbaCanvas");
+    SceneObject& menuPanel = sc.find("UICanvas").child(17);
+    recordList = menuPanel.child(5).getComponent<RecordList>();
+    exportList = menuPanel.child(9).getComponent<ExportList>();
 
     const int trainValue =
         tonvale::platform().settings ? tonvale::platform().settings->getInt("TrainValue", 0) : 0;
@@ -426,5 +435,84 @@ void Main::setAudioBufferFrames(int frames) {
     } catch (const std::exception& e) {
         // The engine has reopened the previous configuration: output goes on as it was.
         tonvale::files::debugLog(std::string("Tonvale: audio buffer change refused: ") + e.what());
+    }
+}
+
+// ---- recordings and exports ---------------------------------------------------------------------
+
+namespace {
+OrvikMusicConsolePanelBehaviour* console(SceneObject* panel) {
+    return panel ? panel->getComponent<OrvikMusicConsolePanelBehaviour>() : nullptr;
+}
+} // namespace
+
+void Main::_on_chooseRecord(const std::string& recordName, int type) {
+    if (!WavFileList::isPlainFileName(recordName))
+        return;
+    const std::string path = tonvale::platform().dataDir + "/Records/" + recordName;
+    tonvale::audio::SamplePtr clip;
+    try {
+        clip = WavUtility::ToAudioClip(path);
+    } catch (const std::exception&) {
+        return; // unreadable or not a WAV we decode: the console stays closed
+    }
+    if (!clip)
+        return;
+    if (auto* c = console(panelRecordConsole))
+        c->show(std::move(clip), recordName, type);
+}
+
+void Main::_on_chooseExport(const std::string& exportName, int type) {
+    if (!WavFileList::isPlainFileName(exportName))
+        return;
+    const std::string path = tonvale::platform().dataDir + "/Music/Tonvale/" + exportName;
+    const auto bytes = tonvale::files::readWholeFile(path);
+    if (!bytes)
+        return;
+    tonvale::audio::SamplePtr clip;
+    try {
+        clip = WavUtility::ToAudioClip(*bytes, 0, "wav");
+    } catch (const std::exception&) {
+        return;
+    }
+    if (auto* c = console(panelRecordConsole))
+        c->show(std::move(clip), exportName, type);
+}
+
+void Main::_on_MemoryErrorInRecord() {
+    AudioListenerRecord::StopRecord();
+    if (gameState == FREEPLAY_RECORD)
+        gameState = FREEPLAY;
+    else if (gameState == TUTORIAL_RECORD)
+        gameState = TUTORIAL;
+    updateViewForGameState();
+}
+
+void Main::PanelSaveRecordBehaviour(int id) {
+    if (id != 1 || isSavingRecord())
+        return;
+    savingRoutine_ = startRoutine(saveRecordProcess());
+}
+
+tonvale::scene::Routine Main::saveRecordProcess() {
+    // The file is built and written on a thread of its own: a long recording takes seconds to
+    // mix down and write, and the screen keeps drawing the progress meanwhile.
+    progressScreen_.show("Saving Record...", false);
+    AudioListenerRecord::BeginSaveRecord();
+    std::optional<AudioListenerRecord::SaveOutcome> outcome;
+    while (!(outcome = AudioListenerRecord::TakeSaveOutcome())) {
+        progressScreen_.setProgress(float(AudioListenerRecord::SaveProgress()));
+        co_await tonvale::scene::nextFrame();
+    }
+    progressScreen_.hide();
+    savingRoutine_ = {};
+    if (outcome->saved) {
+        if (recordList)
+            recordList->addNewRecord(outcome->name);
+        if (toggleMenu) {
+            if (auto* toggle = toggleMenu->getComponent<tonvale::scene::Toggle>())
+                toggle->setIsOn(true);
+        }
+        co_return;
     }
 }

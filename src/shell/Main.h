@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+class ExportList;
+class RecordList;
+
 namespace tonvale::scene {
 class SceneObject;
 class Scrollbar;
@@ -130,9 +133,27 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     // True while the sample-loading routine runs (the progress screen is up).
     bool isLoadingSounds() const { return isRoutineRunning(loadingRoutine_); }
 
+    // ---- recordings and exports ----------------------------------------------------------------
+    // Found at start-up: "UICanvas" -> 17 -> 5 and -> 9.
+    RecordList* recordList = nullptr;
+    ExportList* exportList = nullptr;
+    // A row of the lists: decodes the file in "Records" / "Music/Tonvale" and opens the player
+    // console on it. A file that cannot be read or decoded opens nothing.
+    void _on_chooseRecord(const std::string& recordName, int type);
+    void _on_chooseExport(const std::string& exportName, int type);
+    // The recorder found no room for more output: the recording and the song stop, and the
+    // dialog offers to save what was collected.
+    void _on_MemoryErrorInRecord();
+    // The answer to the save dialogs: 1 (Save, Try Again) saves, behind the progress screen;
+    // anything else keeps the data in memory until the next recording.
+    void PanelSaveRecordBehaviour(int id);
+    // True while a recording is being saved.
+    bool isSavingRecord() const { return isRoutineRunning(savingRoutine_); }
+
   private:
     tonvale::scene::Routine lateStart();
     tonvale::scene::Routine loadMarimbaSoundProcess(int type);
+    tonvale::scene::Routine saveRecordProcess();
     void resizeContent(float widthChange);
     void fitFrame();
     void readScreenSize();
@@ -144,5 +165,6 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     MarimbaKeyboard keyboard_;
     ProgressScreen progressScreen_;
     tonvale::scene::RoutineHandle loadingRoutine_;
+    tonvale::scene::RoutineHandle savingRoutine_;
     tonvale::scene::Vec2 scrollBarScenePosition_;
 };

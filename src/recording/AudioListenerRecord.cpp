@@ -1,0 +1,221 @@
+#include "recording/AudioListenerRecord.h"
+
+#include "keyboard/Marimba.h"
+#include "platform/Files.h"
+#include "platform/Platform.h"
+#include "platform/SystemMemory.h"
+#include "platform/audio/AudioEngine.h"
+#include "platform/audio/AudioTap.h"
+#include "platform/scene/SceneObject.h"
+#include "recording/WavUtility.h"
+#include "shell/Main.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+// The saving thread and what it hands back. Main thread only, except the fields the thread
+// itself writes before it sets `finished`.
+struct SaveJob {
+    std::thread thread;
+    std::atomic<bool> finished{false};
+    std::atomic<int> percent{0}; // of the mix-down, the longer part of a save
+    bool pending = false;        // begun, outcome not taken yet
+    AudioListenerRecord::SaveOutcome outcome;
+};
+SaveJob& saveJob() {
+    static SaveJob job;
+    return job;
+}
+
+int outputSampleRate() {
+    // A recording is saved at the rate the engine runs when it is saved; without an engine
+    // (nothing was heard) the export rate.
+    tonvale::audio::AudioEngine* engine = tonvale::platform().audio;
+    return engine ? engine->outputSampleRate() : 44100;
+}
+
+} // namespace
+
+// ---- recording --------------------------------------------------------------------------------
+
+std::uint64_t AudioListenerRecord::capValues() {
+    std::uint64_t bytes = MemoryCapBytes;
+    if (bytes == 0) {
+        const std::uint64_t physical = tonvale::memory::physicalBytes();
+        bytes = physical > 0 ? physical / 2 : (std::uint64_t(2) << 30);
+    }
+    // Two floats per frame go into one value of the file.
+    return std::min(bytes / sizeof(float), 2 * MAX_WAV_VALUES);
+}
+
+void AudioListenerRecord::StartRecord() {
+    waitForSave();
+    if (!Obj && Marimba::MainObj)
+        Obj = &Marimba::MainObj->gameObject().addComponent<AudioListenerRecord>();
+    isRunning.store(false, std::memory_order_release);
+    // The old data go before the new session's blocks are allocated, and the memory they held
+    // goes back to the system, so the recording starts with as much room as there is.
+    dataList.clear();
+    tonvale::memory::releaseFreedMemory();
+    auto session = dataList.begin(capValues());
+    if (Obj)
+        Obj->bindTap(std::move(session));
+    isError.store(false, std::memory_order_release);
+    isRunning.store(true, std::memory_order_release);
+}
+
+void AudioListenerRecord::StopRecord() {
+    isRunning.store(false, std::memory_order_release);
+    if (Obj) {
+        Obj->unbindTap();
+        Obj->gameObject().removeComponent(*Obj);
+        Obj = nullptr;
+    }
+    // Waits, at most, for a block the audio thread is appending right now.
+    dataList.finish();
+    if (const std::uint64_t lost = dataList.droppedFrames(); lost > 0) {
+        tonvale::files::debugLog("AudioListenerRecord: the recording lost " +
+                                 std::to_string(lost) + " frames in " +
+                                 std::to_string(dataList.droppedBlocks()) +
+                                 " gaps: the main thread did not keep up with the output");
+    }
+}
+
+void AudioListenerRecord::Refresh() {
+    if (!Obj)
+        return;
+    // The old tap stops appending before the new one goes in: both may hear one more block
+    // while the engine takes the change, and only the new one keeps it.
+    isRunning.store(false, std::memory_order_release);
+    Obj->bindTap(Obj->session_);
+    isRunning.store(true, std::memory_order_release);
+}
+
+void AudioListenerRecord::bindTap(std::shared_ptr<RecordBuffer::Session> session) {
+    unbindTap();
+    session_ = std::move(session);
+    tonvale::audio::AudioEngine* engine = tonvale::platform().audio;
+    if (!engine || !session_)
+        return;
+    appending_ = std::make_shared<std::atomic<bool>>(true);
+    // Audio thread: two flag tests and one append that copies the block into a pool block.
+    tap_ = std::make_shared<tonvale::audio::AudioTap>(
+        [session = session_, appending = appending_](std::span<const float> data, int) {
+            if (!isRunning.load(std::memory_order_acquire) ||
+                !appending->load(std::memory_order_acquire))
+                return;
+            if (!session->append(data.data(), data.size()))
+                isError.store(true, std::memory_order_release);
+        });
+    engine->attachFilter(tap_);
+}
+
+void AudioListenerRecord::unbindTap() {
+    if (appending_)
+        appending_->store(false, std::memory_order_release);
+    if (tap_) {
+        if (tonvale::audio::AudioEngine* engine = tonvale::platform().audio)
+            engine->detachFilter(tap_);
+    }
+    tap_.reset();
+    appending_.reset();
+}
+
+AudioListenerRecord::~AudioListenerRecord() {
+    unbindTap();
+    if (Obj == this) {
+        Obj = nullptr;
+        isRunning.store(false, std::memory_order_release);
+    }
+}
+
+void AudioListenerRecord::update() {
+    if (Obj != this)
+        return;
+    if (!dataList.collect())
+        isError.store(true, std::memory_order_release);
+    if (isError.load(std::memory_order_acquire)) {
+        if (Marimba::MainObj)
+            Marimba::MainObj->_on_MemoryErrorInRecord();
+        isError.store(false, std::memory_order_release);
+    }
+}
+
+// ---- saving -----------------------------------------------------------------------------------
+
+std::string AudioListenerRecord::saveAt(int sampleRate) {
+    dataList.mixToMono(&saveJob().percent);
+    std::optional<std::string> path;
+    WavUtility::FromMonoAudioClip(dataList.monoValues(), sampleRate, path, true, "Records",
+                                  std::nullopt, std::nullopt);
+    return std::filesystem::path(path.value_or("")).filename().string();
+}
+
+std::string AudioListenerRecord::SaveRecord() {
+    waitForSave();
+    return saveAt(outputSampleRate());
+}
+
+void AudioListenerRecord::BeginSaveRecord() {
+    if (IsSaving())
+        return;
+    waitForSave();
+    SaveJob& job = saveJob();
+    job.finished.store(false, std::memory_order_relaxed);
+    job.percent.store(0, std::memory_order_relaxed);
+    job.outcome = {};
+    job.pending = true;
+    const int rate = outputSampleRate();
+    job.thread = std::thread([&job, rate] {
+        try {
+            job.outcome.name = saveAt(rate);
+            job.outcome.saved = true;
+        } catch (const std::exception& e) {
+            job.outcome.error = e.what();
+        } catch (...) {
+            job.outcome.error = "unknown error";
+        }
+        job.finished.store(true, std::memory_order_release);
+    });
+}
+
+bool AudioListenerRecord::IsSaving() {
+    SaveJob& job = saveJob();
+    return job.thread.joinable() && !job.finished.load(std::memory_order_acquire);
+}
+
+int AudioListenerRecord::SaveProgress() {
+    // The mix-down is most of the work; the last tenth is converting and writing the file.
+    return saveJob().percent.load(std::memory_order_relaxed) * 9 / 10;
+}
+
+std::optional<AudioListenerRecord::SaveOutcome> AudioListenerRecord::TakeSaveOutcome() {
+    SaveJob& job = saveJob();
+    if (!job.pending || (job.thread.joinable() && !job.finished.load(std::memory_order_acquire)))
+        return std::nullopt;
+    if (job.thread.joinable())
+        job.thread.join();
+    job.pending = false;
+    return std::move(job.outcome);
+}
+
+void AudioListenerRecord::waitForSave() {
+    SaveJob& job = saveJob();
+    if (job.thread.joinable())
+        job.thread.join();
+}
+
+void AudioListenerRecord::resetToLaunchValues() {
+    waitForSave();
+    saveJob().outcome = {};
+    saveJob().pending = false;
+    Obj = nullptr;
+    isRunning.store(false);
+    isError.store(false);
+    dataList.clear();
+    MemoryCapBytes = 0;
+}
