@@ -441,8 +441,22 @@ void Main::setAudioBufferFrames(int frames) {
 // ---- recordings and exports ---------------------------------------------------------------------
 
 namespace {
-OrvikMusicConsolePanelBehaviour* console(SceneObject* panel) {
-    return panel ? panel->getComponent<OrvikMusicConsolePanelBehaviour>() : nullptr;
+// Rates a WAV file can sensibly claim. The voice converts a file to the output rate when it
+// takes it, so a header claiming 1 Hz would turn a small file into gigabytes there.
+constexpr int MIN_FILE_RATE = 8000;
+constexpr int MAX_FILE_RATE = 384000;
+
+// Opens the console on a decoded file; a file it cannot play opens nothing.
+void openConsole(SceneObject* panel, tonvale::audio::SamplePtr clip, const std::string& name,
+                 int type) {
+    auto* console = panel ? panel->getComponent<OrvikMusicConsolePanelBehaviour>() : nullptr;
+    if (!console || !clip || clip->rate() < MIN_FILE_RATE || clip->rate() > MAX_FILE_RATE)
+        return;
+    try {
+        console->show(std::move(clip), name, type);
+    } catch (const std::exception&) {
+        console->hide(); // the voice could not take it (conversion failed, no memory)
+    }
 }
 } // namespace
 
@@ -456,10 +470,7 @@ void Main::_on_chooseRecord(const std::string& recordName, int type) {
     } catch (const std::exception&) {
         return; // unreadable or not a WAV we decode: the console stays closed
     }
-    if (!clip)
-        return;
-    if (auto* c = console(panelRecordConsole))
-        c->show(std::move(clip), recordName, type);
+    openConsole(panelRecordConsole, std::move(clip), recordName, type);
 }
 
 void Main::_on_chooseExport(const std::string& exportName, int type) {
@@ -475,8 +486,7 @@ void Main::_on_chooseExport(const std::string& exportName, int type) {
     } catch (const std::exception&) {
         return;
     }
-    if (auto* c = console(panelRecordConsole))
-        c->show(std::move(clip), exportName, type);
+    openConsole(panelRecordConsole, std::move(clip), exportName, type);
 }
 
 void Main::_on_MemoryErrorInRecord() {
