@@ -63,7 +63,7 @@ void AudioListenerRecord::StartRecord() {
     tonvale::memory::releaseFreedMemory();
     auto session = dataList.begin(capValues());
     if (Obj)
-        Obj->bindTap(std::move(session));
+        Obj->bindTap(std::move(session), false);
     isError.store(false, std::memory_order_release);
     isRunning.store(true, std::memory_order_release);
 }
@@ -88,41 +88,61 @@ void AudioListenerRecord::StopRecord() {
 void AudioListenerRecord::Refresh() {
     if (!Obj)
         return;
-    // The old tap stops appending before the new one goes in: both may hear one more block
-    // while the engine takes the change, and only the new one keeps it.
-    isRunning.store(false, std::memory_order_release);
-    Obj->bindTap(Obj->session_);
-    isRunning.store(true, std::memory_order_release);
+    Obj->bindTap(Obj->session_, true);
 }
 
-void AudioListenerRecord::bindTap(std::shared_ptr<RecordBuffer::Session> session) {
-    unbindTap();
+void AudioListenerRecord::bindTap(std::shared_ptr<RecordBuffer::Session> session, bool handOver) {
+    if (handOver && tap_) {
+        retiring_.push_back(std::move(tap_));
+    } else {
+        unbindTap();
+    }
     session_ = std::move(session);
     tonvale::audio::AudioEngine* engine = tonvale::platform().audio;
     if (!engine || !session_)
         return;
-    appending_ = std::make_shared<std::atomic<bool>>(true);
-    // Audio thread: two flag tests and one append that copies the block into a pool block.
+    static std::uint64_t taps = 0;
+    tapNumber_ = ++taps;
+    // Audio thread: a flag test, the owner test and one append that copies the block into a
+    // pool block.
+    //
+    // Handing over: the old tap was attached before the new one, so it runs earlier in every
+    // block. The first block the new tap hears has therefore been appended by the old tap
+    // already; the new tap takes ownership there without appending it, and appends from the
+    // next block on, when the old tap no longer owns the recording. No block is appended twice,
+    // and none is left out while the engine takes the new tap in. A new session has no owner:
+    // its first tap appends from its first block.
     tap_ = std::make_shared<tonvale::audio::AudioTap>(
-        [session = session_, appending = appending_](std::span<const float> data, int) {
-            if (!isRunning.load(std::memory_order_acquire) ||
-                !appending->load(std::memory_order_acquire))
+        [session = session_, me = tapNumber_](std::span<const float> data, int) {
+            if (!isRunning.load(std::memory_order_acquire))
                 return;
+            const std::uint64_t owner = session->owner.load(std::memory_order_acquire);
+            if (owner != me) {
+                if (owner > me)
+                    return; // a newer tap has taken over; this one is on its way out
+                session->owner.store(me, std::memory_order_release);
+                if (owner != 0)
+                    return;
+            }
             if (!session->append(data.data(), data.size()))
                 isError.store(true, std::memory_order_release);
         });
     engine->attachFilter(tap_);
 }
 
-void AudioListenerRecord::unbindTap() {
-    if (appending_)
-        appending_->store(false, std::memory_order_release);
-    if (tap_) {
+void AudioListenerRecord::detach(const std::shared_ptr<tonvale::audio::AudioTap>& tap) {
+    if (tap) {
         if (tonvale::audio::AudioEngine* engine = tonvale::platform().audio)
-            engine->detachFilter(tap_);
+            engine->detachFilter(tap);
     }
+}
+
+void AudioListenerRecord::unbindTap() {
+    for (const auto& old : retiring_)
+        detach(old);
+    retiring_.clear();
+    detach(tap_);
     tap_.reset();
-    appending_.reset();
 }
 
 AudioListenerRecord::~AudioListenerRecord() {
@@ -136,6 +156,13 @@ AudioListenerRecord::~AudioListenerRecord() {
 void AudioListenerRecord::update() {
     if (Obj != this)
         return;
+    // Taps replaced by Refresh go once the newest has taken over.
+    if (!retiring_.empty() && session_ &&
+        session_->owner.load(std::memory_order_acquire) == tapNumber_) {
+        for (const auto& old : retiring_)
+            detach(old);
+        retiring_.clear();
+    }
     if (!dataList.collect())
         isError.store(true, std::memory_order_release);
     if (isError.load(std::memory_order_acquire)) {

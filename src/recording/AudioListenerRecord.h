@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tonvale::audio {
 class AudioTap;
@@ -49,7 +50,8 @@ class AudioListenerRecord : public tonvale::scene::Behaviour {
     // Stops appending and removes the tap; the data stay for saving.
     static void StopRecord();
     // During a recording, moves the tap behind every filter attached since (the reverb); the
-    // recording goes on with nothing lost or doubled. Does nothing while idle.
+    // recording goes on with no block lost or doubled: isRunning stays set, and the old tap
+    // hands over to the new one on the audio thread. Does nothing while idle.
     static void Refresh();
     // Mixes the data down to one channel (once) and writes them to "Records"; returns the file
     // name (no folder). Throws what the writer throws; the data stay, so a second try writes
@@ -90,14 +92,17 @@ class AudioListenerRecord : public tonvale::scene::Behaviour {
     static std::uint64_t capValues();
     static std::string saveAt(int sampleRate);
     static void waitForSave();
-    // Replaces this instance's tap by a new one at the end of the chain, appending to `session`.
-    void bindTap(std::shared_ptr<RecordBuffer::Session> session);
-    // Stops the tap appending and takes it out of the chain.
+    // Puts a new tap at the end of the chain, appending to `session`. With `handOver`, the
+    // current tap keeps appending until the new one has heard its first block and taken over
+    // (see the tap's callback); without, the current tap goes at once.
+    void bindTap(std::shared_ptr<RecordBuffer::Session> session, bool handOver);
+    // Takes every tap of this instance out of the chain.
     void unbindTap();
+    void detach(const std::shared_ptr<tonvale::audio::AudioTap>& tap);
 
-    std::shared_ptr<tonvale::audio::AudioTap> tap_;
     std::shared_ptr<RecordBuffer::Session> session_;
-    // The tap's own permission to append: cleared before a replacing tap goes in, so a block
-    // that still reaches the old tap is not appended twice.
-    std::shared_ptr<std::atomic<bool>> appending_;
+    std::shared_ptr<tonvale::audio::AudioTap> tap_;
+    std::uint64_t tapNumber_ = 0;
+    // Taps replaced by Refresh, still in the chain until the new tap has taken over.
+    std::vector<std::shared_ptr<tonvale::audio::AudioTap>> retiring_;
 };

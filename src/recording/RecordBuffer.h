@@ -45,6 +45,10 @@ class RecordBuffer {
 
         tonvale::audio::BlockRing ring;
         const std::uint64_t capValues;
+        // The tap that appends (its number; taps are numbered in the order they are made).
+        // Written and read on the audio thread, which hands the recording from an old tap to
+        // a newer one; the main thread reads it to know when the old tap can go.
+        std::atomic<std::uint64_t> owner{0};
 
       private:
         std::atomic<std::uint64_t> appended_{0};

@@ -156,14 +156,19 @@ TEST_F(RecorderTest, RefreshMovesTheTapBehindANewFilterAndKeepsTheData) {
         after.insert(after.end(), out.begin(), out.end());
         app.rig.frame();
     }
+    // The old tap has left the chain once the new one took over: the new filter and one tap.
+    EXPECT_EQ(engine.filters().size(), idleFilters + 2);
     AudioListenerRecord::StopRecord();
     const std::vector<float> kept = AudioListenerRecord::dataList.values();
     // Nothing lost, nothing twice: 20 frames' output, two values a frame.
     ASSERT_EQ(kept.size(), std::size_t(20 * 735 * 2));
-    // Before: silence (no voice plays). After: exactly what the device played, the new
-    // filter's constant in it.
-    EXPECT_TRUE(std::all_of(kept.begin(), kept.begin() + 10 * 735 * 2, [](float v) { return v == 0; }));
-    EXPECT_TRUE(std::equal(after.begin(), after.end(), kept.begin() + 10 * 735 * 2));
+    // Before, and for the first engine block after (256 frames, which the old tap still
+    // takes while the new one comes in): silence, as no voice plays and the old tap sits in
+    // front of the new filter. From then on exactly what the device played, the new filter's
+    // constant in it.
+    const std::size_t handOver = (10 * 735 + 256) * 2;
+    EXPECT_TRUE(std::all_of(kept.begin(), kept.begin() + handOver, [](float v) { return v == 0; }));
+    EXPECT_TRUE(std::equal(after.begin() + 256 * 2, after.end(), kept.begin() + handOver));
     EXPECT_FLOAT_EQ(kept.back(), 0.125f);
 }
 

@@ -52,7 +52,6 @@ TEST(RecorderThreadsTest, RecordingsWhileTheAudioThreadRunsLoseNothingUncountedA
     tonvale::platform().dataDir = data.path();
     tonvale::platform().debugLog = [](std::string_view) {};
     auto device = std::make_unique<tonvale::audio::ManualDevice>(44100, 256);
-    tonvale::audio::ManualDevice* pump = device.get();
     tonvale::audio::AudioEngine::Limits limits;
     limits.outputLimiter = false; // the frame numbers pass through untouched
     tonvale::audio::AudioEngine engine(std::move(device), {44100, 256, 2}, limits);
@@ -64,11 +63,13 @@ TEST(RecorderThreadsTest, RecordingsWhileTheAudioThreadRunsLoseNothingUncountedA
     Main& main = scene->createRoot("Main Camera").addComponent<Main>();
     Marimba::MainObj = &main;
 
-    // About four times real time, in the engine's 256-frame blocks.
+    // The audio thread as a device drives it: render() only (the manual pump would also do
+    // the main thread's housekeeping), about four times real time, in 256-frame blocks.
     std::atomic<bool> stop{false};
     std::thread audio([&] {
+        std::vector<float> block(256 * 2);
         while (!stop.load()) {
-            pump->pump(256);
+            engine.render(block.data(), 256);
             std::this_thread::sleep_for(1500us);
         }
     });
