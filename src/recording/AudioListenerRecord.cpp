@@ -25,6 +25,11 @@ struct SaveJob {
     std::atomic<int> percent{0}; // of the mix-down, the longer part of a save
     bool pending = false;        // begun, outcome not taken yet
     AudioListenerRecord::SaveOutcome outcome;
+    // Quitting during a save lets the file be finished (and leaves no thread to terminate on).
+    ~SaveJob() {
+        if (thread.joinable())
+            thread.join();
+    }
 };
 SaveJob& saveJob() {
     static SaveJob job;
@@ -78,9 +83,8 @@ void AudioListenerRecord::StopRecord() {
     // Waits, at most, for a block the audio thread is appending right now.
     dataList.finish();
     if (const std::uint64_t lost = dataList.droppedFrames(); lost > 0) {
-        tonvale::files::debugLog("AudioListenerRecord: the recording lost " +
-                                 std::to_string(lost) + " frames in " +
-                                 std::to_string(dataList.droppedBlocks()) +
+        tonvale::files::debugLog("AudioListenerRecord: the recording lost " + std::to_string(lost) +
+                                 " frames in " + std::to_string(dataList.droppedBlocks()) +
                                  " gaps: the main thread did not keep up with the output");
     }
 }

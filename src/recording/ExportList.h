@@ -1,5 +1,6 @@
 #pragma once
-// ExportList: the list of exported songs ("/Music/Tonvale" under the private data folder), in the menu panel.
+// ExportList: the list of exported songs ("/Music/Tonvale" under the private data folder), in the
+// menu panel.
 
 #include "recording/ButtonRecord.h"
 #include "recording/WavFileList.h"

@@ -31,14 +31,15 @@ class LibraryTest : public ::testing::Test {
     void SetUp() override { app.startApp(); }
 
     std::string folder(int type) const {
-        return app.data.path() + (type == ButtonRecord::TYPE_RECORD ? "/Records" : "/Music/Tonvale");
+        return app.data.path() +
+               (type == ButtonRecord::TYPE_RECORD ? "/Records" : "/Music/Tonvale");
     }
     // A one-channel 16-bit file of `frames` frames at 44100 Hz.
     void writeWav(int type, const std::string& name, int frames = 2000) {
         std::optional<std::string> none;
-        const auto image = WavUtility::FromMonoAudioClip(std::vector<float>(std::size_t(frames), 0.25f),
-                                                         44100, none, false, "", std::nullopt,
-                                                         std::nullopt);
+        const auto image =
+            WavUtility::FromMonoAudioClip(std::vector<float>(std::size_t(frames), 0.25f), 44100,
+                                          none, false, "", std::nullopt, std::nullopt);
         writeBytes(type, name, image);
     }
     void writeBytes(int type, const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -54,13 +55,12 @@ class LibraryTest : public ::testing::Test {
     }
     Console& console() { return app.main->panelRecordConsole->requireComponent<Console>(); }
     SceneObject& panel() { return *app.main->panelRecordConsole; }
-    std::string label() {
-        return panel().child(1).requireComponent<tonvale::scene::Text>().text();
-    }
+    std::string label() { return panel().child(1).requireComponent<tonvale::scene::Text>().text(); }
     // Which of Delete, Share, Play, Stop, Pause, DeleteCancel, DeleteOk show.
     std::string layout() {
         std::string shown;
-        const char* names[] = {"Delete", "Share", "Play", "Stop", "Pause", "DeleteCancel", "DeleteOk"};
+        const char* names[] = {"Delete", "Share",        "Play",    "Stop",
+                               "Pause",  "DeleteCancel", "DeleteOk"};
         for (int i = 0; i < 7; ++i) {
             if (panel().child(3 + i).activeSelf())
                 shown += std::string(shown.empty() ? "" : " ") + names[i];
@@ -222,8 +222,8 @@ TEST_F(LibraryTest, AnotherRowReplacesAndLetsGoOfTheSample) {
 
 // ---- bad files and awkward names ---------------------------------------------------------------
 
-std::vector<std::uint8_t> withField(std::vector<std::uint8_t> bytes, std::size_t at, std::uint32_t v,
-                                    int size) {
+std::vector<std::uint8_t> withField(std::vector<std::uint8_t> bytes, std::size_t at,
+                                    std::uint32_t v, int size) {
     for (int i = 0; i < size; ++i)
         bytes[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
     return bytes;

@@ -2,8 +2,8 @@
 // tap moving behind a new filter, the memory cap, and saves that fail and are tried again.
 #include "RecordingRig.h"
 
-#include "platform/audio/AudioFilter.h"
 #include "platform/audio/AudioEngine.h"
+#include "platform/audio/AudioFilter.h"
 #include "platform/audio/ManualDevice.h"
 #include "platform/scene/Toggle.h"
 #include "recording/RecordList.h"
@@ -134,6 +134,23 @@ TEST_F(RecorderTest, KeepsEveryFrameTheDevicePlays) {
     EXPECT_EQ(wrong, 0);
     // The tone really is in it (not silence compared with silence).
     EXPECT_GT(*std::max_element(saved.begin(), saved.end()), code(0.3f));
+}
+
+TEST_F(RecorderTest, OutputTheMainThreadFellBehindOnIsCountedAndReported) {
+    app.startApp();
+    AudioListenerRecord::StartRecord();
+    // Five seconds of output with no frame to top the pool up: the pool's blocks fill, the
+    // rest finds no block.
+    for (int i = 0; i < 5; ++i)
+        app.rig.device->pump(44100);
+    app.rig.log.clear();
+    AudioListenerRecord::StopRecord();
+    const std::uint64_t kept = AudioListenerRecord::dataList.valueCount() / 2;
+    EXPECT_GT(kept, 0u);
+    EXPECT_EQ(kept + AudioListenerRecord::DroppedFrames(), 5u * 44100u);
+    ASSERT_EQ(app.rig.log.size(), 1u);
+    EXPECT_NE(app.rig.log[0].find(std::to_string(AudioListenerRecord::DroppedFrames()) + " frames"),
+              std::string::npos);
 }
 
 TEST_F(RecorderTest, RefreshMovesTheTapBehindANewFilterAndKeepsTheData) {
