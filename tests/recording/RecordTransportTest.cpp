@@ -43,7 +43,9 @@ class RecordTransportTest : public ::testing::Test {
     std::string dialogTitle() { return text(dialog().gameObject().child(0).child(0)); }
     std::string dialogText() { return text(dialog().gameObject().child(1)); }
     std::string rightButton() { return text(dialog().gameObject().child(4).child(0)); }
-    bool menuOpen() { return app.main->toggleMenu->requireComponent<tonvale::scene::Toggle>().isOn(); }
+    bool menuOpen() {
+        return app.main->toggleMenu->requireComponent<tonvale::scene::Toggle>().isOn();
+    }
     bool songPlaying() { return !builder->songNoteList.empty(); }
 };
 
@@ -72,8 +74,7 @@ TEST_F(RecordTransportTest, RecordInTheTutorialStartsBothAndStopOffersTheSave) {
     dialog()._on_ButtonRight_pressed();
     app.framesUntilSaved();
     ASSERT_EQ(app.recordFiles(), (std::vector<std::string>{"240315-142501-093.wav"}));
-    EXPECT_EQ(WavFileBytes(app.records() + "/240315-142501-093.wav").samples().size(),
-              60u * 735u);
+    EXPECT_EQ(WavFileBytes(app.records() + "/240315-142501-093.wav").samples().size(), 60u * 735u);
     EXPECT_TRUE(menuOpen());
     app.frames(2); // the list, built now, finds the file
     EXPECT_EQ(app.main->recordList->ListRecord->front(), "240315-142501-093.wav");
