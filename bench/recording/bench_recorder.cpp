@@ -72,7 +72,12 @@ Stats stats(std::vector<double> v) {
 }
 
 // Mean render time of one block in microseconds over one repetition.
-double renderRep(tonvale::audio::ManualDevice& pump, bool recording) {
+double renderRep(tonvale::audio::ManualDevice& pump,
+                 std::vector<std::shared_ptr<tonvale::audio::Voice>>& voices, bool recording) {
+    // Every voice from the start: the 20 s tones sound through the whole repetition.
+    for (auto& v : voices)
+        v->play();
+    tonvale::platform().audio->update();
     if (recording)
         AudioListenerRecord::StartRecord();
     double total = 0;
@@ -123,20 +128,23 @@ int main(int argc, char** argv) {
 
     // ---- 1. the audio block ---------------------------------------------------------------
     std::vector<double> with, without;
+    renderRep(pump, voices, false); // warm-up
     for (int r = 0; r < reps; ++r) {
-        for (auto& v : voices)
-            v->play();
-        engine.update();
-        renderRep(pump, false); // warm-up of this repetition's voices
         // Which side goes first alternates too.
         if (r % 2 == 0) {
-            without.push_back(renderRep(pump, false));
-            with.push_back(renderRep(pump, true));
+            without.push_back(renderRep(pump, voices, false));
+            with.push_back(renderRep(pump, voices, true));
         } else {
-            with.push_back(renderRep(pump, true));
-            without.push_back(renderRep(pump, false));
+            with.push_back(renderRep(pump, voices, true));
+            without.push_back(renderRep(pump, voices, false));
         }
     }
+    // What the blocks held, so a reader can see the voices and the reverb were sounding.
+    float peak = 0.0f;
+    for (auto& v : voices)
+        v->play();
+    for (float v : pump.pump(BLOCK * 40))
+        peak = std::max(peak, std::fabs(v));
     const Stats a = stats(without), b = stats(with);
     std::vector<double> diff;
     for (int r = 0; r < reps; ++r)
@@ -144,6 +152,7 @@ int main(int argc, char** argv) {
     const Stats d = stats(diff);
     std::printf("audio block, %d Hz, %d frames, %d voices + reverb, %d repetitions of %d blocks\n",
                 RATE, BLOCK, VOICES, reps, BLOCKS_PER_REP);
+    std::printf("  output peak of a repetition's start %.3f\n", peak);
     std::printf("  no recording   median %.2f us  (min %.2f, max %.2f)\n", a.median, a.low, a.high);
     std::printf("  recording      median %.2f us  (min %.2f, max %.2f)\n", b.median, b.low, b.high);
     std::printf("  difference     median %+.2f us (min %+.2f, max %+.2f), %.1f%% of the block\n",
