@@ -64,7 +64,8 @@ Templates buildTemplates(Scene& scene) {
     record.addComponent<tonvale::scene::Image>("art/button", Color{1, 1, 1, 0.6f});
     Button& recordButton = record.addComponent<Button>();
     SceneObject& recordName = stretched(record, "TextRecordName");
-    label(recordName, "", 24, TextAlignment::MiddleLeft);
+    // Small enough that a recording's time-stamped name fits the list's width on one line.
+    label(recordName, "", 20, TextAlignment::MiddleLeft);
     auto& recordRow = record.addComponent<ButtonRecord>();
     recordRow.TextRecordName = recordName.getComponent<tonvale::scene::Text>();
     recordButton.onClick.connect(&recordRow, &ButtonRecord::_on_pressed);

@@ -4,8 +4,9 @@
 // controls it shows, binds the 42 bars to their notes for the chosen instrument, fits the
 // scrolling keyboard and the position scroll bar, loads an instrument's samples one bar per
 // frame behind the progress screen, and takes the view commands (zoom, gap, labels, roll,
-// mallet, audio buffer size), the transport (song menu, Play, Stop) and its own dialogs (rating,
-// exit). Main thread only.
+// mallet, audio buffer size), the transport (song menu, Play, Stop, Record) and its own dialogs
+// (rating, exit, saving a recording), and opens the recordings and exports in the player
+// console. Main thread only.
 //
 // Every reference to a scene object is set by the scene content before the scene starts.
 
