@@ -53,7 +53,7 @@ std::uint64_t AudioListenerRecord::capValues() {
         const std::uint64_t physical = tonvale::memory::physicalBytes();
         bytes = physical > 0 ? physical / 2 : (std::uint64_t(2) << 30);
     }
-    // Two floats per frame go into one value of the file.
+    // In values collected: two per frame, and each pair becomes one value of the file.
     return std::min(bytes / sizeof(float), 2 * MAX_WAV_VALUES);
 }
 
@@ -83,9 +83,10 @@ void AudioListenerRecord::StopRecord() {
     // Waits, at most, for a block the audio thread is appending right now.
     dataList.finish();
     if (const std::uint64_t lost = dataList.droppedFrames(); lost > 0) {
-        tonvale::files::debugLog("AudioListenerRecord: the recording lost " + std::to_string(lost) +
-                                 " frames in " + std::to_string(dataList.droppedBlocks()) +
-                                 " gaps: the main thread did not keep up with the output");
+        tonvale::files::debugLog(
+            "AudioListenerRecord: the recording lost " + std::to_string(lost) + " frames (" +
+            std::to_string(dataList.droppedBlocks()) +
+            " dropped blocks): the main thread did not keep up with the output");
     }
 }
 
