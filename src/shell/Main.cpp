@@ -183,8 +183,7 @@ tonvale::scene::Routine Main::lateStart() {
         prepared = builder->prepairSong(1, midiMin, midiMax);
     } catch (const std::exception& e) {
         // A packaged song that is missing or unreadable leaves the tutorial without a song.
-        tonvale::files::debugLog(std::string("Tonvale: song 1 could not be prepared: ") +
-                                 e.what());
+        tonvale::files::debugLog(std::string("Tonvale: song 1 could not be prepared: ") + e.what());
     }
     if (prepared && sliderTranspose) {
         if (auto* slider = sliderTranspose->getComponent<SliderTranspose>())

@@ -16,7 +16,7 @@ class SliderTranspose : public tonvale::scene::Behaviour {
     // A copy binds its slider and label again at its own init.
     SliderTranspose(const SliderTranspose& other) : Behaviour(other) {}
 
-    tonvale::scene::Slider* slider = nullptr;     // on the same object
+    tonvale::scene::Slider* slider = nullptr;      // on the same object
     tonvale::scene::Text* textTranspose = nullptr; // child 2
 
     // After every song preparation: range transposeMin..transposeMax semitones, at 0.

@@ -330,8 +330,8 @@ void SongNoteBuilder::stopSong() {
     }
     songNoteList.clear();
     for (int midi = MarimbaBar::MIDI_C3; midi <= MarimbaBar::MIDI_F6; ++midi) {
-        if (MiniMarimbaBar* mini = Marimba::KeyboardObj ? Marimba::KeyboardObj->miniBarOf(midi)
-                                                        : nullptr)
+        if (MiniMarimbaBar* mini =
+                Marimba::KeyboardObj ? Marimba::KeyboardObj->miniBarOf(midi) : nullptr)
             mini->disableSongRect();
         if (MarimbaBar* bar = barOf(midi))
             bar->disableSupportRect();
@@ -698,8 +698,8 @@ void SongNoteBuilder::chooseViewMode(GameViewMode viewMode) {
         const float sign = shifted ? 1.0f : -1.0f;
         moveY(marimbaCanvas ? &marimbaCanvas->child(1) : nullptr, -200.0f * sign);
         moveY(uiCanvas, -352.0f * sign);
-        for (SceneObject* panel : {panelMenu, panelPlayMode, panelGeneral, panelRecordConsole,
-                                   panelTrain})
+        for (SceneObject* panel :
+             {panelMenu, panelPlayMode, panelGeneral, panelRecordConsole, panelTrain})
             moveY(panel, 352.0f * sign);
     }
     gameViewMode = viewMode;

@@ -5,9 +5,6 @@
 #include "keyboard/MarimbaBar.h"
 #include "keyboard/MiniMarimbaBar.h"
 #include "keyboard/ObjectPooler.h"
-#include "song/BlastEffectStopAction.h"
-#include "song/SliderTranspose.h"
-#include "song/SongNoteBuilder.h"
 #include "keyboard/VoiceComponent.h"
 #include "platform/scene/Animator.h"
 #include "platform/scene/Button.h"
@@ -29,6 +26,9 @@
 #include "shell/ButtonSong.h"
 #include "shell/OrvikSimplePanelBehaviour.h"
 #include "shell/SongList.h"
+#include "song/BlastEffectStopAction.h"
+#include "song/SliderTranspose.h"
+#include "song/SongNoteBuilder.h"
 
 #include <gtest/gtest.h>
 

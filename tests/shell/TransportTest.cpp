@@ -125,8 +125,9 @@ TEST_F(TransportTest, ASongThatCannotBePreparedKeepsThePreviousOneButShowsItsNam
         EXPECT_EQ(main->textSong->text(), SongList::SongNames[std::size_t(entry)]);
         EXPECT_EQ(sliderRange(), (std::pair<float, float>{-7, 19})) << entry;
         EXPECT_FALSE(menuOpen());
-        if (entry != 6) // files the reader refused leave song 3 in place
+        if (entry != 6) { // files the reader refused leave song 3 in place
             EXPECT_EQ(preparedKeys(), (std::vector<int>{30, 55, 70, 64})) << entry;
+        }
     }
     // A file without notes is read: it replaces the song with nothing.
     EXPECT_TRUE(builder->noteList.empty());

@@ -34,8 +34,10 @@ TEST_F(SongPlaybackTest, AChordShowsAheadOfItsTimeAndTheClockWaitsForTheRightHan
     EXPECT_FALSE(songRectLit(72));
     // The marker takes the hand's colour: green for a natural of the right hand, white for the
     // left; translucent at 0.55.
-    EXPECT_EQ(marker(72).requireComponent<tonvale::scene::Image>().color(), (Color{0, 1, 0, 0.55f}));
-    EXPECT_EQ(marker(48).requireComponent<tonvale::scene::Image>().color(), (Color{1, 1, 1, 0.55f}));
+    EXPECT_EQ(marker(72).requireComponent<tonvale::scene::Image>().color(),
+              (Color{0, 1, 0, 0.55f}));
+    EXPECT_EQ(marker(48).requireComponent<tonvale::scene::Image>().color(),
+              (Color{1, 1, 1, 0.55f}));
     EXPECT_EQ(subRect(72).requireComponent<tonvale::scene::Image>().color(), (Color{0, 1, 0, 1}));
 
     advance(0.5f); // 3.0 s: due
@@ -142,7 +144,28 @@ TEST_F(SongPlaybackTest, ASongStartedRightAfterTheLastOneEndedPlaysOn) {
     EXPECT_EQ(chordMidis(0), (std::vector<int>{60}));
 }
 
-// ---- play modes ----------------------------------------------------------------------------------
+// A strike counts only once the first chord is on screen, before its due time as well; in the
+// right-hand modes a chord without a right-hand note goes with any strike, on any bar.
+TEST_F(SongPlaybackTest, StrikesCountFromTheMomentAChordShows) {
+    load(songOf({{960, 55, L}, {1920, 72, R}}));
+    choosePlayMode(3);
+    play();
+    advance(0.75f);
+    strike(55); // not on screen yet
+    EXPECT_EQ(chordMidis(0), (std::vector<int>{55}));
+    advance(0.25f); // on screen at 1 s, due at 2 s
+    ASSERT_EQ(markers(55), 1);
+    for (VoiceComponent* v : bar(55).Sounds)
+        v->stop();
+    strike(80);
+    EXPECT_EQ(chordMidis(0), (std::vector<int>{72}));
+    EXPECT_EQ(markers(55), 0);
+    for (VoiceComponent* v : bar(55).Sounds)
+        EXPECT_FALSE(v->isPlaying()) << "the right-hand-only mode plays no left hand";
+}
+
+// ---- play modes
+// ----------------------------------------------------------------------------------
 
 // Both hands: every note of the chord must be struck, in any order; a wrong bar changes nothing.
 TEST_F(SongPlaybackTest, BothHandsWaitForEveryNoteOfTheChord) {
@@ -279,6 +302,22 @@ TEST_F(SongPlaybackTest, AutomaticPlaysEveryNoteAfterItsDueTime) {
     EXPECT_TRUE(bar(48).Sounds[1]->isPlaying());
     EXPECT_FLOAT_EQ(bar(48).Sounds[1]->volume(), 0.2f);
     EXPECT_EQ(chordMidis(0), (std::vector<int>{62}));
+}
+
+// More notes on screen than the pools were filled with: the pools grow, and give everything
+// back at the stop.
+TEST_F(SongPlaybackTest, APoolThatRunsDryGrows) {
+    std::vector<tonvale::test::SongNote> wide;
+    for (int midi = 48; midi <= 89; ++midi)
+        wide.push_back({0, midi, midi == 89 ? R : L});
+    load(songOf(wide));
+    play();
+    advance(0.25f);
+    for (int midi = 48; midi <= 89; ++midi)
+        ASSERT_EQ(markers(midi), 1) << midi;
+    main->_on_ButtonStop_pressed();
+    EXPECT_GE(rig.scene->find("MarimbaCanvas").child(2).childCount(), 42);
+    EXPECT_GE(rig.scene->find("MarimbaCanvas").child(3).childCount(), 42);
 }
 
 // A bar shows one circle marker at a time: a later chord's marker on the same bar waits until
