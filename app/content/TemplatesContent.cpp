@@ -5,6 +5,7 @@
 #include "content/ScreenLayout.h"
 #include "platform/scene/ParticleEffect.h"
 #include "platform/scene/Scene.h"
+#include "recording/ButtonRecord.h"
 #include "shell/ButtonSong.h"
 #include "song/BlastEffectStopAction.h"
 
@@ -61,9 +62,13 @@ Templates buildTemplates(Scene& scene) {
 
     SceneObject& record = place(root, "ButtonRecord", TOP, TOP, {0, 0}, {360, 64});
     record.addComponent<tonvale::scene::Image>("art/button", Color{1, 1, 1, 0.6f});
-    record.addComponent<Button>();
+    Button& recordButton = record.addComponent<Button>();
     SceneObject& recordName = stretched(record, "TextRecordName");
-    label(recordName, "", 24, TextAlignment::MiddleLeft);
+    // Small enough that a recording's time-stamped name fits the list's width on one line.
+    label(recordName, "", 20, TextAlignment::MiddleLeft);
+    auto& recordRow = record.addComponent<ButtonRecord>();
+    recordRow.TextRecordName = recordName.getComponent<tonvale::scene::Text>();
+    recordButton.onClick.connect(&recordRow, &ButtonRecord::_on_pressed);
     t.buttonRecord = &record;
 
     SceneObject& world = place(root, "WorldSong", TOP, TOP, {0, 0}, {900, 96});

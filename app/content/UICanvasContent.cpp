@@ -11,6 +11,9 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/Scrollbar.h"
 #include "platform/scene/ToggleGroup.h"
+#include "recording/ExportList.h"
+#include "recording/OrvikMusicConsolePanelBehaviour.h"
+#include "recording/RecordList.h"
 #include "shell/Main.h"
 #include "shell/SongList.h"
 #include "song/SliderTranspose.h"
@@ -65,7 +68,6 @@ void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
     bar.menu = &iconToggle(ui, "ToggleMenu", "art/icon_menu", LEFT, {72, 8}, false);
     Button& play = iconButton(ui, "ButtonPlay", "art/icon_play", LEFT, {180, 8});
     Button& stop = iconButton(ui, "ButtonStop", "art/icon_stop", LEFT, {180, 8});
-    // Nothing is bound to Record yet: there is no recorder, so pressing it does nothing.
     Button& record = iconButton(ui, "ButtonRecord", "art/icon_record", LEFT, {288, 8});
     record.gameObject().child(0).getComponent<tonvale::scene::Image>()->setColor(RECORD_RED);
     bar.playMode = &iconToggle(ui, "TogglePlayMode", "art/icon_play_mode", LEFT, {396, 8}, false);
@@ -73,6 +75,7 @@ void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
     speed.onClick.connect(&main, &Main::_on_ButtonSpeed_pressed);
     play.onClick.connect(&main, &Main::_on_ButtonPlay_pressed);
     stop.onClick.connect(&main, &Main::_on_ButtonStop_pressed);
+    record.onClick.connect(&main, &Main::_on_ButtonRecord_pressed);
     SceneObject& recording = place(ui, "TextRecording", LEFT, CENTER, {288, -58}, {200, 34});
     label(recording, "Recording", 24, TextAlignment::MiddleCenter, RECORD_RED);
 
@@ -154,6 +157,7 @@ void buildMenuPanel(SceneObject& ui, Main& main, Toggle& menuToggle, const Templ
     SceneObject& records = place(menu, "RecordList", {0, 1}, {0, 1}, {600, -90}, {300, 430});
     records.addComponent<RaycastTarget>();
     records.addComponent<tonvale::scene::RecyclingListView>();
+    records.addComponent<RecordList>().buttonRecordTemplate = t.buttonRecord;
     SceneObject& exportsTitle = place(menu, "TitleExports", {0, 1}, {0, 1}, {600, -540}, {300, 60});
     label(exportsTitle, "Exports", 34, TextAlignment::MiddleLeft, ACCENT);
     SceneObject& exportsBack =
@@ -165,6 +169,7 @@ void buildMenuPanel(SceneObject& ui, Main& main, Toggle& menuToggle, const Templ
     SceneObject& exports = place(menu, "ExportList", {0, 1}, {0, 1}, {600, -610}, {300, 300});
     exports.addComponent<RaycastTarget>();
     exports.addComponent<tonvale::scene::RecyclingListView>();
+    exports.addComponent<ExportList>().buttonRecordTemplate = t.buttonRecord;
     textButton(menu, "ButtonExitGame", "Exit", {1, 1}, {-150, -150}, {240, 76}, 28)
         .onClick.connect(&main, &Main::_on_ButtonExitGame_pressed);
     Button& close = iconButton(menu, "ButtonClose", "art/icon_close", {1, 1}, {-60, -250}, 72);
@@ -249,15 +254,25 @@ void buildRecordConsole(SceneObject& ui, Main& main) {
     label(title, "Player", 28, TextAlignment::MiddleLeft, ACCENT);
     SceneObject& text = place(p, "TextSrc", TOP, TOP, {0, -70}, {1000, 50});
     label(text, "", 32, TextAlignment::MiddleLeft);
-    iconButton(p, "ButtonClose", "art/icon_close", {1, 1}, {-50, -40}, 64);
+    auto& console = p.addComponent<OrvikMusicConsolePanelBehaviour>();
+    using Console = OrvikMusicConsolePanelBehaviour;
+    iconButton(p, "ButtonClose", "art/icon_close", {1, 1}, {-50, -40}, 64)
+        .onClick.connect(&console, &Console::hide);
     const float y = 60;
-    iconButton(p, "ButtonDelete", "art/icon_delete", {0, 0}, {90, y}, 88);
-    iconButton(p, "ButtonShare", "art/icon_share", {0, 0}, {200, y}, 88);
-    iconButton(p, "ButtonPlay", "art/icon_play", {0.5f, 0}, {-110, y}, 88);
-    iconButton(p, "ButtonStop", "art/icon_stop", {0.5f, 0}, {0, y}, 88);
-    iconButton(p, "ButtonPause", "art/icon_pause", {0.5f, 0}, {110, y}, 88);
-    textButton(p, "ButtonDeleteCancel", "Cancel", {1, 0}, {-330, y}, {200, 76}, 28);
-    textButton(p, "ButtonDeleteOk", "Delete", {1, 0}, {-110, y}, {200, 76}, 28);
+    iconButton(p, "ButtonDelete", "art/icon_delete", {0, 0}, {90, y}, 88)
+        .onClick.connect(&console, &Console::_on_ButtonDelete_pressed);
+    iconButton(p, "ButtonShare", "art/icon_share", {0, 0}, {200, y}, 88)
+        .onClick.connect(&console, &Console::_on_ButtonShare_pressed);
+    iconButton(p, "ButtonPlay", "art/icon_play", {0.5f, 0}, {-110, y}, 88)
+        .onClick.connect(&console, &Console::_on_ButtonPlay_pressed);
+    iconButton(p, "ButtonStop", "art/icon_stop", {0.5f, 0}, {0, y}, 88)
+        .onClick.connect(&console, &Console::_on_ButtonStop_pressed);
+    iconButton(p, "ButtonPause", "art/icon_pause", {0.5f, 0}, {110, y}, 88)
+        .onClick.connect(&console, &Console::_on_ButtonPause_pressed);
+    textButton(p, "ButtonDeleteCancel", "Cancel", {1, 0}, {-330, y}, {200, 76}, 28)
+        .onClick.connect(&console, &Console::_on_ButtonDeleteCancel_pressed);
+    textButton(p, "ButtonDeleteOk", "Delete", {1, 0}, {-110, y}, {200, 76}, 28)
+        .onClick.connect(&console, &Console::_on_ButtonDeleteOk_pressed);
     p.setActive(false);
     main.panelRecordConsole = &p;
 }

@@ -3,6 +3,12 @@
 #include "shell/OrvikSimplePanelBehaviour.h"
 #include "shell/SongList.h"
 
+#include "recording/AudioListenerRecord.h"
+#include "recording/ExportList.h"
+#include "recording/OrvikMusicConsolePanelBehaviour.h"
+#include "recording/RecordList.h"
+#include "recording/WavUtility.h"
+
 #include "keyboard/BarSoundLoader.h"
 #include "keyboard/Marimba.h"
 #include "keyboard/MarimbaBar.h"
@@ -84,6 +90,9 @@ void Main::start() {
     Marimba::KeyboardObj = &keyboard_;
 
     SceneObject& marimbaCanvas = sc.find("MarimbaCanvas");
+    SceneObject& menuPanel = sc.find("UICanvas").child(17);
+    recordList = menuPanel.child(5).getComponent<RecordList>();
+    exportList = menuPanel.child(9).getComponent<ExportList>();
 
     const int trainValue =
         tonvale::platform().settings ? tonvale::platform().settings->getInt("TrainValue", 0) : 0;
@@ -330,8 +339,11 @@ void Main::_on_ButtonStop_pressed() {
     switch (gameState) {
     case FREEPLAY_RECORD:
     case TUTORIAL_RECORD:
-        // Record does nothing yet, so no run reaches these states and there is no capture to
-        // offer for saving: Stop only returns to the idle state.
+        AudioListenerRecord::StopRecord();
+        if (panelGeneral)
+            panelGeneral->init("Save Record", "Do you want save record?", "Cancel", std::nullopt,
+                               "Save", [this](int id) { PanelSaveRecordBehaviour(id); });
+        show(buttonStop, false);
         gameState = gameState == FREEPLAY_RECORD ? FREEPLAY : TUTORIAL;
         break;
     case TUTORIAL_PLAY:
@@ -343,6 +355,29 @@ void Main::_on_ButtonStop_pressed() {
             _on_ButtonRate_pressed();
         else if (admobCount % 5 == 0)
             Admob::showInterstitial2(1, 1);
+        break;
+    default:
+        break;
+    }
+    updateViewForGameState();
+}
+
+void Main::_on_ButtonRecord_pressed() {
+    // A dialog still asking about the last recording goes unanswered: that one is dropped.
+    if (panelGeneral)
+        panelGeneral->hide();
+    AudioListenerRecord::StartRecord();
+    switch (gameState) {
+    case FREEPLAY:
+        gameState = FREEPLAY_RECORD;
+        break;
+    case TUTORIAL_PLAY:
+        gameState = TUTORIAL_RECORD;
+        break;
+    case TUTORIAL:
+        if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+            builder->startSong();
+        gameState = TUTORIAL_RECORD;
         break;
     default:
         break;
@@ -645,4 +680,108 @@ void Main::setAudioBufferFrames(int frames) {
         // The engine has reopened the previous configuration: output goes on as it was.
         tonvale::files::debugLog(std::string("Tonvale: audio buffer change refused: ") + e.what());
     }
+}
+
+// ---- recordings and exports ---------------------------------------------------------------------
+
+namespace {
+// Rates a WAV file can sensibly claim. The voice converts a file to the output rate when it
+// takes it, so a header claiming 1 Hz would turn a small file into gigabytes there.
+constexpr int MIN_FILE_RATE = 8000;
+constexpr int MAX_FILE_RATE = 384000;
+
+// Opens the console on a decoded file; a file it cannot play opens nothing.
+void openConsole(SceneObject* panel, tonvale::audio::SamplePtr clip, const std::string& name,
+                 int type) {
+    auto* console = panel ? panel->getComponent<OrvikMusicConsolePanelBehaviour>() : nullptr;
+    if (!console || !clip || clip->rate() < MIN_FILE_RATE || clip->rate() > MAX_FILE_RATE)
+        return;
+    try {
+        console->show(std::move(clip), name, type);
+    } catch (const std::exception&) {
+        console->hide(); // the voice could not take it (conversion failed, no memory)
+    }
+}
+} // namespace
+
+void Main::_on_chooseRecord(const std::string& recordName, int type) {
+    if (!WavFileList::isPlainFileName(recordName))
+        return;
+    const std::string path = tonvale::platform().dataDir + "/Records/" + recordName;
+    tonvale::audio::SamplePtr clip;
+    try {
+        clip = WavUtility::ToAudioClip(path);
+    } catch (const std::exception&) {
+        return; // unreadable or not a WAV we decode: the console stays closed
+    }
+    openConsole(panelRecordConsole, std::move(clip), recordName, type);
+}
+
+void Main::_on_chooseExport(const std::string& exportName, int type) {
+    if (!WavFileList::isPlainFileName(exportName))
+        return;
+    const std::string path = tonvale::platform().dataDir + "/Music/Tonvale/" + exportName;
+    const auto bytes = tonvale::files::readWholeFile(path);
+    if (!bytes)
+        return;
+    tonvale::audio::SamplePtr clip;
+    try {
+        clip = WavUtility::ToAudioClip(*bytes, 0, "wav");
+    } catch (const std::exception&) {
+        return;
+    }
+    openConsole(panelRecordConsole, std::move(clip), exportName, type);
+}
+
+void Main::_on_MemoryErrorInRecord() {
+    if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+        builder->stopSong();
+    AudioListenerRecord::StopRecord();
+    if (panelGeneral)
+        panelGeneral->init("Memory Error",
+                           "You don't have enough memory for recording. Do you want save record?",
+                           "Cancel", std::nullopt, "Save",
+                           [this](int id) { PanelSaveRecordBehaviour(id); });
+    if (gameState == FREEPLAY_RECORD)
+        gameState = FREEPLAY;
+    else if (gameState == TUTORIAL_RECORD)
+        gameState = TUTORIAL;
+    updateViewForGameState();
+}
+
+void Main::PanelSaveRecordBehaviour(int id) {
+    if (id != 1 || isSavingRecord())
+        return;
+    savingRoutine_ = startRoutine(saveRecordProcess());
+}
+
+tonvale::scene::Routine Main::saveRecordProcess() {
+    // The file is built and written on a thread of its own: a long recording takes seconds to
+    // mix down and write, and the screen keeps drawing the progress meanwhile.
+    progressScreen_.show("Saving Record...", false);
+    AudioListenerRecord::BeginSaveRecord();
+    std::optional<AudioListenerRecord::SaveOutcome> outcome;
+    while (!(outcome = AudioListenerRecord::TakeSaveOutcome())) {
+        progressScreen_.setProgress(float(AudioListenerRecord::SaveProgress()));
+        co_await tonvale::scene::nextFrame();
+    }
+    progressScreen_.hide();
+    savingRoutine_ = {};
+    if (outcome->saved) {
+        if (recordList)
+            recordList->addNewRecord(outcome->name);
+        if (toggleMenu) {
+            if (auto* toggle = toggleMenu->getComponent<tonvale::scene::Toggle>())
+                toggle->setIsOn(true);
+        }
+        co_return;
+    }
+    // Nothing was written, but the recording is still in memory: say why and offer another
+    // try (after the user has made room, say) rather than let it go unnoticed.
+    if (panelGeneral)
+        panelGeneral->init("Save Error",
+                           "The record could not be saved (" + outcome->error +
+                               "). Do you want to try again?",
+                           "Cancel", std::nullopt, "Try Again",
+                           [this](int id) { PanelSaveRecordBehaviour(id); });
 }

@@ -4,8 +4,9 @@
 // controls it shows, binds the 42 bars to their notes for the chosen instrument, fits the
 // scrolling keyboard and the position scroll bar, loads an instrument's samples one bar per
 // frame behind the progress screen, and takes the view commands (zoom, gap, labels, roll,
-// mallet, audio buffer size), the transport (song menu, Play, Stop) and its own dialogs (rating,
-// exit). Main thread only.
+// mallet, audio buffer size), the transport (song menu, Play, Stop, Record) and its own dialogs
+// (rating, exit, saving a recording), and opens the recordings and exports in the player
+// console. Main thread only.
 //
 // Every reference to a scene object is set by the scene content before the scene starts.
 
@@ -20,7 +21,9 @@
 #include <string>
 #include <vector>
 
+class ExportList;
 class OrvikSimplePanelBehaviour;
+class RecordList;
 
 namespace tonvale::scene {
 class SceneObject;
@@ -126,10 +129,12 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     // Play: starts the prepared song.
     void _on_ButtonPlay_pressed();
     // Stop (also 1 s after a song has ended): stops the song and returns to the idle state;
-    // counts the stops of a playing song for the rating dialog and the advert.
-    // There is no recorder yet: the Record button does nothing, so Stop never ends a
-    // recording.
+    // counts the stops of a playing song for the rating dialog and the advert, and ends a
+    // recording with the dialog that offers to save it.
     void _on_ButtonStop_pressed();
+    // Record: closes any dialog (an unsaved recording's too) and starts recording; in the
+    // tutorial the song starts with it, a playing song plays on.
+    void _on_ButtonRecord_pressed();
     // The training overlay's "don't show again": stores "TrainValue" 5.
     void _on_ButtonDontShowTrain_pressed();
 
@@ -177,6 +182,24 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     // True while the sample-loading routine runs (the progress screen is up).
     bool isLoadingSounds() const { return isRoutineRunning(loadingRoutine_); }
 
+    // ---- recordings and exports ----------------------------------------------------------------
+    // Found at start-up: "UICanvas" -> 17 -> 5 and -> 9.
+    RecordList* recordList = nullptr;
+    ExportList* exportList = nullptr;
+    // A row of the lists: decodes the file in "Records" / "Music/Tonvale" and opens the player
+    // console on it. A file that cannot be read or decoded opens nothing.
+    void _on_chooseRecord(const std::string& recordName, int type);
+    void _on_chooseExport(const std::string& exportName, int type);
+    // The recorder found no room for more output: the recording and the song stop, and the
+    // dialog offers to save what was collected.
+    void _on_MemoryErrorInRecord();
+    // The answer to the save dialogs: 1 (Save, Try Again) saves, behind the progress screen;
+    // anything else keeps the data in memory until the next recording. A save that fails says
+    // why in the dialog and offers to try again.
+    void PanelSaveRecordBehaviour(int id);
+    // True while a recording is being saved.
+    bool isSavingRecord() const { return isRoutineRunning(savingRoutine_); }
+
   private:
     // Runs a song preparation (packaged or streamed); on success sets the transposition range
     // for the song's notes. A preparation that throws counts as failed.
@@ -185,6 +208,7 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     void closeMenu();
     tonvale::scene::Routine lateStart();
     tonvale::scene::Routine loadMarimbaSoundProcess(int type);
+    tonvale::scene::Routine saveRecordProcess();
     void resizeContent(float widthChange);
     void fitFrame();
     void readScreenSize();
@@ -198,5 +222,6 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     MarimbaKeyboard keyboard_;
     ProgressScreen progressScreen_;
     tonvale::scene::RoutineHandle loadingRoutine_;
+    tonvale::scene::RoutineHandle savingRoutine_;
     tonvale::scene::Vec2 scrollBarScenePosition_;
 };

@@ -19,6 +19,10 @@
 #include "platform/scene/Slider.h"
 #include "platform/scene/Text.h"
 #include "platform/scene/Toggle.h"
+#include "recording/ButtonRecord.h"
+#include "recording/ExportList.h"
+#include "recording/OrvikMusicConsolePanelBehaviour.h"
+#include "recording/RecordList.h"
 #include "shell/ButtonSong.h"
 #include "shell/OrvikSimplePanelBehaviour.h"
 #include "shell/SongList.h"
@@ -77,6 +81,10 @@ TEST_F(SceneIndexTest, UICanvasChildren) {
     has<RecyclingListView>("UICanvas/#17/#5");
     EXPECT_EQ(at("UICanvas/#17/#9").name(), "ExportList");
     has<RecyclingListView>("UICanvas/#17/#9");
+    has<RecordList>("UICanvas/#17/#5");
+    has<ExportList>("UICanvas/#17/#9");
+    EXPECT_EQ(at("UICanvas/#17/#5").requireComponent<RecordList>().buttonRecordTemplate,
+              rig.scene->findRoot("Templates")->findChild("ButtonRecord"));
     EXPECT_EQ(at("UICanvas/#18").name(), "PanelPlayMode");
     EXPECT_EQ(main->panelRecordConsole, &at("UICanvas/#20"));
     EXPECT_EQ(main->panelGeneral, at("UICanvas/#21").getComponent<OrvikSimplePanelBehaviour>());
@@ -144,6 +152,7 @@ TEST_F(SceneIndexTest, MainReferencesAndTheirChildren) {
     // The player console.
     SceneObject& console = *main->panelRecordConsole;
     EXPECT_NE(console.getComponent<VoiceComponent>(), nullptr);
+    EXPECT_NE(console.getComponent<OrvikMusicConsolePanelBehaviour>(), nullptr);
     EXPECT_NE(console.child(1).getComponent<Text>(), nullptr);
     const char* buttons[] = {"ButtonDelete", "ButtonShare",        "ButtonPlay",    "ButtonStop",
                              "ButtonPause",  "ButtonDeleteCancel", "ButtonDeleteOk"};
@@ -202,6 +211,10 @@ TEST_F(SceneIndexTest, MenusListsAndPanels) {
     EXPECT_NE(
         templates.findChild("ButtonRecord")->findChild("TextRecordName")->getComponent<Text>(),
         nullptr);
+    auto& recordRow = templates.findChild("ButtonRecord")->requireComponent<ButtonRecord>();
+    EXPECT_EQ(
+        recordRow.TextRecordName,
+        templates.findChild("ButtonRecord")->findChild("TextRecordName")->getComponent<Text>());
     SceneObject& worldSong = *templates.findChild("WorldSong");
     EXPECT_NE(worldSong.findChild("TextSongName"), nullptr);
     EXPECT_NE(worldSong.findChild("TextAuthor"), nullptr);
