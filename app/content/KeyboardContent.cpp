@@ -104,9 +104,11 @@ SceneObject& addMarimbaBar(SceneObject& parent, std::string name) {
     // 1: song circle, holding the circle markers (placed 200 above the bar's foot).
     SceneObject& circle = place(bar, "SongCircle", {0.5f, 0}, {0.5f, 0}, {0, 0}, {120, 0});
     (void)circle;
-    // 2: song sub-rectangle on the keyboard's common baseline, reaching up to the line where
-    // the two rows meet: the falling notes start at its top; hidden in the circle view.
-    SceneObject& subRect = place(bar, "SongSubRect", {0.5f, 0}, {0.5f, 0}, {0, 0}, {120, 600});
+    // 2: song sub-rectangle on the keyboard's common baseline, reaching a little above the
+    // line where the two rows meet: the falling notes start at its top and land 450 units lower,
+    // 200 above the baseline. The falling-notes views, the only ones that show them, lower the
+    // keyboard so that the toolbar covers its lowest 170 units; the notes land 30 clear of it.
+    SceneObject& subRect = place(bar, "SongSubRect", {0.5f, 0}, {0.5f, 0}, {0, 0}, {120, 650});
     subRect.setActive(false);
     // 3: the label near the end where the two rows meet, on a dark badge that reads on every
     // instrument's colour.

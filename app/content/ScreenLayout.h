@@ -2,8 +2,9 @@
 // ScreenLayout: the layout numbers the scene's root canvases share.
 //
 // The screen is 1280 layout units high: the keyboard, whose bars reach from the frame at -15 to
-// the accidentals' tops at 1000, stands on the 152-unit toolbar along the bottom. The falling
-// notes views take the toolbar away (352 down) and lower the keyboard by 200 into its place.
+// the accidentals' tops at 1000, stands on the 152-unit toolbar along the bottom. The
+// falling-notes views lower the keyboard by 200, its lower ends passing under the toolbar, which
+// stays where it is with everything on it and along the screen's top.
 
 #include "platform/scene/Geometry.h"
 

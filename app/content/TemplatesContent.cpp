@@ -31,9 +31,9 @@ Templates buildTemplates(Scene& scene) {
     picture(markerRoll, "art/roll_indicator");
     t.circleMarker = &marker;
 
-    // A falling note starts on top of its bar's song sub-rectangle (600 above the baseline) and
-    // slides 450 down, its leading edge (the pivot, where its blast bursts) landing 150 above
-    // the baseline, on the lower part of the natural bars.
+    // A falling note starts on top of its bar's song sub-rectangle (650 above the baseline) and
+    // slides 450 down, its leading edge (the pivot, where its blast bursts) landing 200 above
+    // the baseline, on the lower part of the natural bars that the toolbar leaves in view.
     SceneObject& sub = place(root, "SubRect", {0.5f, 1.0f}, {0.5f, 0.0f}, {0, 0}, {100, 160});
     picture(sub, "art/sub_rect");
     SceneObject& subRoll = placeCentered(sub, "RollIndicator", {0, 0}, {40, 40});

@@ -45,7 +45,9 @@ void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
     ui.rectTransform().pivot = {0.5f, 0.0f};
     ui.rectTransform().anchoredPosition = {0.0f, -HALF_HEIGHT};
     ui.rectTransform().sizeDelta = {SCENE_CANVAS_WIDTH, TOOLBAR_HEIGHT};
-    ui.addComponent<tonvale::scene::Image>("art/toolbar"); // catches touches on the toolbar
+    // Opaque and catching touches: the keyboard's lower ends pass under it in the falling-notes
+    // views.
+    ui.addComponent<tonvale::scene::Image>("art/toolbar_bottom");
 
     // 0: the position scroll bar with the overview strip (448 x 150 at 18 units per half-slot).
     SceneObject& scrollObject = placeCentered(ui, "PositionScrollBar", {0, 0}, {448, 150});

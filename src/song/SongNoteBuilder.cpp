@@ -277,11 +277,6 @@ void SongNoteBuilder::Init() {
     tonvale::scene::Scene& sc = scene();
     marimbaCanvas = &sc.find("MarimbaCanvas");
     uiCanvas = &sc.find("UICanvas");
-    panelMenu = &uiCanvas->child(17);
-    panelPlayMode = &uiCanvas->child(18);
-    panelRecordConsole = &uiCanvas->child(20);
-    panelGeneral = &uiCanvas->child(21);
-    panelTrain = &uiCanvas->child(22);
 
     SongNotePooler1 = &marimbaCanvas->child(2).requireComponent<ObjectPooler>();
     SongNotePooler2 = &marimbaCanvas->child(3).requireComponent<ObjectPooler>();
@@ -678,30 +673,25 @@ void SongNoteBuilder::choosePlayMode(GamePlayMode playMode) {
 }
 
 namespace {
-void moveY(SceneObject* o, float dy) {
-    if (!o)
-        return;
-    const tonvale::scene::Vec2 p = o->anchoredPosition();
-    o->setAnchoredPosition({p.x, p.y + dy});
+void moveY(SceneObject& o, float dy) {
+    const tonvale::scene::Vec2 p = o.anchoredPosition();
+    o.setAnchoredPosition({p.x, p.y + dy});
 }
 } // namespace
 
 void SongNoteBuilder::chooseViewMode(GameViewMode viewMode) {
     if (viewMode == gameViewMode)
         return;
-    // The sub-rectangle views lower the keyboard 200 units, leaving room above it for the
-    // falling notes, and the toolbar 352 units with it; the panels hanging from the toolbar
-    // rise by as much, so they stay where they were on screen.
-    const bool wasShifted = isSubRectView(gameViewMode);
-    const bool shifted = isSubRectView(viewMode);
-    if (wasShifted != shifted) {
-        const float sign = shifted ? 1.0f : -1.0f;
-        moveY(marimbaCanvas ? &marimbaCanvas->child(1) : nullptr, -200.0f * sign);
-        moveY(uiCanvas, -352.0f * sign);
-        for (SceneObject* panel :
-             {panelMenu, panelPlayMode, panelGeneral, panelRecordConsole, panelTrain})
-            moveY(panel, 352.0f * sign);
-    }
+    // The falling-notes views lower the keyboard 200 units, leaving that much more of the
+    // screen above it to the falling notes. Nothing of "UICanvas" moves with it: the toolbar along
+    // the bottom holds what a song is played with (Stop, Record, the play modes, the speed) and
+    // the row along the screen's top holds the song's name and the zoom, so moving the canvas
+    // would take them off screen or drop them onto the keyboard; the panels that open from it
+    // therefore stay where they are as well. The keyboard's lower ends run under the toolbar
+    // instead: its natural bars stand on a slanted line, so the lowest bar loses at most 170 of
+    // its 600 units there and the highest hardly any.
+    if (isSubRectView(gameViewMode) != isSubRectView(viewMode) && marimbaCanvas)
+        moveY(marimbaCanvas->child(1), isSubRectView(viewMode) ? -200.0f : 200.0f);
     gameViewMode = viewMode;
 
     const bool due = !songNoteList.empty() && !songNoteList.front().empty() &&

@@ -119,12 +119,6 @@ class SongNoteBuilder : public tonvale::scene::Behaviour {
     float builderSpeed = 1.0f; // clock rate: 0.5, 0.75, 1, 1.25 or 1.5
     tonvale::scene::SceneObject* marimbaCanvas = nullptr;
     tonvale::scene::SceneObject* uiCanvas = nullptr;
-    // Children 17, 18, 20, 21, 22 of "UICanvas": kept in place on screen by chooseViewMode.
-    tonvale::scene::SceneObject* panelMenu = nullptr;
-    tonvale::scene::SceneObject* panelPlayMode = nullptr;
-    tonvale::scene::SceneObject* panelRecordConsole = nullptr;
-    tonvale::scene::SceneObject* panelGeneral = nullptr;
-    tonvale::scene::SceneObject* panelTrain = nullptr;
     tonvale::scene::Scrollbar* positionScrollbar = nullptr;
     float scrollbarViewWidth = 0.0f; // layout units across which the overview strip is drawn
 

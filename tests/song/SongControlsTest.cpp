@@ -1,5 +1,5 @@
 // The tutorial's controls, before and during a song: the speed button, the transposition
-// slider, the view modes with their layout shift, switching play modes, and the auto-scroll
+// slider, the view modes with the keyboard they lower, switching play modes, and the auto-scroll
 // that keeps the chord to strike in sight.
 #include "SongRig.h"
 
@@ -23,6 +23,22 @@ class SongControlsTest : public tonvale::test::SongRig {
     }
     std::string transposeLabel() {
         return main->sliderTranspose->child(2).requireComponent<tonvale::scene::Text>().text();
+    }
+    // The keyboard's place and where everything on "UICanvas" (the toolbar, the top row, every
+    // panel) stands on screen, x and y in turn; the keyboard's y is [1].
+    std::vector<float> layout() {
+        SceneObject& keyboard = rig.scene->find("MarimbaCanvas").child(1);
+        SceneObject& ui = rig.scene->find("UICanvas");
+        std::vector<float> at = {keyboard.anchoredPosition().x, keyboard.anchoredPosition().y};
+        for (int i = -1; i < ui.childCount(); ++i) {
+            const Vec2 p = (i < 0 ? ui : ui.child(i)).worldPosition();
+            at.insert(at.end(), {p.x, p.y});
+        }
+        return at;
+    }
+    static std::vector<float> lowered(std::vector<float> layout) {
+        layout[1] -= 200.0f;
+        return layout;
     }
 };
 
@@ -142,31 +158,11 @@ TEST_F(SongControlsTest, TransposingDuringASongMovesTheNotesOnScreen) {
 
 // ---- view modes -----------------------------------------------------------------------------
 
-TEST_F(SongControlsTest, TheSubRectangleViewsShiftTheLayoutAndComeBackExactly) {
-    SceneObject& keyboard = rig.scene->find("MarimbaCanvas").child(1);
-    SceneObject& ui = rig.scene->find("UICanvas");
-    const std::vector<SceneObject*> panels = {&ui.child(17), &ui.child(18), &ui.child(20),
-                                              &ui.child(21), &ui.child(22)};
-    auto layout = [&] {
-        std::vector<float> ys = {keyboard.anchoredPosition().y, ui.anchoredPosition().y};
-        for (SceneObject* p : panels)
-            ys.push_back(p->anchoredPosition().y);
-        return ys;
-    };
+TEST_F(SongControlsTest, TheSubRectangleViewsLowerTheKeyboardAndComeBackExactly) {
     const std::vector<float> start = layout();
-    // Each panel keeps its place on screen while the toolbar moves.
-    std::vector<Vec2> onScreen;
-    for (SceneObject* p : panels)
-        onScreen.push_back(p->worldPosition());
-
     chooseViewMode(1);
-    std::vector<float> shifted = layout();
-    EXPECT_FLOAT_EQ(shifted[0], start[0] - 200.0f);
-    EXPECT_FLOAT_EQ(shifted[1], start[1] - 352.0f);
-    for (std::size_t k = 0; k < panels.size(); ++k) {
-        EXPECT_FLOAT_EQ(shifted[2 + k], start[2 + k] + 352.0f);
-        EXPECT_NEAR(panels[k]->worldPosition().y, onScreen[k].y, 1e-3f);
-    }
+    const std::vector<float> shifted = layout();
+    EXPECT_EQ(shifted, lowered(start)) << "only the keyboard moves, 200 down";
     for (int midi : {48, 70, 89}) {
         EXPECT_FALSE(bar(midi).SongCircle->activeSelf());
         EXPECT_TRUE(bar(midi).SongSubRect->activeSelf());
@@ -179,6 +175,130 @@ TEST_F(SongControlsTest, TheSubRectangleViewsShiftTheLayoutAndComeBackExactly) {
     EXPECT_EQ(layout(), start);
     EXPECT_TRUE(bar(60).SongCircle->activeSelf());
     EXPECT_FALSE(bar(60).SongSubRect->activeSelf());
+}
+
+// The toolbar along the bottom and the row along the top stay where the player finds them in
+// every view, before and during a song, on a wide and a narrower screen: going into a
+// falling-notes view through the play-mode panel and back, the toggle closes its panel, Stop,
+// the toggle and the song's name are on screen and a press at their centres reaches them, and
+// only the keyboard moves.
+TEST_F(SongControlsTest, TheControlsOfASongStayOnScreenAndReachableInEveryView) {
+    struct Case {
+        float aspect;
+        int view;
+        bool playing;
+    };
+    main->panelTrain->setActive(false);
+    SceneObject& playModeToggle = *main->togglePlayMode;
+    SceneObject& songName = main->textSong->gameObject();
+    load(songOf({{0, 60, R}, {480, 62, R}}));
+    for (const Case c : {Case{16.0f / 9.0f, 1, false}, Case{16.0f / 9.0f, 2, true},
+                         Case{4.0f / 3.0f, 1, true}, Case{4.0f / 3.0f, 2, false}}) {
+        SCOPED_TRACE("aspect " + std::to_string(c.aspect) + ", view " + std::to_string(c.view) +
+                     (c.playing ? ", playing" : ""));
+        rig.scene->find("Main Camera").requireComponent<tonvale::scene::Camera>().setAspect(
+            c.aspect);
+        main->fitToScreen();
+        rig.frame();
+        const float halfWidth = 640.0f * c.aspect;
+        auto onScreen = [&](SceneObject& o) {
+            for (const Vec2& p : o.worldCorners()) {
+                if (p.x < -halfWidth - 1e-3f || p.x > halfWidth + 1e-3f || p.y < -640.001f ||
+                    p.y > 640.001f)
+                    return false;
+            }
+            return true;
+        };
+        auto centre = [](SceneObject& o) { return o.transformPoint(o.rect().center()); };
+        auto press = [&](SceneObject& o) {
+            rig.scene->pointerDown(0, centre(o));
+            rig.scene->processInput();
+            rig.scene->pointerUp(0, centre(o));
+            rig.scene->processInput();
+        };
+        // The top-most target under the centre is the control (a label, no target itself, has
+        // nothing over it).
+        auto reaches = [&](SceneObject& o, bool isTarget) {
+            SceneObject* hit = rig.scene->hitTest(centre(o));
+            return hit ? hit == &o || hit->isChildOf(o) : !isTarget;
+        };
+        auto keyboardTop = [] {
+            float top = -1e9f;
+            for (MarimbaBar* b : Main::MarimbaBars) {
+                for (const Vec2& p : b->gameObject().worldCorners())
+                    top = std::max(top, p.y);
+            }
+            return top;
+        };
+        auto chooseThroughPanel = [&](int view) {
+            press(playModeToggle);
+            ASSERT_TRUE(playModePanel().activeSelf());
+            chooseViewMode(view);
+            press(playModeToggle);
+            EXPECT_FALSE(playModePanel().activeSelf()) << "the toggle closes its panel";
+            rig.frame();
+        };
+        auto controlsReachable = [&] {
+            EXPECT_TRUE(onScreen(playModeToggle));
+            EXPECT_TRUE(reaches(playModeToggle, true));
+            EXPECT_TRUE(onScreen(songName));
+            EXPECT_TRUE(reaches(songName, false));
+            float nameBottom = 1e9f;
+            for (const Vec2& p : songName.worldCorners())
+                nameBottom = std::min(nameBottom, p.y);
+            EXPECT_GT(nameBottom, keyboardTop()) << "the name stays off the bars";
+            if (c.playing) {
+                EXPECT_TRUE(main->buttonStop->activeInHierarchy());
+                EXPECT_TRUE(onScreen(*main->buttonStop));
+                EXPECT_TRUE(reaches(*main->buttonStop, true));
+            }
+        };
+
+        const std::vector<float> start = layout();
+        if (c.playing)
+            play();
+        chooseThroughPanel(c.view);
+        controlsReachable();
+        EXPECT_EQ(layout(), lowered(start));
+        chooseThroughPanel(0);
+        controlsReachable();
+        EXPECT_EQ(layout(), start);
+        if (c.playing) {
+            chooseThroughPanel(c.view);
+            press(*main->buttonStop);
+            EXPECT_EQ(main->gameState, Main::TUTORIAL) << "Stop ends the song";
+            rig.scene->find("UICanvas").child(21).setActive(false); // the rating prompt
+            chooseViewMode(0);
+            EXPECT_EQ(layout(), start);
+        }
+    }
+}
+
+// In the falling-notes views the keyboard's lower ends lie under the toolbar: a press there
+// belongs to the toolbar, one just above it to the bar, and a falling note lands in view, 30
+// units above the toolbar's top edge.
+TEST_F(SongControlsTest, TheLoweredKeyboardRunsUnderTheToolbarAndItsNotesLandInView) {
+    main->panelTrain->setActive(false);
+    const float toolbarTop = -640.0f + 152.0f;
+    load(songOf({{0, 48, R}, {480, 50, R}}));
+    chooseViewMode(1);
+    SceneObject& c3 = bar(48).gameObject();
+    const Vec2 foot = c3.transformPoint({c3.rect().center().x, c3.rect().yMin()});
+    // The lowest bar stands on the baseline, 200 lower than in the circle view: 30 units of
+    // keyboard foot above the view's bottom, which lies 48 below the screen's bottom edge.
+    EXPECT_NEAR(foot.y, -640.0f - 48.0f + 30.0f, 1e-3f);
+    SceneObject* hidden = rig.scene->hitTest({foot.x, toolbarTop - 10.0f});
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_TRUE(hidden == &rig.scene->find("UICanvas") ||
+                hidden->isChildOf(rig.scene->find("UICanvas")));
+    SceneObject* above = rig.scene->hitTest({foot.x, toolbarTop + 10.0f});
+    ASSERT_NE(above, nullptr);
+    EXPECT_TRUE(above == &c3 || above->isChildOf(c3));
+
+    play();
+    advance(1.0f);
+    ASSERT_FALSE(builder->isTimerStart) << "waiting at the first chord, its note landed";
+    EXPECT_NEAR(subRect(48).worldPosition().y - toolbarTop, 30.0f, 1e-3f);
 }
 
 // In the falling-notes view no song rectangle lights; the view with lit bars lights them again
