@@ -61,8 +61,8 @@ void PanelReverbBehaviour::turnOn() {
     for (int id = 0; id < ROW_COUNT; ++id) {
         const Row& row = ROWS[std::size_t(id)];
         const float value = filterValue(id);
-        reverbSettings[std::size_t(id)]->init(id, std::string(row.label), row.wholeNumbers,
-                                              row.min, row.max, value, this);
+        reverbSettings[std::size_t(id)]->init(id, std::string(row.label), row.wholeNumbers, row.min,
+                                              row.max, value, this);
     }
     // From another entry the change event unlocks the rows; already on "Custom" they are
     // unlocked and no event follows.

@@ -21,8 +21,8 @@ class IReverbSettingScrollbarCallback;
 class ReverbSettingScrollbarBehaviour : public tonvale::scene::Behaviour {
   public:
     // Fill of an editable slider, shared by every row: (93, 41, 42, 255).
-    static constexpr tonvale::scene::Color ColorOn{93.0f / 255.0f, 41.0f / 255.0f,
-                                                   42.0f / 255.0f, 1.0f};
+    static constexpr tonvale::scene::Color ColorOn{93.0f / 255.0f, 41.0f / 255.0f, 42.0f / 255.0f,
+                                                   1.0f};
     // Fill of a slider locked to a preset.
     static constexpr tonvale::scene::Color ColorLocked{0.0f, 0.0f, 0.0f, 1.0f};
 
