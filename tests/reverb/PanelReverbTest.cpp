@@ -117,10 +117,12 @@ TEST_F(PanelReverbTest, TurningOnPutsOneFreshFilterOnTheListenerAndShowsItsDefau
     EXPECT_EQ(&r.listenerReverbs()[0]->filter(), r.engineReverbs()[0]);
     EXPECT_FALSE(r.panelObject->find("Veil").activeSelf());
 
+    EXPECT_EQ(r.panel->audioListenerObject, &r.rig.scene->find("Main Camera"));
     EXPECT_EQ(r.dropdown->value(), CUSTOM);
     EXPECT_EQ(filter().preset(), ReverbFilter::PRESET_USER);
     for (int id = 0; id < 14; ++id) {
         const RowSpec& spec = ROW_SPECS[std::size_t(id)];
+        EXPECT_EQ(r.panel->reverbSettings[std::size_t(id)], &r.row(id));
         EXPECT_EQ(r.row(id).ID, id);
         EXPECT_EQ(r.nameLabel(id), spec.label);
         EXPECT_EQ(r.slider(id).wholeNumbers(), spec.whole) << spec.label;
