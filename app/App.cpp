@@ -17,7 +17,9 @@
 #include "platform/audio/AudioError.h"
 #include "platform/audio/ManualDevice.h"
 #include "platform/audio/Resources.h"
+#include "platform/desktop/BuildSettingsFile.h"
 #include "platform/desktop/DataFolder.h"
+#include "platform/desktop/DesktopAdService.h"
 #include "platform/desktop/DesktopShareSheet.h"
 #include "platform/desktop/FileSettings.h"
 #include "platform/desktop/FrameClock.h"
@@ -35,6 +37,8 @@
 #include "platform/scene/ManualClock.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Signal.h"
+#include "shell/Admob.h"
+#include "shell/Main.h"
 
 #include "platform/desktop/SdlAudioDevice.h"
 
@@ -81,6 +85,7 @@ class App::Impl : public ScriptHost {
     bool openWindow(std::string& error);
     void startAudio();
     void updateLayout(bool notify);
+    void requestExit();
     scene::Vec2 screenPixels() const;
 
     // The parts of one frame, in order (see frame()).
@@ -105,6 +110,7 @@ class App::Impl : public ScriptHost {
     RecordingBrowser headlessBrowser_;
     MemoryClipboard headlessClipboard_;
     std::unique_ptr<desktop::DesktopShareSheet> share_;
+    desktop::DesktopAdService adverts_;
 
     // Time.
     scene::ManualClock manualClock_{HEADLESS_FRAME};
@@ -144,6 +150,7 @@ int App::run() {
 App::Impl::~Impl() {
     // The scene goes first: its behaviours may still use the services and the engine.
     scene_.reset();
+    Admob::resetToLaunchValues();
     capture_.reset();
     offscreenRenderer_.reset();
     offscreen_.reset();
@@ -167,6 +174,9 @@ bool App::Impl::start(std::string& error) {
     // Headless runs start no SDL subsystem (software rendering, fonts and pictures work
     // without), so they need no display and touch no session services.
     if (!cl_.headless) {
+        // The close button asks the instrument first (its exit dialog) instead of ending the
+        // run outright; a quit request from the system still ends it.
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             error = std::string("cannot start SDL: ") + SDL_GetError() +
                     " (no display? try --headless)";
@@ -227,6 +237,10 @@ bool App::Impl::start(std::string& error) {
         return false;
     }
     updateLayout(false);
+    scene_->onKey.connect([this](const std::string& key) {
+        if (key == "Escape")
+            requestExit();
+    });
     if (!dataFolder.writable())
         NoticePanel::show(*scene_, dataFolder.problem());
     return true;
@@ -257,6 +271,8 @@ void App::Impl::startServices(const desktop::DataFolder& folder) {
         share_ = std::make_unique<desktop::DesktopShareSheet>(clipboard_.get());
     }
     p.share = share_.get();
+    p.adverts = &adverts_;
+    p.build = desktop::BuildSettingsFile::load();
     p.quit = [this] { quit_ = true; };
 }
 
@@ -332,6 +348,17 @@ void App::Impl::updateLayout(bool notify) {
         screenResized_.emit(scene::Vec2(height * aspect, height));
 }
 
+// The close button and Escape: the instrument's controller asks whether to exit (its exit
+// dialog quits through platform().quit); a scene without one (the demo) ends at once.
+void App::Impl::requestExit() {
+    scene::SceneObject* camera = scene_ ? scene_->findRoot("Main Camera") : nullptr;
+    Main* main = camera ? camera->getComponent<Main>() : nullptr;
+    if (main && main->started())
+        main->_on_ButtonExitGame_pressed();
+    else
+        quit_ = true;
+}
+
 // -------------------------------------------------------------------------------------------
 // Frames
 // -------------------------------------------------------------------------------------------
@@ -361,6 +388,8 @@ bool App::Impl::takeInput() {
         auto result = input_.handle(event, *scene_, scene_->mainCamera(), window_->windowSize());
         if (result.quit)
             quit_ = true;
+        if (result.closeRequested)
+            requestExit();
         if (result.toggleFullscreen)
             window_->toggleFullscreen();
         // Some drivers drop every texture (a lost device, a suspended app on a phone): the

@@ -10,7 +10,7 @@ packages=(
   libfluidsynth-dev fluid-soundfont-gm
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm-14   # the fuzzers and ThreadSanitizer; llvm-14's symbolizer names a report's functions
-  xvfb xauth
+  xvfb xauth libx11-dev   # the window test closes the window as a window manager would
   python3 python3-mido python3-numpy sox
   libopenal-dev
   openttd-openmsx planetblupi-music-midi   # real-world MIDI files written elsewhere, for the reader's tests

@@ -1,5 +1,7 @@
 #include "content/ContentKit.h"
 
+#include "shell/OrvikSimplePanelBehaviour.h"
+
 #include <array>
 
 namespace tonvale::content {
@@ -147,16 +149,23 @@ SceneObject& screenLayer(SceneObject& parent, std::string name, float alpha, flo
     return o;
 }
 
-void dialogPanel(SceneObject& panelObject) {
+OrvikSimplePanelBehaviour& dialogPanel(SceneObject& panelObject) {
     SceneObject& window = panel(panelObject, "Window", {0.5f, 0.5f}, {0, 0}, {980, 560});
     SceneObject& title = place(window, "Title", {0.5f, 1.0f}, {0.5f, 1.0f}, {0, -36}, {900, 70});
     label(title, "", 44, scene::TextAlignment::MiddleCenter, ACCENT);
     SceneObject& message = placeCentered(panelObject, "Message", {0, 40}, {860, 220});
     label(message, "", 34);
+    auto& behaviour = panelObject.addComponent<OrvikSimplePanelBehaviour>();
+    using Handler = void (OrvikSimplePanelBehaviour::*)();
     const std::array<const char*, 3> names = {"ButtonLeft", "ButtonCenter", "ButtonRight"};
+    const std::array<Handler, 3> handlers = {&OrvikSimplePanelBehaviour::_on_ButtonLeft_pressed,
+                                             &OrvikSimplePanelBehaviour::_on_ButtonCenter_pressed,
+                                             &OrvikSimplePanelBehaviour::_on_ButtonRight_pressed};
     for (int i = 0; i < 3; ++i)
         textButton(panelObject, names[std::size_t(i)], "", {0.5f, 0.5f},
-                   {-300.0f + 300.0f * i, -170}, {260, 90}, 32);
+                   {-300.0f + 300.0f * i, -170}, {260, 90}, 32)
+            .onClick.connect(&behaviour, handlers[std::size_t(i)]);
+    return behaviour;
 }
 
 } // namespace tonvale::content

@@ -12,6 +12,8 @@
 
 #include <string>
 
+class OrvikSimplePanelBehaviour;
+
 namespace tonvale::content {
 
 using scene::Color;
@@ -67,7 +69,7 @@ void hideOnClick(scene::Button& button, SceneObject& target);
 // A dimming layer `height` high standing on the parent's bottom edge, catching every touch.
 SceneObject& screenLayer(SceneObject& parent, std::string name, float alpha, float height);
 // The generic dialog inside `panelObject`: 0 window (-> 0 title), 1 message, 2, 3, 4 the left,
-// centre and right buttons (each -> 0 its label).
-void dialogPanel(SceneObject& panelObject);
+// centre and right buttons (each -> 0 its label), answered by the returned behaviour.
+OrvikSimplePanelBehaviour& dialogPanel(SceneObject& panelObject);
 
 } // namespace tonvale::content

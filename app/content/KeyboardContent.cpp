@@ -104,8 +104,9 @@ SceneObject& addMarimbaBar(SceneObject& parent, std::string name) {
     // 1: song circle, holding the circle markers (placed 200 above the bar's foot).
     SceneObject& circle = place(bar, "SongCircle", {0.5f, 0}, {0.5f, 0}, {0, 0}, {120, 0});
     (void)circle;
-    // 2: song sub-rectangle on the keyboard's common baseline; hidden in the circle view.
-    SceneObject& subRect = place(bar, "SongSubRect", {0.5f, 0}, {0.5f, 0}, {0, 0}, {120, 0});
+    // 2: song sub-rectangle on the keyboard's common baseline, reaching up to the line where
+    // the two rows meet: the falling notes start at its top; hidden in the circle view.
+    SceneObject& subRect = place(bar, "SongSubRect", {0.5f, 0}, {0.5f, 0}, {0, 0}, {120, 600});
     subRect.setActive(false);
     // 3: the label near the end where the two rows meet, on a dark badge that reads on every
     // instrument's colour.

@@ -6,8 +6,9 @@
 #include "platform/scene/Camera.h"
 #include "platform/scene/Scene.h"
 #include "shell/Main.h"
+#include "song/SongNoteBuilder.h"
 
-// "Main Camera": the camera, the controller and the blast-effect pool (child 0).
+// "Main Camera": the camera, the controller, the song engine and the blast-effect pool (child 0).
 
 namespace tonvale::content {
 
@@ -21,6 +22,7 @@ Main& buildMainCamera(Scene& scene, const Templates& t) {
     camera.addComponent<tonvale::scene::Camera>(HALF_HEIGHT);
     Main& main = camera.addComponent<Main>();
     main.MarimbaTextures = {"art/bar_wood", "art/bar_metal", "art/bar_tube"};
+    camera.addComponent<SongNoteBuilder>();
     SceneObject& blastPool = camera.addChild("BlastEffectPool");
     blastPool.addComponent<ObjectPooler>(t.blastEffect, 8);
     return main;

@@ -5,6 +5,9 @@
 #include "content/ScreenLayout.h"
 #include "platform/scene/ParticleEffect.h"
 #include "platform/scene/Scene.h"
+#include "recording/ButtonRecord.h"
+#include "shell/ButtonSong.h"
+#include "song/BlastEffectStopAction.h"
 
 // "Templates": the hidden originals of every pooled object, menu entry and list cell.
 
@@ -28,7 +31,10 @@ Templates buildTemplates(Scene& scene) {
     picture(markerRoll, "art/roll_indicator");
     t.circleMarker = &marker;
 
-    SceneObject& sub = place(root, "SubRect", {0.5f, 0.0f}, {0.5f, 0.0f}, {0, 0}, {100, 160});
+    // A falling note starts on top of its bar's song sub-rectangle (600 above the baseline) and
+    // slides 450 down, its leading edge (the pivot, where its blast bursts) landing 150 above
+    // the baseline, on the lower part of the natural bars.
+    SceneObject& sub = place(root, "SubRect", {0.5f, 1.0f}, {0.5f, 0.0f}, {0, 0}, {100, 160});
     picture(sub, "art/sub_rect");
     SceneObject& subRoll = placeCentered(sub, "RollIndicator", {0, 0}, {40, 40});
     picture(subRoll, "art/roll_indicator");
@@ -41,18 +47,28 @@ Templates buildTemplates(Scene& scene) {
     particles.speed = 450.0f;
     particles.size = 40.0f;
     particles.setRaycastTarget(false);
+    // Each clone's effect hands its own object back to the pool when its burst is over.
+    auto& stopAction = blast.addComponent<BlastEffectStopAction>();
+    particles.onFinished.connect(&stopAction, &BlastEffectStopAction::OnParticleSystemStopped);
     t.blastEffect = &blast;
 
     t.mallet = &addMalletTemplate(root);
 
-    Button& song = textButton(root, "ButtonSong", "", TOP, {0, 0}, {520, 68}, 30);
+    // A song menu entry; two lines fit for the title that breaks before its performer.
+    Button& song = textButton(root, "ButtonSong", "", TOP, {0, 0}, {520, 70}, 26);
+    song.gameObject().rectTransform().pivot = {0.5f, 1.0f}; // SongList stacks them from the top
+    song.onClick.connect(&song.gameObject().addComponent<ButtonSong>(), &ButtonSong::_on_pressed);
     t.buttonSong = &song.gameObject();
 
     SceneObject& record = place(root, "ButtonRecord", TOP, TOP, {0, 0}, {360, 64});
     record.addComponent<tonvale::scene::Image>("art/button", Color{1, 1, 1, 0.6f});
-    record.addComponent<Button>();
+    Button& recordButton = record.addComponent<Button>();
     SceneObject& recordName = stretched(record, "TextRecordName");
-    label(recordName, "", 24, TextAlignment::MiddleLeft);
+    // Small enough that a recording's time-stamped name fits the list's width on one line.
+    label(recordName, "", 20, TextAlignment::MiddleLeft);
+    auto& recordRow = record.addComponent<ButtonRecord>();
+    recordRow.TextRecordName = recordName.getComponent<tonvale::scene::Text>();
+    recordButton.onClick.connect(&recordRow, &ButtonRecord::_on_pressed);
     t.buttonRecord = &record;
 
     SceneObject& world = place(root, "WorldSong", TOP, TOP, {0, 0}, {900, 96});

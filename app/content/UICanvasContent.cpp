@@ -11,7 +11,12 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/Scrollbar.h"
 #include "platform/scene/ToggleGroup.h"
+#include "recording/ExportList.h"
+#include "recording/OrvikMusicConsolePanelBehaviour.h"
+#include "recording/RecordList.h"
 #include "shell/Main.h"
+#include "shell/SongList.h"
+#include "song/SliderTranspose.h"
 
 #include <array>
 #include <string>
@@ -67,6 +72,10 @@ void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
     record.gameObject().child(0).getComponent<tonvale::scene::Image>()->setColor(RECORD_RED);
     bar.playMode = &iconToggle(ui, "TogglePlayMode", "art/icon_play_mode", LEFT, {396, 8}, false);
     Button& speed = textButton(ui, "ButtonSpeed", "x1", LEFT, {510, 8}, {104, 80}, 30);
+    speed.onClick.connect(&main, &Main::_on_ButtonSpeed_pressed);
+    play.onClick.connect(&main, &Main::_on_ButtonPlay_pressed);
+    stop.onClick.connect(&main, &Main::_on_ButtonStop_pressed);
+    record.onClick.connect(&main, &Main::_on_ButtonRecord_pressed);
     SceneObject& recording = place(ui, "TextRecording", LEFT, CENTER, {288, -58}, {200, 34});
     label(recording, "Recording", 24, TextAlignment::MiddleCenter, RECORD_RED);
 
@@ -128,7 +137,7 @@ void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
     (void)t;
 }
 
-void buildMenuPanel(SceneObject& ui, Toggle& menuToggle, const Templates& t) {
+void buildMenuPanel(SceneObject& ui, Main& main, Toggle& menuToggle, const Templates& t) {
     // 17: the menu: songs, recordings and exports side by side.
     SceneObject& menu = place(ui, "PanelMenu", {0, 1}, {0, 0}, {20, 10}, {1240, 1030});
     menu.addComponent<tonvale::scene::Image>("art/panel");
@@ -137,7 +146,7 @@ void buildMenuPanel(SceneObject& ui, Toggle& menuToggle, const Templates& t) {
     SceneObject& songsView = place(menu, "SongView", {0, 1}, {0, 1}, {30, -90}, {540, 910});
     picture(songsView, "", Color{0, 0, 0, 0.25f});
     SceneObject& songList = place(songsView, "SongList", TOP, TOP, {0, -10}, {520, 890});
-    (void)songList; // empty: the song menu makes no entries from t.buttonSong in this app
+    songList.addComponent<SongList>().buttonSongTemplate = t.buttonSong;
     SceneObject& recordsTitle = place(menu, "TitleRecords", {0, 1}, {0, 1}, {600, -20}, {300, 60});
     label(recordsTitle, "Recordings", 34, TextAlignment::MiddleLeft, ACCENT);
     SceneObject& recordsBack =
@@ -148,21 +157,24 @@ void buildMenuPanel(SceneObject& ui, Toggle& menuToggle, const Templates& t) {
     SceneObject& records = place(menu, "RecordList", {0, 1}, {0, 1}, {600, -90}, {300, 430});
     records.addComponent<RaycastTarget>();
     records.addComponent<tonvale::scene::RecyclingListView>();
+    records.addComponent<RecordList>().buttonRecordTemplate = t.buttonRecord;
     SceneObject& exportsTitle = place(menu, "TitleExports", {0, 1}, {0, 1}, {600, -540}, {300, 60});
     label(exportsTitle, "Exports", 34, TextAlignment::MiddleLeft, ACCENT);
     SceneObject& exportsBack =
         place(menu, "ExportsBackground", {0, 1}, {0, 1}, {600, -610}, {300, 300});
     picture(exportsBack, "", Color{0, 0, 0, 0.25f});
-    textButton(menu, "ButtonRate", "Rate", {1, 1}, {-150, -60}, {240, 76}, 28);
+    textButton(menu, "ButtonRate", "Rate", {1, 1}, {-150, -60}, {240, 76}, 28)
+        .onClick.connect(&main, &Main::_on_ButtonRate_pressed);
     // 9: the exports list.
     SceneObject& exports = place(menu, "ExportList", {0, 1}, {0, 1}, {600, -610}, {300, 300});
     exports.addComponent<RaycastTarget>();
     exports.addComponent<tonvale::scene::RecyclingListView>();
-    textButton(menu, "ButtonExitGame", "Exit", {1, 1}, {-150, -150}, {240, 76}, 28);
+    exports.addComponent<ExportList>().buttonRecordTemplate = t.buttonRecord;
+    textButton(menu, "ButtonExitGame", "Exit", {1, 1}, {-150, -150}, {240, 76}, 28)
+        .onClick.connect(&main, &Main::_on_ButtonExitGame_pressed);
     Button& close = iconButton(menu, "ButtonClose", "art/icon_close", {1, 1}, {-60, -250}, 72);
     closeOnClick(close, menuToggle);
     openWith(menuToggle, menu);
-    (void)t;
 }
 
 void buildPlayModePanel(SceneObject& ui, Main& main, Toggle& playModeToggle) {
@@ -178,10 +190,16 @@ void buildPlayModePanel(SceneObject& ui, Main& main, Toggle& playModeToggle) {
                                                   "Right hand only",
                                                   "Real time",
                                                   "Automatic"};
+    using ToggleHandler = void (Main::*)(bool);
+    const std::array<ToggleHandler, 6> playHandlers = {
+        &Main::_on_TogglePlayMode1_toggled, &Main::_on_TogglePlayMode2_toggled,
+        &Main::_on_TogglePlayMode3_toggled, &Main::_on_TogglePlayMode4_toggled,
+        &Main::_on_TogglePlayMode5_toggled, &Main::_on_TogglePlayMode6_toggled};
     for (int i = 0; i < 6; ++i) {
         Toggle& tg = switchRow(p, "TogglePlayMode" + std::to_string(i + 1),
                                playModes[std::size_t(i)], {0, -86.0f - 76.0f * i}, 700, i == 1);
         tg.setGroup(&playGroup);
+        tg.onValueChanged.connect(&main, playHandlers[std::size_t(i)]);
     }
     SceneObject& viewTitle = place(p, "TitleView", TOP, TOP, {0, -560}, {700, 50});
     label(viewTitle, "Notes", 32, TextAlignment::MiddleLeft, ACCENT);
@@ -189,14 +207,22 @@ void buildPlayModePanel(SceneObject& ui, Main& main, Toggle& playModeToggle) {
     auto& viewGroup = viewRows.addComponent<tonvale::scene::ToggleGroup>(false);
     const std::array<const char*, 3> viewModes = {"Circles", "Falling notes",
                                                   "Falling notes and bars"};
+    const std::array<ToggleHandler, 3> viewHandlers = {&Main::_on_ToggleViewMode1_toggled,
+                                                       &Main::_on_ToggleViewMode2_toggled,
+                                                       &Main::_on_ToggleViewMode3_toggled};
     for (int i = 0; i < 3; ++i) {
         Toggle& tg = switchRow(viewRows, "ToggleViewMode" + std::to_string(i + 1),
                                viewModes[std::size_t(i)], {0, -76.0f * i}, 700, i == 0);
         tg.setGroup(&viewGroup);
+        tg.onValueChanged.connect(&main, viewHandlers[std::size_t(i)]);
     }
     Button& speed2 = textButton(p, "ButtonSpeed2", "x1", {0, 0}, {110, 70}, {140, 76}, 30);
+    speed2.onClick.connect(&main, &Main::_on_ButtonSpeed_pressed);
     auto& transpose = slider(p, "SliderTranspose", {0, 0}, {420, 70}, {320, 60}, 0, 0, 0, true);
+    // 2: the label showing the shift in semitones.
     transpose.gameObject().child(2).getComponent<tonvale::scene::Text>()->setText("0");
+    auto& transposeBehaviour = transpose.gameObject().addComponent<SliderTranspose>();
+    transpose.onValueChanged.connect(&transposeBehaviour, &SliderTranspose::_on_Slider_changed);
     SceneObject& transposeTitle = place(p, "TitleTranspose", {0, 0}, CENTER, {420, 130}, {320, 40});
     label(transposeTitle, "Transpose", 26, TextAlignment::MiddleCenter, TEXT_DIM);
     openWith(playModeToggle, p);
@@ -228,15 +254,25 @@ void buildRecordConsole(SceneObject& ui, Main& main) {
     label(title, "Player", 28, TextAlignment::MiddleLeft, ACCENT);
     SceneObject& text = place(p, "TextSrc", TOP, TOP, {0, -70}, {1000, 50});
     label(text, "", 32, TextAlignment::MiddleLeft);
-    iconButton(p, "ButtonClose", "art/icon_close", {1, 1}, {-50, -40}, 64);
+    auto& console = p.addComponent<OrvikMusicConsolePanelBehaviour>();
+    using Console = OrvikMusicConsolePanelBehaviour;
+    iconButton(p, "ButtonClose", "art/icon_close", {1, 1}, {-50, -40}, 64)
+        .onClick.connect(&console, &Console::hide);
     const float y = 60;
-    iconButton(p, "ButtonDelete", "art/icon_delete", {0, 0}, {90, y}, 88);
-    iconButton(p, "ButtonShare", "art/icon_share", {0, 0}, {200, y}, 88);
-    iconButton(p, "ButtonPlay", "art/icon_play", {0.5f, 0}, {-110, y}, 88);
-    iconButton(p, "ButtonStop", "art/icon_stop", {0.5f, 0}, {0, y}, 88);
-    iconButton(p, "ButtonPause", "art/icon_pause", {0.5f, 0}, {110, y}, 88);
-    textButton(p, "ButtonDeleteCancel", "Cancel", {1, 0}, {-330, y}, {200, 76}, 28);
-    textButton(p, "ButtonDeleteOk", "Delete", {1, 0}, {-110, y}, {200, 76}, 28);
+    iconButton(p, "ButtonDelete", "art/icon_delete", {0, 0}, {90, y}, 88)
+        .onClick.connect(&console, &Console::_on_ButtonDelete_pressed);
+    iconButton(p, "ButtonShare", "art/icon_share", {0, 0}, {200, y}, 88)
+        .onClick.connect(&console, &Console::_on_ButtonShare_pressed);
+    iconButton(p, "ButtonPlay", "art/icon_play", {0.5f, 0}, {-110, y}, 88)
+        .onClick.connect(&console, &Console::_on_ButtonPlay_pressed);
+    iconButton(p, "ButtonStop", "art/icon_stop", {0.5f, 0}, {0, y}, 88)
+        .onClick.connect(&console, &Console::_on_ButtonStop_pressed);
+    iconButton(p, "ButtonPause", "art/icon_pause", {0.5f, 0}, {110, y}, 88)
+        .onClick.connect(&console, &Console::_on_ButtonPause_pressed);
+    textButton(p, "ButtonDeleteCancel", "Cancel", {1, 0}, {-330, y}, {200, 76}, 28)
+        .onClick.connect(&console, &Console::_on_ButtonDeleteCancel_pressed);
+    textButton(p, "ButtonDeleteOk", "Delete", {1, 0}, {-110, y}, {200, 76}, 28)
+        .onClick.connect(&console, &Console::_on_ButtonDeleteOk_pressed);
     p.setActive(false);
     main.panelRecordConsole = &p;
 }
@@ -266,15 +302,14 @@ void buildTrainingOverlay(SceneObject& ui, Main& main) {
 
 void buildUiPanels(Scene& scene, Main& main, const Templates& t, const Toolbar& bar) {
     SceneObject& ui = scene.find("UICanvas");
-    buildMenuPanel(ui, *bar.menu, t);
+    buildMenuPanel(ui, main, *bar.menu, t);
     buildPlayModePanel(ui, main, *bar.playMode);
     buildMoreAppsPanel(ui);
     buildRecordConsole(ui, main);
     // 21: the generic dialog over a dimmed screen.
     SceneObject& dialog = screenLayer(ui, "PanelGeneral", 0.5f, 2.0f * HALF_HEIGHT);
-    dialogPanel(dialog);
+    main.panelGeneral = &dialogPanel(dialog);
     dialog.setActive(false);
-    main.panelGeneral = &dialog;
     buildTrainingOverlay(ui, main);
     // Last, so that it knows every control and panel of the canvas.
     ui.addComponent<ToolbarFitter>();

@@ -11,6 +11,7 @@
 #include "platform/scene/Image.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Text.h"
+#include "song/SongNoteBuilder.h"
 
 #include <algorithm>
 
@@ -353,8 +354,9 @@ void MarimbaBar::onPointerEnter(const tonvale::scene::PointerEvent&) {
 void MarimbaBar::onPointerExit(const tonvale::scene::PointerEvent&) {
     if (!TriggerScrollMarimbaAfterPointerExit)
         return;
-    // The song engine asks for one scroll once the finger has left the bar, not under it. No
-    // song engine runs in this app to scroll, so the request is dropped with the flag.
+    // The song engine asks for one scroll once the finger has left the bar, not under it.
+    if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+        builder->scrollMarimba();
     TriggerScrollMarimbaAfterPointerExit = false;
 }
 

@@ -6,6 +6,7 @@
 // resetPlatform() between cases. Pointers are not owned; whoever sets one keeps it alive for as
 // long as it is set. Main thread only.
 
+#include "platform/BuildSettings.h"
 #include "platform/LocalDateTime.h"
 
 #include <functional>
@@ -24,12 +25,14 @@ class Settings;
 class Browser;
 class Clipboard;
 class ShareSheet;
+class AdService;
 
 struct Platform {
     Settings* settings = nullptr;
     Browser* browser = nullptr;
     Clipboard* clipboard = nullptr;
     ShareSheet* share = nullptr;
+    AdService* adverts = nullptr; // unset: no advert is ever loaded or shown
     audio::AudioEngine* audio = nullptr;
     scene::Scene* scene = nullptr;
 
@@ -37,6 +40,9 @@ struct Platform {
     std::string dataDir;
     // The installed data (packaged resources: art, sample banks, songs), absolute.
     std::string assetsDir;
+    // The store link and the advert units this build was made with (empty until the app or a
+    // test fills them).
+    BuildSettings build;
 
     // Ends the app after the current frame. Unset: nothing happens.
     std::function<void()> quit;
@@ -44,6 +50,8 @@ struct Platform {
     std::function<void(std::string_view)> debugLog;
     // Replaces the system's local time (tests pin time stamps with it). Unset: the real clock.
     std::function<LocalDateTime()> localNow;
+    // Replaces the shared random generator: a whole number in min..max - 1 (see Random.h).
+    std::function<int(int min, int max)> random;
 };
 
 // The one Platform of the process.

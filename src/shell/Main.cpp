@@ -1,10 +1,19 @@
 #include "shell/Main.h"
+#include "shell/Admob.h"
+#include "shell/OrvikSimplePanelBehaviour.h"
 #include "shell/SongList.h"
+
+#include "recording/AudioListenerRecord.h"
+#include "recording/ExportList.h"
+#include "recording/OrvikMusicConsolePanelBehaviour.h"
+#include "recording/RecordList.h"
+#include "recording/WavUtility.h"
 
 #include "keyboard/Marimba.h"
 #include "keyboard/MarimbaBar.h"
 #include "keyboard/MiniMarimbaBar.h"
 #include "keyboard/ObjectPooler.h"
+#include "platform/Browser.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "platform/Settings.h"
@@ -16,6 +25,8 @@
 #include "platform/scene/Scrollbar.h"
 #include "platform/scene/Text.h"
 #include "platform/scene/Toggle.h"
+#include "song/SliderTranspose.h"
+#include "song/SongNoteBuilder.h"
 
 #include <cmath>
 
@@ -66,17 +77,21 @@ void setText(SceneObject& o, const std::string& text) {
 // ---- start-up ---------------------------------------------------------------------------------
 
 void Main::start() {
-    // The desktop build's adverts load nothing, so there is nothing to initialise for them.
+    Admob::initAdmob();
     tonvale::scene::Scene& sc = scene();
 
     readScreenSize();
 
     Marimba::MainObj = this;
+    Marimba::SongNoteBuilderObj = gameObject().getComponent<SongNoteBuilder>();
     // The bars reach the controller only through what it hands them here.
     keyboard_ = MarimbaKeyboard{&MarimbaBars, &MiniMarimbaBars, &MarimbaTextures, nullptr, this};
     Marimba::KeyboardObj = &keyboard_;
 
     SceneObject& marimbaCanvas = sc.find("MarimbaCanvas");
+    SceneObject& menuPanel = sc.find("UICanvas").child(17);
+    recordList = menuPanel.child(5).getComponent<RecordList>();
+    exportList = menuPanel.child(9).getComponent<ExportList>();
 
     const int trainValue =
         tonvale::platform().settings ? tonvale::platform().settings->getInt("TrainValue", 0) : 0;
@@ -156,16 +171,31 @@ tonvale::scene::Routine Main::lateStart() {
     if (MalletPooler)
         MalletPooler->Init();
     co_await tonvale::scene::nextFrame();
-    // No song engine runs in this app: no song is prepared and the transposition keeps the
-    // range the scene gives it, so the late start ends with the mallet pool.
+    SongNoteBuilder* builder = Marimba::SongNoteBuilderObj;
+    if (!builder)
+        co_return;
+    builder->Init();
     co_await tonvale::scene::nextFrame();
+    int midiMin = 0;
+    int midiMax = 0;
+    bool prepared = false;
+    try {
+        prepared = builder->prepairSong(1, midiMin, midiMax);
+    } catch (const std::exception& e) {
+        // A packaged song that is missing or unreadable leaves the tutorial without a song.
+        tonvale::files::debugLog(std::string("Tonvale: song 1 could not be prepared: ") + e.what());
+    }
+    if (prepared && sliderTranspose) {
+        if (auto* slider = sliderTranspose->getComponent<SliderTranspose>())
+            slider->init(48 - midiMin, 89 - midiMax);
+    }
 }
 
 // ---- game state ---------------------------------------------------------------------------------
 
 void Main::updateViewForGameState() {
     // Rows in the order of the table: menu, play, stop, record, play mode, speed, recording
-    // label, instrument chooser, export label, export button. The desktop build shows no banner.
+    // label, instrument chooser, export label, export button, banner.
     switch (gameState) {
     case FREEPLAY:
     case TUTORIAL: {
@@ -202,6 +232,14 @@ void Main::updateViewForGameState() {
     default:
         break;
     }
+    BanerInState();
+}
+
+void Main::BanerInState() {
+    if (gameState == TUTORIAL)
+        Admob::showBanner();
+    else
+        Admob::hideBanner();
 }
 
 // ---- instrument ---------------------------------------------------------------------------------
@@ -277,14 +315,225 @@ void Main::_on_ButtonMarimbaType_pressed(int type) {
 }
 
 void Main::_on_tapMarimbaBar(int midi) {
-    // Only a playing song has a use for the strike (its engine matches it against the chord);
-    // this app plays no songs, so the bar's own sound is all there is.
-    (void)midi;
+    // The bar has sounded already; a playing song also matches the strike against its chord.
+    if (gameState != TUTORIAL_PLAY && gameState != TUTORIAL_RECORD)
+        return;
+    if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+        builder->tapNote(midi);
+}
+
+void Main::_on_ButtonPlay_pressed() {
+    gameState = TUTORIAL_PLAY;
+    updateViewForGameState();
+    if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+        builder->startSong();
+}
+
+void Main::_on_ButtonStop_pressed() {
+    if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+        builder->stopSong();
+    switch (gameState) {
+    case FREEPLAY_RECORD:
+    case TUTORIAL_RECORD:
+        AudioListenerRecord::StopRecord();
+        if (panelGeneral)
+            panelGeneral->init("Save Record", "Do you want save record?", "Cancel", std::nullopt,
+                               "Save", [this](int id) { PanelSaveRecordBehaviour(id); });
+        show(buttonStop, false);
+        gameState = gameState == FREEPLAY_RECORD ? FREEPLAY : TUTORIAL;
+        break;
+    case TUTORIAL_PLAY:
+        // A song stopped or played to its end. The first of a run asks for a rating instead
+        // of showing an advert; then every fifth stop from the second on shows one.
+        gameState = TUTORIAL;
+        admobCount += 1;
+        if (admobCount == 4)
+            _on_ButtonRate_pressed();
+        else if (admobCount % 5 == 0)
+            Admob::showInterstitial2(1, 1);
+        break;
+    default:
+        break;
+    }
+    updateViewForGameState();
+}
+
+void Main::_on_ButtonRecord_pressed() {
+    // A dialog still asking about the last recording goes unanswered: that one is dropped.
+    if (panelGeneral)
+        panelGeneral->hide();
+    AudioListenerRecord::StartRecord();
+    switch (gameState) {
+    case FREEPLAY:
+        gameState = FREEPLAY_RECORD;
+        break;
+    case TUTORIAL_PLAY:
+        gameState = TUTORIAL_RECORD;
+        break;
+    case TUTORIAL:
+        if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+            builder->startSong();
+        gameState = TUTORIAL_RECORD;
+        break;
+    default:
+        break;
+    }
+    updateViewForGameState();
+}
+
+// ---- song controls ------------------------------------------------------------------------------
+
+void Main::choosePlayMode(int mode, bool isOn) {
+    // A toggle switched off by its group's neighbour says nothing new.
+    if (!isOn)
+        return;
+    if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+        builder->choosePlayMode(SongNoteBuilder::GamePlayMode(mode));
+}
+
+void Main::_on_TogglePlayMode1_toggled(bool isOn) {
+    choosePlayMode(0, isOn);
+}
+void Main::_on_TogglePlayMode2_toggled(bool isOn) {
+    choosePlayMode(1, isOn);
+}
+void Main::_on_TogglePlayMode3_toggled(bool isOn) {
+    choosePlayMode(2, isOn);
+}
+void Main::_on_TogglePlayMode4_toggled(bool isOn) {
+    choosePlayMode(3, isOn);
+}
+void Main::_on_TogglePlayMode5_toggled(bool isOn) {
+    choosePlayMode(4, isOn);
+}
+void Main::_on_TogglePlayMode6_toggled(bool isOn) {
+    choosePlayMode(5, isOn);
+}
+
+void Main::chooseViewMode(int mode, bool isOn) {
+    if (!isOn)
+        return;
+    if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+        builder->chooseViewMode(SongNoteBuilder::GameViewMode(mode));
+}
+
+void Main::_on_ToggleViewMode1_toggled(bool isOn) {
+    chooseViewMode(0, isOn);
+}
+void Main::_on_ToggleViewMode2_toggled(bool isOn) {
+    chooseViewMode(1, isOn);
+}
+void Main::_on_ToggleViewMode3_toggled(bool isOn) {
+    chooseViewMode(2, isOn);
+}
+
+void Main::_on_ButtonSpeed_pressed() {
+    speedIndex = (speedIndex + 1) % int(SONG_SPEED_MODIFILE.size());
+    const std::string& name = SONG_SPEED_MODIFILE_NAME[std::size_t(speedIndex)];
+    for (SceneObject* button : {buttonSpeed, buttonSpeed2}) {
+        if (button)
+            setText(button->child(0), name);
+    }
+    // A running song changes pace from the next frame on.
+    if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+        builder->setSpeed(SONG_SPEED_MODIFILE[std::size_t(speedIndex)]);
+}
+
+// ---- transport ----------------------------------------------------------------------------------
+
+void Main::_on_chooseSong(int value) {
+    // The online catalogue is not part of the app yet: its entry ("More songs...") changes
+    // nothing, shows no advert and leaves the menu open.
+    if (value == SongList::MORE_SONGS_VALUE)
+        return;
+    if (value < 0 || value >= int(SongList::SongNames.size()) - 1)
+        return; // no entry gives these
+    Admob::showInterstitial(1, 4);
+    if (value != 0) {
+        gameState = TUTORIAL;
+        if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+            prepareSong([&](int& lo, int& hi) { return builder->prepairSong(value, lo, hi); });
+    } else {
+        // Free play keeps the prepared song; Play is not offered there.
+        gameState = FREEPLAY;
+    }
+    updateViewForGameState();
+    if (textSong)
+        textSong->setText(SongList::SongNames[std::size_t(value)]);
+    closeMenu();
+}
+
+void Main::_on_chooseWorldSong(std::istream& songStream, const std::string& songName) {
+    Admob::showInterstitial1(1, 3);
+    gameState = TUTORIAL;
+    if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+        prepareSong([&](int& lo, int& hi) { return builder->prepairSong(songStream, lo, hi); });
+    updateViewForGameState();
+    if (textSong)
+        textSong->setText(songName);
+    closeMenu();
+}
+
+void Main::closeMenu() {
+    if (!toggleMenu)
+        return;
+    if (auto* toggle = toggleMenu->getComponent<tonvale::scene::Toggle>())
+        toggle->setIsOn(false);
+}
+
+void Main::prepareSong(const std::function<bool(int&, int&)>& prepare) {
+    int lowest = 0;
+    int highest = 0;
+    bool prepared = false;
+    try {
+        prepared = prepare(lowest, highest);
+    } catch (const std::exception& e) {
+        // A missing or unreadable file leaves the previous song prepared; the chosen name is
+        // shown all the same.
+        tonvale::files::debugLog(std::string("Tonvale: song not prepared: ") + e.what());
+    }
+    // A song without notes keeps the slider's previous range too.
+    if (!prepared || !sliderTranspose)
+        return;
+    if (auto* slider = sliderTranspose->getComponent<SliderTranspose>())
+        slider->init(48 - lowest, 89 - highest);
 }
 
 void Main::_on_ButtonDontShowTrain_pressed() {
     if (tonvale::platform().settings)
         tonvale::platform().settings->setInt("TrainValue", 5);
+}
+
+// ---- dialogs ------------------------------------------------------------------------------------
+
+void Main::_on_ButtonRate_pressed() {
+    if (panelGeneral)
+        panelGeneral->init("Rating App", "Your 5-stars is our goal", "Cancel", std::nullopt, "Rate",
+                           [this](int id) { PanelRattingBehaviour(id); });
+}
+
+void Main::PanelRattingBehaviour(int id) {
+    if (id != OrvikSimplePanelBehaviour::BUTTON_RIGHT)
+        return;
+    const tonvale::Platform& p = tonvale::platform();
+    // The browser opens only web and mail links, so a store link set to anything else opens
+    // nothing rather than something unexpected.
+    if (p.browser && !p.build.storeLink.empty())
+        p.browser->openUrl(p.build.storeLink);
+}
+
+void Main::_on_ButtonExitGame_pressed() {
+    closeMenu();
+    if (toggleSetting)
+        toggleSetting->setIsOn(false);
+    if (panelGeneral)
+        panelGeneral->init("Exit Game", "Do you want exit game?", "Cancel", std::nullopt, "Exit",
+                           [this](int id) { PanelExitGameBehaviour(id); });
+}
+
+void Main::PanelExitGameBehaviour(int id) {
+    if (id == OrvikSimplePanelBehaviour::BUTTON_RIGHT && tonvale::platform().quit)
+        tonvale::platform().quit();
 }
 
 // ---- view fitting -------------------------------------------------------------------------------
@@ -427,4 +676,108 @@ void Main::setAudioBufferFrames(int frames) {
         // The engine has reopened the previous configuration: output goes on as it was.
         tonvale::files::debugLog(std::string("Tonvale: audio buffer change refused: ") + e.what());
     }
+}
+
+// ---- recordings and exports ---------------------------------------------------------------------
+
+namespace {
+// Rates a WAV file can sensibly claim. The voice converts a file to the output rate when it
+// takes it, so a header claiming 1 Hz would turn a small file into gigabytes there.
+constexpr int MIN_FILE_RATE = 8000;
+constexpr int MAX_FILE_RATE = 384000;
+
+// Opens the console on a decoded file; a file it cannot play opens nothing.
+void openConsole(SceneObject* panel, tonvale::audio::SamplePtr clip, const std::string& name,
+                 int type) {
+    auto* console = panel ? panel->getComponent<OrvikMusicConsolePanelBehaviour>() : nullptr;
+    if (!console || !clip || clip->rate() < MIN_FILE_RATE || clip->rate() > MAX_FILE_RATE)
+        return;
+    try {
+        console->show(std::move(clip), name, type);
+    } catch (const std::exception&) {
+        console->hide(); // the voice could not take it (conversion failed, no memory)
+    }
+}
+} // namespace
+
+void Main::_on_chooseRecord(const std::string& recordName, int type) {
+    if (!WavFileList::isPlainFileName(recordName))
+        return;
+    const std::string path = tonvale::platform().dataDir + "/Records/" + recordName;
+    tonvale::audio::SamplePtr clip;
+    try {
+        clip = WavUtility::ToAudioClip(path);
+    } catch (const std::exception&) {
+        return; // unreadable or not a WAV we decode: the console stays closed
+    }
+    openConsole(panelRecordConsole, std::move(clip), recordName, type);
+}
+
+void Main::_on_chooseExport(const std::string& exportName, int type) {
+    if (!WavFileList::isPlainFileName(exportName))
+        return;
+    const std::string path = tonvale::platform().dataDir + "/Music/Tonvale/" + exportName;
+    const auto bytes = tonvale::files::readWholeFile(path);
+    if (!bytes)
+        return;
+    tonvale::audio::SamplePtr clip;
+    try {
+        clip = WavUtility::ToAudioClip(*bytes, 0, "wav");
+    } catch (const std::exception&) {
+        return;
+    }
+    openConsole(panelRecordConsole, std::move(clip), exportName, type);
+}
+
+void Main::_on_MemoryErrorInRecord() {
+    if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+        builder->stopSong();
+    AudioListenerRecord::StopRecord();
+    if (panelGeneral)
+        panelGeneral->init("Memory Error",
+                           "You don't have enough memory for recording. Do you want save record?",
+                           "Cancel", std::nullopt, "Save",
+                           [this](int id) { PanelSaveRecordBehaviour(id); });
+    if (gameState == FREEPLAY_RECORD)
+        gameState = FREEPLAY;
+    else if (gameState == TUTORIAL_RECORD)
+        gameState = TUTORIAL;
+    updateViewForGameState();
+}
+
+void Main::PanelSaveRecordBehaviour(int id) {
+    if (id != 1 || isSavingRecord())
+        return;
+    savingRoutine_ = startRoutine(saveRecordProcess());
+}
+
+tonvale::scene::Routine Main::saveRecordProcess() {
+    // The file is built and written on a thread of its own: a long recording takes seconds to
+    // mix down and write, and the screen keeps drawing the progress meanwhile.
+    progressScreen_.show("Saving Record...", false);
+    AudioListenerRecord::BeginSaveRecord();
+    std::optional<AudioListenerRecord::SaveOutcome> outcome;
+    while (!(outcome = AudioListenerRecord::TakeSaveOutcome())) {
+        progressScreen_.setProgress(float(AudioListenerRecord::SaveProgress()));
+        co_await tonvale::scene::nextFrame();
+    }
+    progressScreen_.hide();
+    savingRoutine_ = {};
+    if (outcome->saved) {
+        if (recordList)
+            recordList->addNewRecord(outcome->name);
+        if (toggleMenu) {
+            if (auto* toggle = toggleMenu->getComponent<tonvale::scene::Toggle>())
+                toggle->setIsOn(true);
+        }
+        co_return;
+    }
+    // Nothing was written, but the recording is still in memory: say why and offer another
+    // try (after the user has made room, say) rather than let it go unnoticed.
+    if (panelGeneral)
+        panelGeneral->init("Save Error",
+                           "The record could not be saved (" + outcome->error +
+                               "). Do you want to try again?",
+                           "Cancel", std::nullopt, "Try Again",
+                           [this](int id) { PanelSaveRecordBehaviour(id); });
 }

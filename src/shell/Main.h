@@ -4,7 +4,9 @@
 // controls it shows, binds the 42 bars to their notes for the chosen instrument, fits the
 // scrolling keyboard and the position scroll bar, loads an instrument's samples one bar per
 // frame behind the progress screen, and takes the view commands (zoom, gap, labels, roll,
-// mallet, audio buffer size). Main thread only.
+// mallet, audio buffer size), the transport (song menu, Play, Stop, Record) and its own dialogs
+// (rating, exit, saving a recording), and opens the recordings and exports in the player
+// console. Main thread only.
 //
 // Every reference to a scene object is set by the scene content before the scene starts.
 
@@ -14,8 +16,14 @@
 #include "shell/ProgressScreen.h"
 
 #include <array>
+#include <functional>
+#include <istream>
 #include <string>
 #include <vector>
+
+class ExportList;
+class OrvikSimplePanelBehaviour;
+class RecordList;
 
 namespace tonvale::scene {
 class SceneObject;
@@ -69,7 +77,7 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     tonvale::scene::SceneObject* toggleMarimbaType = nullptr;
     tonvale::scene::Text* textSong = nullptr;
     tonvale::scene::Toggle* toggleSetting = nullptr;
-    tonvale::scene::SceneObject* panelGeneral = nullptr; // the generic dialog's panel
+    OrvikSimplePanelBehaviour* panelGeneral = nullptr; // the generic dialog
     tonvale::scene::SceneObject* panelRecordConsole = nullptr;
     tonvale::scene::SceneObject* panelTrain = nullptr;
     tonvale::scene::SceneObject* sliderTranspose = nullptr;
@@ -81,7 +89,7 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     GameState gameState = TUTORIAL;
     float ScreenHeight = 0.0f; // layout units
     float ScreenWidth = 0.0f;
-    int admobCount = 3;
+    int admobCount = 3; // stops of a playing song in this run, from 3 (see _on_ButtonStop_pressed)
     int speedIndex = 2;
 
     Main() = default;
@@ -93,8 +101,10 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     // The start-up sequence.
     void start() override;
 
-    // Shows and hides the transport controls for gameState.
+    // Shows and hides the transport controls and the banner for gameState.
     void updateViewForGameState();
+    // The banner in TUTORIAL, none in the other states (also when the catalogue closes).
+    void BanerInState();
     // Binds and initialises the 42 bars for instrument type (0..4; Marimba::Type must hold it),
     // lays out and starts loading its samples.
     void chooseMarimbaType(int type);
@@ -106,10 +116,52 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     void loadMarimbaSound(int type);
     // The instrument chooser's five buttons (type 0..4).
     void _on_ButtonMarimbaType_pressed(int type);
-    // Every bar, each time a finger enters it.
+    // Every bar, each time a finger enters it: during a song the strike goes to the song engine.
     void _on_tapMarimbaBar(int midi) override;
+
+    // ---- transport ---------------------------------------------------------------------------
+    // A song menu entry: -1 the online catalogue, 0 free play, 1..9 packaged song "Song/<n>".
+    // Chance of an advert; the song's name is shown and the menu closes. The catalogue is not
+    // part of the app yet, so -1 does nothing.
+    void _on_chooseSong(int value);
+    // A song downloaded from the catalogue, as a Standard MIDI File in the stream.
+    void _on_chooseWorldSong(std::istream& songStream, const std::string& songName);
+    // Play: starts the prepared song.
+    void _on_ButtonPlay_pressed();
+    // Stop (also 1 s after a song has ended): stops the song and returns to the idle state;
+    // counts the stops of a playing song for the rating dialog and the advert, and ends a
+    // recording with the dialog that offers to save it.
+    void _on_ButtonStop_pressed();
+    // Record: closes any dialog (an unsaved recording's too) and starts recording; in the
+    // tutorial the song starts with it, a playing song plays on.
+    void _on_ButtonRecord_pressed();
     // The training overlay's "don't show again": stores "TrainValue" 5.
     void _on_ButtonDontShowTrain_pressed();
+
+    // ---- dialogs -----------------------------------------------------------------------------
+    // Opens the rating dialog; its Rate opens the app's store page (PanelRattingBehaviour).
+    void _on_ButtonRate_pressed();
+    void PanelRattingBehaviour(int id);
+    // Closes the menu and the settings, and opens the exit dialog; also the window's close
+    // button and Escape. Its Exit quits the app (PanelExitGameBehaviour).
+    void _on_ButtonExitGame_pressed();
+    void PanelExitGameBehaviour(int id);
+
+    // ---- song controls: who plays what, how notes approach, how fast ------------------------
+    // When switched on: play mode 0..5 (both hands, right hand with the left on the marimba or
+    // the piano, right hand only, real time, automatic).
+    void _on_TogglePlayMode1_toggled(bool isOn);
+    void _on_TogglePlayMode2_toggled(bool isOn);
+    void _on_TogglePlayMode3_toggled(bool isOn);
+    void _on_TogglePlayMode4_toggled(bool isOn);
+    void _on_TogglePlayMode5_toggled(bool isOn);
+    void _on_TogglePlayMode6_toggled(bool isOn);
+    // When switched on: view mode 0..2 (circles, falling notes, falling notes and lit bars).
+    void _on_ToggleViewMode1_toggled(bool isOn);
+    void _on_ToggleViewMode2_toggled(bool isOn);
+    void _on_ToggleViewMode3_toggled(bool isOn);
+    // The next speed: x1, x1.25, x1.5, x0.5, x0.75, x1, ...
+    void _on_ButtonSpeed_pressed();
 
     // ---- view commands -----------------------------------------------------------------------
     void _on_ButtonZoomIn_pressed();
@@ -130,19 +182,46 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     // True while the sample-loading routine runs (the progress screen is up).
     bool isLoadingSounds() const { return isRoutineRunning(loadingRoutine_); }
 
+    // ---- recordings and exports ----------------------------------------------------------------
+    // Found at start-up: "UICanvas" -> 17 -> 5 and -> 9.
+    RecordList* recordList = nullptr;
+    ExportList* exportList = nullptr;
+    // A row of the lists: decodes the file in "Records" / "Music/Tonvale" and opens the player
+    // console on it. A file that cannot be read or decoded opens nothing.
+    void _on_chooseRecord(const std::string& recordName, int type);
+    void _on_chooseExport(const std::string& exportName, int type);
+    // The recorder found no room for more output: the recording and the song stop, and the
+    // dialog offers to save what was collected.
+    void _on_MemoryErrorInRecord();
+    // The answer to the save dialogs: 1 (Save, Try Again) saves, behind the progress screen;
+    // anything else keeps the data in memory until the next recording. A save that fails says
+    // why in the dialog and offers to try again.
+    void PanelSaveRecordBehaviour(int id);
+    // True while a recording is being saved.
+    bool isSavingRecord() const { return isRoutineRunning(savingRoutine_); }
+
   private:
+    // Runs a song preparation (packaged or streamed); on success sets the transposition range
+    // for the song's notes. A preparation that throws counts as failed.
+    void prepareSong(const std::function<bool(int& lowest, int& highest)>& prepare);
+    // Switches the menu's toggle off, which closes the menu panel.
+    void closeMenu();
     tonvale::scene::Routine lateStart();
     tonvale::scene::Routine loadMarimbaSoundProcess(int type);
+    tonvale::scene::Routine saveRecordProcess();
     void resizeContent(float widthChange);
     void fitFrame();
     void readScreenSize();
     void sizeToolbar(bool atStart);
     void sizeScreens(bool hide);
     void setAudioBufferFrames(int frames);
+    void choosePlayMode(int mode, bool isOn);
+    void chooseViewMode(int mode, bool isOn);
 
     // What the bars use of the controller, handed to them through Marimba::KeyboardObj.
     MarimbaKeyboard keyboard_;
     ProgressScreen progressScreen_;
     tonvale::scene::RoutineHandle loadingRoutine_;
+    tonvale::scene::RoutineHandle savingRoutine_;
     tonvale::scene::Vec2 scrollBarScenePosition_;
 };

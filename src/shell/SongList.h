@@ -1,14 +1,17 @@
 #pragma once
-// SongList: the song menu on its list container inside the menu panel. It holds the names of the
-// menu's entries: free play, the nine packaged songs (by number) and the online catalogue.
-//
-// The menu shows no entries (no ButtonSong clones are made); the names are here because the
-// main screen shows the chosen song's name from start-up.
+// SongList: the song menu on its list container inside the menu panel. The first time the
+// container is shown it fills itself with one entry per name of SongNames, each cloned from the
+// ButtonSong template and stacked top to bottom: free play, the nine packaged songs (by number)
+// and the online catalogue.
 
 #include "platform/scene/Behaviour.h"
 
 #include <array>
 #include <string>
+
+namespace tonvale::scene {
+class SceneObject;
+}
 
 class SongList : public tonvale::scene::Behaviour {
   public:
@@ -16,4 +19,13 @@ class SongList : public tonvale::scene::Behaviour {
     // title, 2..9 "title - performer", entry 9 with a line break before the dash), entry 10
     // "More songs...".
     static const std::array<std::string, 11> SongNames;
+    // The value the catalogue entry (the last) gives the controller.
+    static constexpr int MORE_SONGS_VALUE = -1;
+
+    // The entry template: a button carrying ButtonSong (set in the scene).
+    tonvale::scene::SceneObject* buttonSongTemplate = nullptr;
+    // Layout units between two entries.
+    float spacing = 10.0f;
+
+    void start() override;
 };

@@ -1,8 +1,17 @@
 #pragma once
-// SongNoteBuilder: the song tutorial's engine on "Main Camera". This file holds the song
-// preparation: a Standard MIDI File becomes the raw note list with its tempo map, the approach
-// time TIME_TO_ACTIVE and the range of playable notes it uses; processNoteList turns the raw
-// notes into the chord list that playback and the export consume. Main thread only.
+// SongNoteBuilder: the song tutorial's engine on "Main Camera". Main thread only.
+//
+//   preparation  a Standard MIDI File becomes the raw note list with its tempo map, the
+//                approach time TIME_TO_ACTIVE and the range of playable notes it uses;
+//                processNoteList turns the raw notes into the chord list that playback and the
+//                export consume.
+//   playback     a song clock advances by the frame time times the speed; each chord is put on
+//                screen TIME_TO_ACTIVE seconds of song time before it is due (circle markers on
+//                its bars, sub-rectangles sliding down), and at its due time the play mode
+//                decides: wait for the player, play it, or let it expire.
+//   input        a strike during a song is matched against the first chord (tapNote); the
+//                keyboard scrolls to keep the chord to strike in sight.
+//   controls     play mode, view mode, speed and transposition, also while a song plays.
 //
 // Chords are built in keyboard numbers (48..89). Single precision is kept where the song's
 // timing is derived (the approach time, a note's time and its roll test, sample counts), so a
@@ -11,6 +20,7 @@
 #include "platform/midi/MidiNote.h"
 #include "platform/midi/TempoMap.h"
 #include "platform/scene/Behaviour.h"
+#include "platform/scene/Color.h"
 #include "platform/scene/ObjectRef.h"
 #include "song/SongModes.h"
 
@@ -23,6 +33,11 @@
 namespace tonvale::midi {
 struct MidiFile;
 }
+namespace tonvale::scene {
+class SceneObject;
+class Scrollbar;
+} // namespace tonvale::scene
+class ObjectPooler;
 
 class SongNoteBuilder : public tonvale::scene::Behaviour {
   public:
@@ -43,6 +58,26 @@ class SongNoteBuilder : public tonvale::scene::Behaviour {
         // The note's circle marker and sub-rectangle while it is on screen; none until then.
         tonvale::scene::ObjectRef objRef;
         tonvale::scene::ObjectRef subrectObjRef;
+
+        // ---- on screen (its bar is the keyboard's bar of `midi`) ---------------------------
+        // Takes a circle marker onto the bar's song circle and a sub-rectangle onto its song
+        // sub-rectangle, coloured for the hand; a marker queued behind another on the same bar
+        // stays inactive until the one in front goes.
+        void appear();
+        // Gives both pieces back to their pools, with a blast where the sub-rectangle showed.
+        // The note keeps its (now stale) references; callers drop the note right after.
+        void disappear();
+        // per: the fraction of the approach time elapsed (1 and above: arrived). The ring grows
+        // from 0.3 to 0.9 and the sub-rectangle slides 450 units down.
+        void scale(float per);
+        // Draws / stops drawing the marker's pictures; the objects stay active.
+        void enableRenderObjRef();
+        void disableRenderObjRef();
+        // Makes the marker and the sub-rectangle inactive / active.
+        void hidden();
+        void unhidden();
+        // Colours the five pictures of the note for its hand and its bar.
+        void paint();
     };
     using Chord = std::vector<SongNoteType>;
 
@@ -55,6 +90,18 @@ class SongNoteBuilder : public tonvale::scene::Behaviour {
     static inline GamePlayMode gamePlayMode = GamePlayMode::PLAY_MODE_RIGHT_AND_AUTO_LEFT_MARIMBA;
     static inline GameViewMode gameViewMode = GameViewMode::VIEW_MODE_CIRCLE;
 
+    // The three pools, filled by Init: circle markers, note sub-rectangles, blast effects.
+    static inline ObjectPooler* SongNotePooler1 = nullptr;
+    static inline ObjectPooler* SongNotePooler2 = nullptr;
+    static inline ObjectPooler* BlastEffectPooler = nullptr;
+
+    // The pieces of a note by hand: the marker, its ring and roll indicator take the translucent
+    // colours, the sub-rectangle and its roll indicator the opaque ones.
+    static const tonvale::scene::Color COLOR_WHITE_WITH_ALPHA_140;
+    static const tonvale::scene::Color COLOR_PINK;
+    static const tonvale::scene::Color COLOR_PINK_WITH_ALPHA_140;
+    static const tonvale::scene::Color COLOR_GREEN_WITH_ALPHA_140;
+
     // Puts the static fields back to their launch values (tests; a real run starts afresh).
     static void resetToLaunchValues();
 
@@ -66,6 +113,66 @@ class SongNoteBuilder : public tonvale::scene::Behaviour {
     // The song being played, chord by chord in time order; playback consumes it from the front.
     std::vector<Chord> songNoteList;
     bool isTimerStart = false; // the song clock runs
+
+    // ---- playback state ----------------------------------------------------------------------
+    float builderTimer = 0.0f; // song clock, seconds; 0 at startSong
+    float builderSpeed = 1.0f; // clock rate: 0.5, 0.75, 1, 1.25 or 1.5
+    tonvale::scene::SceneObject* marimbaCanvas = nullptr;
+    tonvale::scene::SceneObject* uiCanvas = nullptr;
+    // Children 17, 18, 20, 21, 22 of "UICanvas": kept in place on screen by chooseViewMode.
+    tonvale::scene::SceneObject* panelMenu = nullptr;
+    tonvale::scene::SceneObject* panelPlayMode = nullptr;
+    tonvale::scene::SceneObject* panelRecordConsole = nullptr;
+    tonvale::scene::SceneObject* panelGeneral = nullptr;
+    tonvale::scene::SceneObject* panelTrain = nullptr;
+    tonvale::scene::Scrollbar* positionScrollbar = nullptr;
+    float scrollbarViewWidth = 0.0f; // layout units across which the overview strip is drawn
+
+    SongNoteBuilder() = default;
+    SongNoteBuilder(const SongNoteBuilder& other) = default;
+    // Takes the link of Marimba back when it still points here.
+    ~SongNoteBuilder() override;
+
+    // One-time set-up at start-up: finds the canvases, panels and scroll bar, fills the pools
+    // and puts the clock, speed and modes at their starting values.
+    void Init();
+    // Builds the chords of the prepared song with the current transposition and starts its
+    // clock from 0. A stop still pending from a song that ended just before is called off, so
+    // it cannot stop this one.
+    void startSong();
+    // Stops the clock and takes everything of the song off the screen.
+    void stopSong();
+    // One second after the last chord, the controller's stop command; then one frame.
+    tonvale::scene::Routine finishSong();
+    // The per-frame step: advances the clock and puts chords on screen (see the .cpp).
+    void update() override;
+    void startTimer() { isTimerStart = true; }
+    void stopTimer() { isTimerStart = false; }
+    void setSpeed(float speed) { builderSpeed = speed; }
+    // Draws the markers of chord `pos`, when there is one.
+    void enableRenderObjRefAtPos(int pos);
+    // Lights / clears the song rectangle of the note's bar.
+    void enableSongRect(const SongNoteType& note);
+    void disableSongRect(const SongNoteType& note);
+
+    // ---- player input and auto-scroll --------------------------------------------------------
+    // A strike on the bar of `midi` during a song.
+    void tapNote(int midi);
+    // Brings the first chord's target bar into view on the position scroll bar if it is not.
+    void scrollMarimba();
+    // Whether the overview-strip bar of `midi` lies wholly inside the visible window.
+    bool isMidiInScrollBar(int midi) const;
+    // Scrolls so that the bar of `midi` sits 16 units inside the window's right edge.
+    void scrollLastToMidi(int midi);
+    // Scrolls so that the bar of `midi` takes the place of the bar touched last, or the
+    // window's middle when that one is out of sight.
+    void scrollMiddleToMidi(int midi);
+
+    // ---- controls ----------------------------------------------------------------------------
+    void choosePlayMode(GamePlayMode playMode);
+    void chooseViewMode(GameViewMode viewMode);
+    // Semitones; during a song the notes, and the markers on screen, move to their new bars.
+    void setTransposeTone(int transposeValue);
 
     // Prepares the packaged song "Song/<songIndex>". Throws tonvale::ResourceError when it is
     // missing and tonvale::midi::MidiError when it cannot be read, before anything changes.
@@ -96,4 +203,20 @@ class SongNoteBuilder : public tonvale::scene::Behaviour {
   private:
     // Takes a file read in full as the prepared song.
     bool takeSong(tonvale::midi::MidiFile&& song, int& midiMin, int& midiMax);
+    // The strip marking of the first chord for the current modes.
+    void markFirstChord();
+    // Finishes the first chord for the player in the right-hand modes: the app plays what is
+    // left of it (or not, in the right-hand-only mode) and takes it off the screen.
+    void playChordForPlayer(Chord& chord);
+    // Removes chord i, marking the new first chord on the strip.
+    void removeChord(std::size_t i);
+    // Where the overview-strip bar of `midi` lies on the strip, and the visible window on it.
+    float miniBarX(int midi) const;
+    float windowWidth() const;
+    float windowLeft() const;
+    void setScrollPosition(float position);
+    void startFinish();
+
+    // The finish routine of the song that ended last, while it waits.
+    tonvale::scene::RoutineHandle finishRoutine_;
 };

@@ -140,4 +140,11 @@ TEST_F(SdlInputTest, KeysTextFullscreenResizeAndQuit) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     EXPECT_TRUE(send(quit).quit);
+    EXPECT_FALSE(send(quit).closeRequested);
+    // The window's close button only asks: the app decides whether to end.
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    EXPECT_TRUE(send(close).closeRequested);
+    EXPECT_FALSE(send(close).quit);
 }

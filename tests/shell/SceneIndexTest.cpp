@@ -19,6 +19,16 @@
 #include "platform/scene/Slider.h"
 #include "platform/scene/Text.h"
 #include "platform/scene/Toggle.h"
+#include "recording/ButtonRecord.h"
+#include "recording/ExportList.h"
+#include "recording/OrvikMusicConsolePanelBehaviour.h"
+#include "recording/RecordList.h"
+#include "shell/ButtonSong.h"
+#include "shell/OrvikSimplePanelBehaviour.h"
+#include "shell/SongList.h"
+#include "song/BlastEffectStopAction.h"
+#include "song/SliderTranspose.h"
+#include "song/SongNoteBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +55,11 @@ class SceneIndexTest : public ::testing::Test {
 TEST_F(SceneIndexTest, RootsAndWhatTheyCarry) {
     has<Camera>("Main Camera");
     has<Main>("Main Camera");
+    has<SongNoteBuilder>("Main Camera");
     has<ObjectPooler>("Main Camera/#0");
-    EXPECT_NE(at("Main Camera/#0")
-                  .requireComponent<ObjectPooler>()
-                  .pooledObject->getComponent<ParticleEffect>(),
-              nullptr);
+    SceneObject& blast = *at("Main Camera/#0").requireComponent<ObjectPooler>().pooledObject;
+    EXPECT_NE(blast.getComponent<ParticleEffect>(), nullptr);
+    EXPECT_NE(blast.getComponent<BlastEffectStopAction>(), nullptr);
     for (const char* root : {"UICanvas", "MarimbaCanvas", "SettingCanvas", "WorldCanvas"})
         EXPECT_NE(rig.scene->findRoot(root), nullptr) << root;
     for (const char* pool : {"MarimbaCanvas/#2", "MarimbaCanvas/#3", "MarimbaCanvas/#4"})
@@ -71,9 +81,13 @@ TEST_F(SceneIndexTest, UICanvasChildren) {
     has<RecyclingListView>("UICanvas/#17/#5");
     EXPECT_EQ(at("UICanvas/#17/#9").name(), "ExportList");
     has<RecyclingListView>("UICanvas/#17/#9");
+    has<RecordList>("UICanvas/#17/#5");
+    has<ExportList>("UICanvas/#17/#9");
+    EXPECT_EQ(at("UICanvas/#17/#5").requireComponent<RecordList>().buttonRecordTemplate,
+              rig.scene->findRoot("Templates")->findChild("ButtonRecord"));
     EXPECT_EQ(at("UICanvas/#18").name(), "PanelPlayMode");
     EXPECT_EQ(main->panelRecordConsole, &at("UICanvas/#20"));
-    EXPECT_EQ(main->panelGeneral, &at("UICanvas/#21"));
+    EXPECT_EQ(main->panelGeneral, at("UICanvas/#21").getComponent<OrvikSimplePanelBehaviour>());
     EXPECT_EQ(main->panelTrain, &at("UICanvas/#22"));
 }
 
@@ -91,7 +105,7 @@ TEST_F(SceneIndexTest, MainReferencesAndTheirChildren) {
                                  main->buttonSpeed,
                                  main->textRecording,
                                  main->toggleMarimbaType,
-                                 main->panelGeneral,
+                                 &main->panelGeneral->gameObject(),
                                  main->panelRecordConsole,
                                  main->panelTrain,
                                  main->sliderTranspose,
@@ -120,11 +134,14 @@ TEST_F(SceneIndexTest, MainReferencesAndTheirChildren) {
     EXPECT_NE(main->buttonSpeed->child(0).getComponent<Text>(), nullptr);
     EXPECT_NE(main->buttonSpeed2->child(0).getComponent<Text>(), nullptr);
     EXPECT_NE(main->sliderTranspose->getComponent<Slider>(), nullptr);
+    EXPECT_NE(main->sliderTranspose->getComponent<SliderTranspose>(), nullptr);
     EXPECT_NE(main->sliderTranspose->child(2).getComponent<Text>(), nullptr);
     EXPECT_NE(main->positionHandleRectTransform->getComponent<Image>(), nullptr);
 
     // The dialog panels: 0 -> 0 title, 1 message, 2..4 buttons with their labels.
-    for (SceneObject* dialog : {main->panelGeneral, &at("WorldCanvas/PanelGeneral")}) {
+    for (SceneObject* dialog :
+         {&main->panelGeneral->gameObject(), &at("WorldCanvas/PanelGeneral")}) {
+        EXPECT_NE(dialog->getComponent<OrvikSimplePanelBehaviour>(), nullptr);
         EXPECT_NE(dialog->child(0).child(0).getComponent<Text>(), nullptr);
         EXPECT_NE(dialog->child(1).getComponent<Text>(), nullptr);
         for (int b = 2; b <= 4; ++b) {
@@ -135,6 +152,7 @@ TEST_F(SceneIndexTest, MainReferencesAndTheirChildren) {
     // The player console.
     SceneObject& console = *main->panelRecordConsole;
     EXPECT_NE(console.getComponent<VoiceComponent>(), nullptr);
+    EXPECT_NE(console.getComponent<OrvikMusicConsolePanelBehaviour>(), nullptr);
     EXPECT_NE(console.child(1).getComponent<Text>(), nullptr);
     const char* buttons[] = {"ButtonDelete", "ButtonShare",        "ButtonPlay",    "ButtonStop",
                              "ButtonPause",  "ButtonDeleteCancel", "ButtonDeleteOk"};
@@ -181,11 +199,22 @@ TEST_F(SceneIndexTest, KeyboardBarsAndTemplates) {
 
 TEST_F(SceneIndexTest, MenusListsAndPanels) {
     EXPECT_NE(at("UICanvas/#17").findChild("SongView")->findChild("SongList"), nullptr);
+    EXPECT_EQ(at("UICanvas/#17")
+                  .findChild("SongView")
+                  ->findChild("SongList")
+                  ->requireComponent<SongList>()
+                  .buttonSongTemplate,
+              rig.scene->findRoot("Templates")->findChild("ButtonSong"));
     SceneObject& templates = *rig.scene->findRoot("Templates");
+    EXPECT_NE(templates.findChild("ButtonSong")->getComponent<ButtonSong>(), nullptr);
     EXPECT_NE(templates.findChild("ButtonSong")->child(0).getComponent<Text>(), nullptr);
     EXPECT_NE(
         templates.findChild("ButtonRecord")->findChild("TextRecordName")->getComponent<Text>(),
         nullptr);
+    auto& recordRow = templates.findChild("ButtonRecord")->requireComponent<ButtonRecord>();
+    EXPECT_EQ(
+        recordRow.TextRecordName,
+        templates.findChild("ButtonRecord")->findChild("TextRecordName")->getComponent<Text>());
     SceneObject& worldSong = *templates.findChild("WorldSong");
     EXPECT_NE(worldSong.findChild("TextSongName"), nullptr);
     EXPECT_NE(worldSong.findChild("TextAuthor"), nullptr);

@@ -35,6 +35,8 @@ SdlInput::Result SdlInput::handle(const SDL_Event& event, scene::Scene& scene,
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             result.resized = true;
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+            result.closeRequested = true;
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
             event.window.event == SDL_WINDOWEVENT_HIDDEN)
             releaseAll(scene);

@@ -3,7 +3,9 @@
 // a button is held; each finger of a touch screen is its own pointer (ids from FIRST_FINGER
 // up, reused after release). Positions go from window coordinates to world (layout units)
 // through the camera. Keys arrive by SDL's key names ("Return", "F11", "A"); text as UTF-8.
-// F11 toggles fullscreen; it is reported, not handed to the scene.
+// F11 toggles fullscreen; it is reported, not handed to the scene. The window's close button is
+// reported apart from a request to quit, provided SDL is told not to turn it into one (the hint
+// SDL_QUIT_ON_LAST_WINDOW_CLOSE "0", set before the window opens).
 
 #include "platform/scene/Geometry.h"
 
@@ -25,7 +27,8 @@ class SdlInput {
     static constexpr int FIRST_FINGER = 100;
 
     struct Result {
-        bool quit = false;             // the window was closed
+        bool quit = false;             // the app is told to end (a signal, the session ending)
+        bool closeRequested = false;   // the window's close button: the app may ask first
         bool toggleFullscreen = false; // F11
         bool resized = false;          // the window's size changed
     };
