@@ -3,6 +3,7 @@
 #include "platform/audio/ReverbFilter.h"
 #include "platform/scene/Dropdown.h"
 #include "platform/scene/SceneObject.h"
+#include "recording/AudioListenerRecord.h"
 #include "recording/ReverbFilterComponent.h"
 #include "recording/ReverbSettingScrollbarBehaviour.h"
 
@@ -67,6 +68,9 @@ void PanelReverbBehaviour::turnOn() {
     // From another entry the change event unlocks the rows; already on "Custom" they are
     // unlocked and no event follows.
     reverbPresetDropdow->setValue(CUSTOM_ENTRY);
+    // A recording that runs on moves its tap behind the new filter, so it goes on with the
+    // reverb in it.
+    AudioListenerRecord::Refresh();
 }
 
 void PanelReverbBehaviour::turnOff() {

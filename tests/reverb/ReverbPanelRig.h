@@ -13,6 +13,7 @@
 #include "platform/scene/Slider.h"
 #include "platform/scene/Text.h"
 #include "platform/scene/Toggle.h"
+#include "recording/AudioListenerRecord.h"
 #include "recording/PanelReverbBehaviour.h"
 #include "recording/ReverbFilterComponent.h"
 #include "recording/ReverbSettingScrollbarBehaviour.h"
@@ -33,6 +34,7 @@ struct ReverbPanelRig {
 
     // Builds the scene and runs the start-up frame; the reverb panel is not shown yet.
     ReverbPanelRig() {
+        AudioListenerRecord::resetToLaunchValues();
         buildTonvaleScene(*rig.scene, TonvaleSceneServices{platform(), resized});
         main = &rig.scene->find("Main Camera").requireComponent<Main>();
         rig.frame();
@@ -41,6 +43,10 @@ struct ReverbPanelRig {
         enable = &panelObject->find("ToggleEnable").requireComponent<scene::Toggle>();
         dropdown = &panelObject->find("DropdownPreset").requireComponent<scene::Dropdown>();
     }
+
+    ~ReverbPanelRig() { AudioListenerRecord::resetToLaunchValues(); }
+    ReverbPanelRig(const ReverbPanelRig&) = delete;
+    ReverbPanelRig& operator=(const ReverbPanelRig&) = delete;
 
     // The settings' button, the way a user reaches the panel.
     void openPanel() {

@@ -1,6 +1,6 @@
 // The reverb panel measured by its sound: a strike rendered through the engine rings on after
 // the bar's own tone ends while an environment is chosen, and stops with it while the reverb
-// is off.
+// is off; a recording that runs while the reverb goes on keeps the reverb from then on.
 
 #include "ReverbPanelRig.h"
 
@@ -72,6 +72,46 @@ TEST_F(ReverbSoundTest, AHangarRingsLongerThanARoomAndOffStopsWithTheTone) {
 
     r.enable->setIsOn(false);
     EXPECT_NEAR(strikeRingTime(), dry, 0.02);
+}
+
+TEST_F(ReverbSoundTest, ARecordingRunningWhenTheReverbGoesOnKeepsTheReverb) {
+    AudioListenerRecord::StartRecord();
+    r.rig.frame();
+    r.enable->setIsOn(true);
+    r.dropdown->setValue(HANGAR);
+    // A few frames for the new tap to take over, then a strike and two seconds of output,
+    // frame by frame as the app runs.
+    std::vector<float> played;
+    auto frameWithAudio = [&] {
+        const auto out = r.rig.device->pump(RATE / 60);
+        for (std::size_t i = 0; i < out.size(); i += 2)
+            played.push_back(out[i]);
+        r.rig.frame();
+    };
+    for (int f = 0; f < 5; ++f)
+        frameWithAudio();
+    // The recorder's tap has moved behind the reverb: the chain is the reverb, then the tap.
+    const auto chain = r.rig.engine->filters();
+    ASSERT_EQ(chain.size(), 2u);
+    ASSERT_EQ(r.engineReverbs().size(), 1u);
+    EXPECT_EQ(chain[0].get(), r.engineReverbs()[0]);
+    const std::size_t strikeAt = played.size();
+    Main::MarimbaBars[60 - 48]->playYarn();
+    for (int f = 0; f < 120; ++f)
+        frameWithAudio();
+    AudioListenerRecord::StopRecord();
+
+    // The recording holds frame for frame what was played, the hangar's ring with it.
+    const std::vector<float> kept = AudioListenerRecord::dataList.values();
+    ASSERT_GE(kept.size(), 2 * played.size());
+    const std::size_t first = kept.size() / 2 - played.size();
+    std::vector<float> recordedLeft;
+    for (std::size_t i = first; i < kept.size() / 2; ++i)
+        recordedLeft.push_back(kept[2 * i]);
+    ASSERT_EQ(recordedLeft, played);
+    const std::vector<float> afterStrike(recordedLeft.begin() + std::ptrdiff_t(strikeAt),
+                                         recordedLeft.end());
+    EXPECT_GT(ringTime(afterStrike), 1.5);
 }
 
 } // namespace
