@@ -5,6 +5,8 @@
 #include "platform/scene/Dropdown.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/ToggleGroup.h"
+#include "recording/PanelReverbBehaviour.h"
+#include "recording/ReverbSettingScrollbarBehaviour.h"
 #include "shell/Main.h"
 
 #include <array>
@@ -22,44 +24,56 @@ using tonvale::scene::Toggle;
 
 namespace {
 
-void buildReverbPanel(SceneObject& parent) {
+// The reverb panel: the on/off switch, the preset drop-down and the 14 parameter rows, with a
+// veil over the drop-down and the rows that keeps them out of reach while the reverb is off.
+void buildReverbPanel(SceneObject& parent, SceneObject& listenerObject) {
     SceneObject& p = panel(parent, "PanelReverb", CENTER, {0, 0}, {1500, 1180});
     SceneObject& title = place(p, "Title", {0, 1}, {0, 1}, {40, -30}, {600, 60});
     label(title, "Reverb", 40, TextAlignment::MiddleLeft, ACCENT);
     Button& close = iconButton(p, "ButtonClose", "art/icon_close", {1, 1}, {-60, -60}, 72);
     hideOnClick(close, p);
-    switchRow(p, "ToggleEnable", "Reverb on", {-380, -110}, 620, false);
+    Toggle& enable = switchRow(p, "ToggleEnable", "Reverb on", {-380, -110}, 620, false);
     SceneObject& presetObject = place(p, "DropdownPreset", TOP, TOP, {330, -110}, {520, 76});
     presetObject.addComponent<tonvale::scene::Image>("art/input_field");
     SceneObject& caption = place(presetObject, "Label", LEFT, LEFT, {24, 0}, {460, 60});
     label(caption, "", 30, TextAlignment::MiddleLeft);
     auto& dropdown = presetObject.addComponent<tonvale::scene::Dropdown>();
     dropdown.setCaptionText(&caption);
-    const std::array<const char*, 14> names = {
-        "Dry Level",    "Room",           "Room HF",           "Room LF",
-        "Decay Time",   "Decay HF Ratio", "Reflections Level", "Reflections Delay",
-        "Reverb Level", "Reverb Delay",   "HF Reference",      "LF Reference",
-        "Diffusion",    "Density"};
-    const std::array<float, 14> lo = {-10000, -10000, -10000, -10000, 0.1f, 0.1f, -10000,
-                                      0,      -10000, 0,      1000,   20,   0,    0};
-    const std::array<float, 14> hi = {0,    0,    0,    0,     20,   2,   1000,
-                                      0.3f, 2000, 0.1f, 20000, 1000, 100, 100};
-    const std::array<bool, 14> whole = {true,  true, true,  true, false, false, true,
-                                        false, true, false, true, true,  false, false};
     SceneObject& rows = place(p, "Settings", TOP, TOP, {0, -200}, {1400, 960});
-    for (int i = 0; i < 14; ++i) {
+    std::array<ReverbSettingScrollbarBehaviour*, PanelReverbBehaviour::ROW_COUNT> rowBehaviours{};
+    for (int i = 0; i < PanelReverbBehaviour::ROW_COUNT; ++i) {
+        const PanelReverbBehaviour::Row& r = PanelReverbBehaviour::ROWS[std::size_t(i)];
         const float x = i < 7 ? -350.0f : 350.0f;
         const float y = -60.0f - 130.0f * float(i % 7);
         SceneObject& row = place(rows, "Row" + std::to_string(i), TOP, CENTER, {x, y}, {660, 120});
-        label(row, names[std::size_t(i)], 28, TextAlignment::UpperLeft, TEXT_DIM);
+        label(row, std::string(r.label), 28, TextAlignment::UpperLeft, TEXT_DIM);
         // The row: its own label, 0 the slider (whose 1 -> 0 is the fill), 1 the value label.
-        auto& s = slider(row, "Slider", {0, 0.5f}, {230, -16}, {440, 56}, lo[std::size_t(i)],
-                         hi[std::size_t(i)], lo[std::size_t(i)], whole[std::size_t(i)]);
+        // Locked until the reverb is first turned on and the rows are set up.
+        auto& s = slider(row, "Slider", {0, 0.5f}, {230, -16}, {440, 56}, r.min, r.max, r.min,
+                         r.wholeNumbers);
         s.setInteractable(false);
         SceneObject& value = place(row, "Value", {1, 0.5f}, {1, 0.5f}, {0, -16}, {160, 50});
         label(value, "", 28, TextAlignment::MiddleRight);
+        auto& behaviour = row.addComponent<ReverbSettingScrollbarBehaviour>();
+        s.onValueChanged.connect(&behaviour, &ReverbSettingScrollbarBehaviour::_on_changed);
+        rowBehaviours[std::size_t(i)] = &behaviour;
     }
+    SceneObject& veil = stretched(p, "Veil");
+    veil.setActive(!enable.isOn());
+    place(veil, "OverPreset", TOP, TOP, {330, -100}, {560, 100})
+        .addComponent<tonvale::scene::Image>("", Color{0.0f, 0.0f, 0.0f, 0.45f});
+    place(veil, "OverSettings", TOP, TOP, {0, -190}, {1420, 980})
+        .addComponent<tonvale::scene::Image>("", Color{0.0f, 0.0f, 0.0f, 0.45f});
+    enable.onValueChanged.connect([&veil](bool on) { veil.setActive(!on); });
     p.setActive(false);
+
+    // Added while the panel is hidden, so that its first showing builds the preset list.
+    auto& behaviour = p.addComponent<PanelReverbBehaviour>();
+    behaviour.audioListenerObject = &listenerObject;
+    behaviour.reverbPresetDropdow = &dropdown;
+    behaviour.reverbSettings = rowBehaviours;
+    enable.onValueChanged.connect(&behaviour, &PanelReverbBehaviour::_on_ToggleEnable_toggled);
+    dropdown.onValueChanged.connect(&behaviour, &PanelReverbBehaviour::_on_Preset_changed);
 }
 
 } // namespace
@@ -110,7 +124,7 @@ void buildSettingCanvas(Scene& scene, Main& main, Toggle& settingToggle) {
     performance.setGroup(&audioGroup);
     performance.onValueChanged.connect(&main, &Main::_on_ToggleAudioPerformance_toggled);
 
-    buildReverbPanel(canvas);
+    buildReverbPanel(canvas, main.gameObject());
     SceneObject& reverbPanel = *canvas.findChild("PanelReverb");
     Button& reverb =
         textButton(window, "ButtonReverb", "Reverb...", {0.5f, 0}, {0, 90}, {360, 90}, 32);
