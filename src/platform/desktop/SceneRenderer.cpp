@@ -534,13 +534,21 @@ void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const 
         SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
                       std::fabs(p1.y - p0.y)};
         int tw = 0, th = 0;
-        if (texture && SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) == 0 &&
-            std::fabs(dst.w - float(tw)) < 1.0f && std::fabs(dst.h - float(th)) < 1.0f) {
+        const bool oneToOne = texture &&
+                              SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) == 0 &&
+                              std::fabs(dst.w - float(tw)) < 1.0f &&
+                              std::fabs(dst.h - float(th)) < 1.0f;
+        if (oneToOne) {
             // A raster made for this size lands on whole pixels at its own size: a 1:1 copy,
             // with no resampling (and no blur) on any renderer.
             dst = {std::round(dst.x + (dst.w - float(tw)) * 0.5f),
                    std::round(dst.y + (dst.h - float(th)) * 0.5f), float(tw), float(th)};
         }
+        // Every pixel centre of a 1:1 copy falls on a texel centre, where filtering gives the
+        // texel itself; nearest sampling says so to the GL rasteriser, whose filtering costs
+        // about a third of its time on Mesa's software driver.
+        if (texture)
+            setScaleMode(texture, oneToOne ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         if (!texture) {
             // An opaque fill needs no blending, which the software renderer does pixel by pixel.
             SDL_SetRenderDrawBlendMode(renderer_,
@@ -573,6 +581,7 @@ void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const 
         SDL_SetTextureColorMod(texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(texture, 255);
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        setScaleMode(texture, SDL_ScaleModeLinear);
     }
     // Pictures have their top row at the rectangle's upper edge (y up in the scene).
     const Vec2 p[4] = {t.apply({r.xMin(), r.yMax()}), t.apply({r.xMax(), r.yMax()}),
@@ -583,6 +592,12 @@ void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const 
         v[i] = SDL_Vertex{{p[i].x, p[i].y}, color, uv[i]};
     static const int indices[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
+}
+
+void SceneRenderer::setScaleMode(SDL_Texture* texture, int mode) {
+    SDL_ScaleMode now = SDL_ScaleModeLinear;
+    if (SDL_GetTextureScaleMode(texture, &now) == 0 && now != SDL_ScaleMode(mode))
+        SDL_SetTextureScaleMode(texture, SDL_ScaleMode(mode));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -158,6 +158,7 @@ class SceneRenderer {
     void applyClip();
     void drawTriangles(SDL_Texture* texture, const scene::Affine2& t, const scene::Rect& r,
                        const scene::Color& c);
+    void setScaleMode(SDL_Texture* texture, int mode); // an SDL_ScaleMode, set when it differs
     bool useFrameTexture();
     bool keepsPixelsAcrossPresents();
     // Pictures.
