@@ -17,7 +17,7 @@ namespace {
 // Cache file: a header of 32-bit words, the contents hash, the pixels' checksum, then the
 // pixels. The magic number also tells a file of another byte order apart.
 constexpr std::uint32_t MAGIC = 0x58505654; // "TVPX"
-constexpr std::uint32_t VERSION = 3; // 3: vector rasters fill the asked size
+constexpr std::uint32_t VERSION = 3;        // 3: vector rasters fill the asked size
 struct Header {
     std::uint32_t magic, version, width, height, naturalWidth, naturalHeight, vector, opaque;
     std::uint64_t contentsHash, pixelsHash;
@@ -262,9 +262,8 @@ PictureCache::Raster PictureCache::produce(const Key& key) {
     if (r.vector && !sizeOnly)
         stretched = stretchedSvg(std::string(bytes->begin(), bytes->end()), r.requestWidth,
                                  r.requestHeight);
-    SDL_RWops* rw = stretched.empty()
-                        ? SDL_RWFromConstMem(bytes->data(), int(bytes->size()))
-                        : SDL_RWFromConstMem(stretched.data(), int(stretched.size()));
+    SDL_RWops* rw = stretched.empty() ? SDL_RWFromConstMem(bytes->data(), int(bytes->size()))
+                                      : SDL_RWFromConstMem(stretched.data(), int(stretched.size()));
     SDL_Surface* surface = nullptr;
     if (rw) {
         surface = r.vector && !sizeOnly ? IMG_LoadSizedSVG_RW(rw, r.requestWidth, r.requestHeight)
