@@ -447,11 +447,13 @@ void App::Impl::present() {
         return;
     if (drawn_)
         window_->present();
-    // The loop keeps its pace for routines and audio whether it drew or not: 60 frames a second
-    // when presenting did not wait for the display (nothing presented, no vertical sync, or a
-    // virtual display that reports it without keeping it).
+    // The loop keeps its pace for routines and audio whether it drew or not: every frame is
+    // topped up to 1/60 s. A present that waited for a 60 Hz display has filled it already; one
+    // that did not wait (nothing presented, no vertical sync, or a renderer or virtual display
+    // that reports it without keeping it, as SDL's software renderer does) would otherwise run
+    // the loop, and the CPU, as fast as it can draw.
     const double elapsed = realClock_.now() - realClock_.timeSinceStart();
-    if ((!window_->hasVsync() || elapsed < 0.004) && elapsed < 1.0 / 60.0)
+    if (elapsed < 1.0 / 60.0)
         SDL_Delay(Uint32((1.0 / 60.0 - elapsed) * 1000.0));
 }
 

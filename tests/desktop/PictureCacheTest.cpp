@@ -132,6 +132,36 @@ TEST_F(PictureCacheTest, AnEditedPictureIsRasterisedAfresh) {
     EXPECT_EQ(cache.stats().rasterised, 1);
 }
 
+TEST_F(PictureCacheTest, AVectorPictureIsStretchedToFillTheAskedSize) {
+    PictureCache cache("", 1);
+    // 8 x 8 halves at 24 x 6: red rows 0..2, blue rows 3..5, every column filled.
+    const auto wide = fetch(cache, dir / "halves.svg", 24, 6);
+    ASSERT_EQ(wide.width, 24);
+    ASSERT_EQ(wide.height, 6);
+    for (int x : {0, 12, 23}) {
+        EXPECT_EQ(pixel(wide, x, 1), RED) << x;
+        EXPECT_EQ(pixel(wide, x, 4), BLUE) << x;
+    }
+    // Attributes in any order and quoting, the root after a prologue, a stroke width that is
+    // not the picture's width: a left quarter that stays the left quarter when stretched.
+    std::ofstream(dir / "quarter.svg")
+        << "<?xml version=\"1.0\"?>\n<!-- art -->\n<svg viewBox=\"0 0 40 10\"\n height=\"10\" "
+           "preserveAspectRatio='xMidYMid meet' xmlns='http://www.w3.org/2000/svg' width='40'>"
+           "<rect width='10' height='10' fill='#f00' stroke-width='1'/></svg>";
+    const auto q = fetch(cache, dir / "quarter.svg", 20, 20);
+    ASSERT_EQ(q.width, 20);
+    ASSERT_EQ(q.height, 20);
+    EXPECT_EQ(pixel(q, 2, 10), RED);
+    EXPECT_EQ(pixel(q, 2, 19), RED);
+    EXPECT_EQ(pixel(q, 10, 10) >> 24, 0u);
+    // Without a view box the drawing cannot follow a new size: it keeps its aspect.
+    std::ofstream(dir / "plain.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='8' "
+                                        "height='8'><rect width='8' height='8' fill='#f00'/></svg>";
+    const auto plain = fetch(cache, dir / "plain.svg", 16, 8);
+    EXPECT_EQ(plain.width, 8);
+    EXPECT_EQ(plain.height, 8);
+}
+
 TEST_F(PictureCacheTest, NaturalSizesTransparencyAndFailures) {
     PictureCache cache(dir / "cache", 1);
     write("wide.svg", "<rect width='10' height='20' fill='#fff'/>", 40, 20);

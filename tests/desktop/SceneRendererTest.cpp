@@ -143,6 +143,31 @@ TEST_F(SceneRendererTest, PicturesLandUprightTintedAndTurned) {
     EXPECT_TRUE(near(at(5, 95), {0, 0, 0})) << "the background colour elsewhere";
 }
 
+TEST_F(SceneRendererTest, AFadeOrATintChangeShowsItsNewColourEveryFrame) {
+    // Over a red backdrop, frame after frame: white at a falling and rising alpha, then tints,
+    // then half-transparent pixels at half alpha (only the opaque half shows, half blended).
+    const DrawItem red = quad(nullptr, {0, 0}, {200, 100}, Color(1, 0, 0, 1));
+    const struct {
+        Color color;
+        Rgb expected;
+    } frames[] = {
+        {Color(1, 1, 1, 1), {255, 255, 255}},    {Color(1, 1, 1, 0.75f), {255, 191, 191}},
+        {Color(1, 1, 1, 0.5f), {255, 128, 128}}, {Color(1, 1, 1, 0.25f), {255, 64, 64}},
+        {Color(1, 1, 1, 0.5f), {255, 128, 128}}, {Color(0, 1, 0, 1), {0, 255, 0}},
+        {Color(0, 0, 1, 1), {0, 0, 255}},        {Color(0, 0, 1, 0.5f), {128, 0, 128}},
+    };
+    for (const auto& f : frames) {
+        ASSERT_TRUE(draw({red, quad(&white, {0, 0}, {40, 40}, f.color)})) << renderer->error();
+        const Rgb got = at(100, 50);
+        EXPECT_TRUE(near(got, f.expected))
+            << "alpha " << f.color.a << ": " << got.r << "," << got.g << "," << got.b;
+        EXPECT_TRUE(near(at(5, 5), {255, 0, 0})) << "the backdrop around it";
+    }
+    ASSERT_TRUE(draw({red, quad(&edge, {0, 0}, {40, 40}, Color(1, 1, 1, 0.5f))}));
+    EXPECT_TRUE(near(at(90, 50), {255, 128, 128}));
+    EXPECT_TRUE(near(at(110, 50), {255, 0, 0}));
+}
+
 TEST_F(SceneRendererTest, VectorPicturesAreRasterisedAtTheirOnScreenSize) {
     ASSERT_TRUE(draw({quad(&edge, {0, 0}, {100, 60})}));
     // The edge sits at x = 100; two pixels either side it is fully white or fully black.

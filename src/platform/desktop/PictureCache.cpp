@@ -6,6 +6,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,7 +17,7 @@ namespace {
 // Cache file: a header of 32-bit words, the contents hash, the pixels' checksum, then the
 // pixels. The magic number also tells a file of another byte order apart.
 constexpr std::uint32_t MAGIC = 0x58505654; // "TVPX"
-constexpr std::uint32_t VERSION = 2;
+constexpr std::uint32_t VERSION = 3;        // 3: vector rasters fill the asked size
 struct Header {
     std::uint32_t magic, version, width, height, naturalWidth, naturalHeight, vector, opaque;
     std::uint64_t contentsHash, pixelsHash;
@@ -53,6 +54,66 @@ bool copyPixels(SDL_Surface* surface, std::vector<std::uint32_t>& out) {
                     std::size_t(argb->w) * 4);
     SDL_FreeSurface(argb);
     return true;
+}
+
+// The SVG text with its root element sized to exactly width x height pixels and its view box
+// stretched to fill them, so the rasteriser (which keeps the aspect of the size it finds) draws
+// the picture the way it is shown: stretched to its rectangle, one raster pixel per screen
+// pixel, instead of a raster of its own aspect that every frame has to resample. Empty when the
+// root element has no view box (its drawing would not follow the new size) or cannot be read.
+std::string stretchedSvg(const std::string& text, int width, int height) {
+    std::size_t at = 0;
+    while ((at = text.find("<svg", at)) != std::string::npos) {
+        const char next = at + 4 < text.size() ? text[at + 4] : '\0';
+        if (next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '>' ||
+            next == '/')
+            break;
+        at += 4;
+    }
+    if (at == std::string::npos)
+        return {};
+    std::string tag = "<svg";
+    bool viewBox = false;
+    std::size_t i = at + 4;
+    auto space = [&](std::size_t k) {
+        return k < text.size() && std::isspace(static_cast<unsigned char>(text[k]));
+    };
+    for (;;) {
+        while (space(i))
+            ++i;
+        if (i >= text.size())
+            return {};
+        if (text[i] == '>' || text[i] == '/')
+            break;
+        const std::size_t nameStart = i;
+        while (i < text.size() && text[i] != '=' && text[i] != '>' && !space(i))
+            ++i;
+        const std::string name = text.substr(nameStart, i - nameStart);
+        while (space(i))
+            ++i;
+        if (i >= text.size() || text[i] != '=')
+            return {};
+        ++i;
+        while (space(i))
+            ++i;
+        if (i >= text.size() || (text[i] != '"' && text[i] != '\''))
+            return {};
+        const std::size_t close = text.find(text[i], i + 1);
+        if (close == std::string::npos)
+            return {};
+        if (name == "viewBox")
+            viewBox = true;
+        if (name != "width" && name != "height" && name != "preserveAspectRatio") {
+            tag += ' ';
+            tag.append(text, nameStart, close + 1 - nameStart);
+        }
+        i = close + 1;
+    }
+    if (!viewBox)
+        return {};
+    tag += " width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+           "\" preserveAspectRatio=\"none\"";
+    return text.substr(0, at) + tag + text.substr(i);
 }
 
 } // namespace
@@ -197,7 +258,12 @@ PictureCache::Raster PictureCache::produce(const Key& key) {
         }
     }
 
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), int(bytes->size()));
+    std::string stretched;
+    if (r.vector && !sizeOnly)
+        stretched = stretchedSvg(std::string(bytes->begin(), bytes->end()), r.requestWidth,
+                                 r.requestHeight);
+    SDL_RWops* rw = stretched.empty() ? SDL_RWFromConstMem(bytes->data(), int(bytes->size()))
+                                      : SDL_RWFromConstMem(stretched.data(), int(stretched.size()));
     SDL_Surface* surface = nullptr;
     if (rw) {
         surface = r.vector && !sizeOnly ? IMG_LoadSizedSVG_RW(rw, r.requestWidth, r.requestHeight)

@@ -3,8 +3,8 @@
 // disk so that a later launch decodes nothing.
 //
 // A request names a file and a pixel size (0 x 0: the picture's natural size); worker threads
-// rasterise SVG at that size (PNG and JPEG load at their own size) and hand the result back
-// through takeReady(), which the main thread polls to make textures. Each result is also
+// rasterise SVG at that size, stretched to fill it as it is shown (PNG and JPEG load at their
+// own size) and hand the result back through takeReady(), which the main thread polls to make textures. Each result is also
 // written to the cache folder, named by a hash of the file's contents and the size, so an
 // edited picture is rasterised afresh and an unchanged one never again. Cache files are
 // written atomically and carry their size and a checksum: a corrupt or truncated one is
@@ -33,7 +33,7 @@ class PictureCache {
         std::string path;
         int requestWidth = 0; // as asked (0 x 0: natural size)
         int requestHeight = 0;
-        int width = 0; // of the pixels (an SVG keeps its aspect inside the asked size)
+        int width = 0; // of the pixels: the asked size (an SVG without a view box keeps its aspect)
         int height = 0;
         int naturalWidth = 0; // the picture's own size
         int naturalHeight = 0;

@@ -75,6 +75,7 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, ImageResolver& images, std:
     SDL_RendererInfo info{};
     const bool software =
         SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    software_ = software;
     keeping_ = software || (!SDL_GetRenderTarget(renderer_) && keepsPixelsAcrossPresents())
                    ? Keeping::Output
                    : Keeping::Texture;
@@ -114,6 +115,10 @@ void SceneRenderer::clearCache() {
             SDL_DestroyTexture(s.t.texture);
     for (auto& [key, t] : textTextures_)
         SDL_DestroyTexture(t.texture);
+    for (auto& [key, t] : tinted_)
+        SDL_DestroyTexture(t.texture);
+    tinted_.clear();
+    pixels_.clear();
     if (frameTexture_)
         SDL_DestroyTexture(frameTexture_);
     frameTexture_ = nullptr;
@@ -534,13 +539,20 @@ void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const 
         SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
                       std::fabs(p1.y - p0.y)};
         int tw = 0, th = 0;
-        if (texture && SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) == 0 &&
-            std::fabs(dst.w - float(tw)) < 1.0f && std::fabs(dst.h - float(th)) < 1.0f) {
+        const bool oneToOne =
+            texture && SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) == 0 &&
+            std::fabs(dst.w - float(tw)) < 1.0f && std::fabs(dst.h - float(th)) < 1.0f;
+        if (oneToOne) {
             // A raster made for this size lands on whole pixels at its own size: a 1:1 copy,
             // with no resampling (and no blur) on any renderer.
             dst = {std::round(dst.x + (dst.w - float(tw)) * 0.5f),
                    std::round(dst.y + (dst.h - float(th)) * 0.5f), float(tw), float(th)};
         }
+        // Every pixel centre of a 1:1 copy falls on a texel centre, where filtering gives the
+        // texel itself; nearest sampling says so to the GL rasteriser, whose filtering costs
+        // about a third of its time on Mesa's software driver.
+        if (texture)
+            setScaleMode(texture, oneToOne ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         if (!texture) {
             // An opaque fill needs no blending, which the software renderer does pixel by pixel.
             SDL_SetRenderDrawBlendMode(renderer_,
@@ -550,13 +562,19 @@ void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const 
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
             return;
         }
-        SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
-        SDL_SetTextureAlphaMod(texture, color.a);
+        const bool opaque = color.a == 255 && opaque_.count(texture);
+        SDL_Color mod = color;
+        if (software_ && oneToOne && (color.r & color.g & color.b & color.a) != 255) {
+            if (SDL_Texture* t = tinted(texture, color)) {
+                texture = t;
+                mod = SDL_Color{255, 255, 255, 255};
+            }
+        }
+        SDL_SetTextureColorMod(texture, mod.r, mod.g, mod.b);
+        SDL_SetTextureAlphaMod(texture, mod.a);
         // An opaque picture at full alpha covers what is below: no blending, which the
         // software renderer does pixel by pixel and the GL one with a read of every pixel.
-        SDL_SetTextureBlendMode(texture, color.a == 255 && opaque_.count(texture)
-                                             ? SDL_BLENDMODE_NONE
-                                             : SDL_BLENDMODE_BLEND);
+        SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         // Pixel rows grow downwards, so an upright picture has t.d < 0; anything else is mirrored.
         int flip = (t.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (t.d > 0 ? SDL_FLIP_VERTICAL : 0);
         // The plain copy where nothing is mirrored: the software renderer's copy with flips
@@ -573,6 +591,7 @@ void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const 
         SDL_SetTextureColorMod(texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(texture, 255);
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        setScaleMode(texture, SDL_ScaleModeLinear);
     }
     // Pictures have their top row at the rectangle's upper edge (y up in the scene).
     const Vec2 p[4] = {t.apply({r.xMin(), r.yMax()}), t.apply({r.xMax(), r.yMax()}),
@@ -583,6 +602,69 @@ void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const 
         v[i] = SDL_Vertex{{p[i].x, p[i].y}, color, uv[i]};
     static const int indices[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
+}
+
+void SceneRenderer::keepPixels(SDL_Texture* texture, const std::uint32_t* pixels, int width,
+                               int height, int pitchPixels) {
+    if (!software_ || !texture || long(width) * long(height) > KEEP_PIXELS_MAX)
+        return;
+    Pixels& p = pixels_[texture];
+    p.width = width;
+    p.height = height;
+    p.argb.resize(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        std::copy_n(pixels + std::size_t(y) * std::size_t(pitchPixels), width,
+                    p.argb.begin() + std::ptrdiff_t(y) * width);
+}
+
+void SceneRenderer::forget(SDL_Texture* texture) {
+    pixels_.erase(texture);
+    for (auto it = tinted_.lower_bound({texture, 0});
+         it != tinted_.end() && it->first.first == texture;) {
+        opaque_.erase(it->second.texture);
+        SDL_DestroyTexture(it->second.texture);
+        it = tinted_.erase(it);
+    }
+}
+
+SDL_Texture* SceneRenderer::tinted(SDL_Texture* texture, const SDL_Color& color) {
+    const std::uint32_t rgba = std::uint32_t(color.r) << 24 | std::uint32_t(color.g) << 16 |
+                               std::uint32_t(color.b) << 8 | color.a;
+    auto found = tinted_.find({texture, rgba});
+    if (found != tinted_.end()) {
+        found->second.lastUsed = frame_;
+        return found->second.texture;
+    }
+    auto source = pixels_.find(texture);
+    if (source == pixels_.end())
+        return nullptr;
+    const Pixels& p = source->second;
+    // The same products the renderer's own tinting takes, channel * tint / 255.
+    tintScratch_.resize(p.argb.size());
+    const std::uint32_t mr = color.r, mg = color.g, mb = color.b, ma = color.a;
+    for (std::size_t i = 0; i < p.argb.size(); ++i) {
+        const std::uint32_t v = p.argb[i];
+        tintScratch_[i] = ((v >> 24) * ma / 255) << 24 | ((v >> 16 & 255) * mr / 255) << 16 |
+                          ((v >> 8 & 255) * mg / 255) << 8 | (v & 255) * mb / 255;
+    }
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STATIC, p.width, p.height);
+    if (!t)
+        return nullptr;
+    if (SDL_UpdateTexture(t, nullptr, tintScratch_.data(), p.width * 4) != 0) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    if (opaque_.count(texture) && color.a == 255)
+        opaque_.insert(t);
+    tinted_[{texture, rgba}] = Tinted{t, frame_};
+    return t;
+}
+
+void SceneRenderer::setScaleMode(SDL_Texture* texture, int mode) {
+    SDL_ScaleMode now = SDL_ScaleModeLinear;
+    if (SDL_GetTextureScaleMode(texture, &now) == 0 && now != SDL_ScaleMode(mode))
+        SDL_SetTextureScaleMode(texture, SDL_ScaleMode(mode));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -707,6 +789,7 @@ void SceneRenderer::collectArrivals() {
             SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
             if (r.opaque)
                 opaque_.insert(texture);
+            keepPixels(texture, r.pixels.data(), r.width, r.height, r.width);
             ++stats_.rasterised;
         }
         if (r.requestWidth == 0 && r.requestHeight == 0) {
@@ -723,6 +806,7 @@ void SceneRenderer::collectArrivals() {
             }
             if (texture) {
                 opaque_.erase(texture);
+                forget(texture);
                 SDL_DestroyTexture(texture); // nobody asks for it any more
             }
             continue;
@@ -735,6 +819,7 @@ void SceneRenderer::collectArrivals() {
         });
         if (same != sizes.end()) {
             opaque_.erase(same->t.texture);
+            forget(same->t.texture);
             SDL_DestroyTexture(same->t.texture);
             sizes.erase(same);
         }
@@ -788,6 +873,12 @@ SDL_Texture* SceneRenderer::textTexture(const std::string& text, int pixelSize, 
     SDL_Texture* texture = toTexture(surface);
     w = surface->w;
     h = surface->h;
+    if (texture && surface->format->format == SDL_PIXELFORMAT_ARGB8888 &&
+        SDL_LockSurface(surface) == 0) {
+        keepPixels(texture, static_cast<const std::uint32_t*>(surface->pixels), w, h,
+                   surface->pitch / 4);
+        SDL_UnlockSurface(surface);
+    }
     SDL_FreeSurface(surface);
     if (!texture)
         return nullptr;
@@ -796,6 +887,24 @@ SDL_Texture* SceneRenderer::textTexture(const std::string& text, int pixelSize, 
 }
 
 void SceneRenderer::evictStale() {
+    // A picture with one tint keeps it as long as a picture is kept; one seen in several (a
+    // fade) keeps only those drawn in the last frame or two, as a fade moves on every frame.
+    for (auto it = tinted_.begin(); it != tinted_.end();) {
+        auto next = it;
+        while (next != tinted_.end() && next->first.first == it->first.first)
+            ++next;
+        const bool several = std::next(it) != next;
+        while (it != next) {
+            const std::uint64_t unused = frame_ - it->second.lastUsed;
+            if (unused > STALE_FRAMES || (several && unused > 1)) {
+                opaque_.erase(it->second.texture);
+                SDL_DestroyTexture(it->second.texture);
+                it = tinted_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
     std::size_t count = 0;
     for (auto& [path, sizes] : vectorTextures_)
         count += sizes.size();
@@ -804,6 +913,7 @@ void SceneRenderer::evictStale() {
             for (auto it = sizes.begin(); it != sizes.end();) {
                 if (frame_ - it->t.lastUsed > STALE_FRAMES) {
                     opaque_.erase(it->t.texture);
+                    forget(it->t.texture);
                     SDL_DestroyTexture(it->t.texture);
                     it = sizes.erase(it);
                 } else {
@@ -815,6 +925,7 @@ void SceneRenderer::evictStale() {
     if (textTextures_.size() > CACHE_SOFT_LIMIT) {
         for (auto it = textTextures_.begin(); it != textTextures_.end();) {
             if (frame_ - it->second.lastUsed > STALE_FRAMES) {
+                forget(it->second.texture);
                 SDL_DestroyTexture(it->second.texture);
                 it = textTextures_.erase(it);
             } else {

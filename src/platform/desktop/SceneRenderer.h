@@ -23,6 +23,11 @@
 // its on-screen pixel size. Textures are cached and the ones not used for a while are freed.
 // Clip items become clip rectangles (the screen bounding box of the clipping object).
 //
+// SDL's software renderer blends a picture fast only when it is drawn without a tint or a
+// group alpha; with one it takes a generic path several times slower per pixel. There a
+// tinted 1:1 copy draws a tinted copy of the picture instead, made from pixels kept since the
+// picture arrived (pictures up to KEEP_PIXELS_MAX pixels), kept while it is drawn.
+//
 // A picture or font that cannot be found or decoded is an error: render() returns false and
 // error() names the file. Main thread only.
 
@@ -44,6 +49,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+struct SDL_Color;
 typedef struct _TTF_Font TTF_Font;
 
 namespace tonvale::desktop {
@@ -102,6 +108,7 @@ class SceneRenderer {
     static int rasterSize(float px);
     // A borrowed raster size that holds still this long gets its own raster.
     static constexpr std::uint64_t SHARPEN_DELAY_MS = 150;
+    static constexpr long KEEP_PIXELS_MAX = 1L << 20;
 
   private:
     struct Texture {
@@ -158,6 +165,12 @@ class SceneRenderer {
     void applyClip();
     void drawTriangles(SDL_Texture* texture, const scene::Affine2& t, const scene::Rect& r,
                        const scene::Color& c);
+    void setScaleMode(SDL_Texture* texture, int mode); // an SDL_ScaleMode, set when it differs
+    // Software renderer: `texture` with `color` multiplied into its pixels (null: not kept).
+    SDL_Texture* tinted(SDL_Texture* texture, const SDL_Color& color);
+    void keepPixels(SDL_Texture* texture, const std::uint32_t* pixels, int width, int height,
+                    int pitchPixels);
+    void forget(SDL_Texture* texture); // before it is destroyed
     bool useFrameTexture();
     bool keepsPixelsAcrossPresents();
     // Pictures.
@@ -192,6 +205,19 @@ class SceneRenderer {
         bool seen = false;
     };
     std::map<std::tuple<std::string, int, int>, Sharpen> sharpen_;
+
+    struct Pixels {
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> argb;
+    };
+    struct Tinted {
+        SDL_Texture* texture = nullptr;
+        std::uint64_t lastUsed = 0;
+    };
+    bool software_ = false;
+    std::unordered_map<SDL_Texture*, Pixels> pixels_;                 // by the picture's texture
+    std::map<std::pair<SDL_Texture*, std::uint32_t>, Tinted> tinted_; // by texture and colour
+    std::vector<std::uint32_t> tintScratch_;
 
     std::vector<Prepared> prepared_;
     std::vector<Footprint> footprints_, lastFootprints_;
