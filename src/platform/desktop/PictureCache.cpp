@@ -32,16 +32,6 @@ std::uint64_t fnv1a(const void* data, std::size_t n) {
     return h;
 }
 
-bool isSvg(const std::string& path) {
-    auto dot = path.rfind('.');
-    if (dot == std::string::npos)
-        return false;
-    std::string ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return ext == ".svg";
-}
-
 // The pixels of any surface as ARGB8888 rows.
 bool copyPixels(SDL_Surface* surface, std::vector<std::uint32_t>& out) {
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -117,6 +107,16 @@ std::string stretchedSvg(const std::string& text, int width, int height) {
 }
 
 } // namespace
+
+bool PictureCache::isVectorFile(const std::string& path) {
+    auto dot = path.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string ext = path.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return ext == ".svg";
+}
 
 std::string PictureCache::defaultFolder() {
     if (const char* env = std::getenv("TONVALE_CACHE_DIR"))
@@ -239,7 +239,7 @@ void PictureCache::work() {
 PictureCache::Raster PictureCache::produce(const Key& key) {
     Raster r;
     std::tie(r.path, r.requestWidth, r.requestHeight) = key;
-    r.vector = isSvg(r.path);
+    r.vector = isVectorFile(r.path);
     const auto bytes = files::readWholeFile(r.path);
     if (!bytes) {
         r.error = "cannot read picture file '" + r.path + "'";

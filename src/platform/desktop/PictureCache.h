@@ -72,6 +72,8 @@ class PictureCache {
     static int defaultThreads();
     // The cache file's name for a picture's contents hash and a requested size.
     static std::string fileName(std::uint64_t contentsHash, int width, int height);
+    // True for a picture drawn from a vector file (".svg", in any case): rasterised at any size.
+    static bool isVectorFile(const std::string& path);
 
   private:
     using Key = std::tuple<std::string, int, int>;

@@ -50,16 +50,6 @@ std::uint64_t nowMs() {
     return SDL_GetTicks64();
 }
 
-bool isVectorFile(const std::string& path) {
-    auto dot = path.rfind('.');
-    if (dot == std::string::npos)
-        return false;
-    std::string ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return ext == ".svg";
-}
-
 } // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, ImageResolver& images, std::string fontPath,
@@ -721,7 +711,7 @@ SceneRenderer::PictureInfo* SceneRenderer::picture(const std::string& key) {
     }
     PictureInfo info;
     info.path = path;
-    info.vector = isVectorFile(path);
+    info.vector = PictureCache::isVectorFile(path);
     return &pictureInfo_.emplace(key, std::move(info)).first->second;
 }
 
