@@ -454,9 +454,13 @@ void Main::_on_chooseSong(int value) {
         return; // no entry gives these
     Admob::showInterstitial(1, 4);
     if (value != 0) {
+        SongNoteBuilder* builder = Marimba::SongNoteBuilderObj;
+        if (builder &&
+            !prepareSong([&](int& lo, int& hi) { return builder->prepairSong(value, lo, hi); })) {
+            closeMenu();
+            return;
+        }
         gameState = TUTORIAL;
-        if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
-            prepareSong([&](int& lo, int& hi) { return builder->prepairSong(value, lo, hi); });
     } else {
         // Free play keeps the prepared song; Play is not offered there.
         gameState = FREEPLAY;
@@ -469,9 +473,13 @@ void Main::_on_chooseSong(int value) {
 
 void Main::_on_chooseWorldSong(std::istream& songStream, const std::string& songName) {
     Admob::showInterstitial1(1, 3);
+    SongNoteBuilder* builder = Marimba::SongNoteBuilderObj;
+    if (builder &&
+        !prepareSong([&](int& lo, int& hi) { return builder->prepairSong(songStream, lo, hi); })) {
+        closeMenu();
+        return;
+    }
     gameState = TUTORIAL;
-    if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
-        prepareSong([&](int& lo, int& hi) { return builder->prepairSong(songStream, lo, hi); });
     updateViewForGameState();
     if (textSong)
         textSong->setText(songName);
@@ -485,22 +493,29 @@ void Main::closeMenu() {
         toggle->setIsOn(false);
 }
 
-void Main::prepareSong(const std::function<bool(int&, int&)>& prepare) {
+bool Main::prepareSong(const std::function<bool(int&, int&)>& prepare) {
     int lowest = 0;
     int highest = 0;
     bool prepared = false;
     try {
         prepared = prepare(lowest, highest);
     } catch (const std::exception& e) {
-        // A missing or unreadable file leaves the previous song prepared; the chosen name is
-        // shown all the same.
+        // The file is read whole before anything is replaced, so the previous song is still
+        // prepared; the player is told why the chosen one is not.
         tonvale::files::debugLog(std::string("Tonvale: song not prepared: ") + e.what());
+        if (panelGeneral)
+            panelGeneral->init("Song Error",
+                               std::string("This song cannot be played: ") + e.what() + ".",
+                               std::nullopt, "OK", std::nullopt, nullptr);
+        return false;
     }
-    // A song without notes keeps the slider's previous range too.
+    // A song without notes was read: it replaces the previous one, but the slider keeps its
+    // range.
     if (!prepared || !sliderTranspose)
-        return;
+        return true;
     if (auto* slider = sliderTranspose->getComponent<SliderTranspose>())
         slider->init(48 - lowest, 89 - highest);
+    return true;
 }
 
 void Main::_on_ButtonDontShowTrain_pressed() {

@@ -121,10 +121,12 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
 
     // ---- transport ---------------------------------------------------------------------------
     // A song menu entry: -1 the online catalogue, 0 free play, 1..9 packaged song "Song/<n>".
-    // Chance of an advert; the song's name is shown and the menu closes. The catalogue is not
-    // part of the app yet, so -1 does nothing.
+    // Chance of an advert; the song's name is shown and the menu closes. A packaged file that
+    // cannot be read keeps the current song, its name and the state, and says why in a dialog.
+    // The catalogue is not part of the app yet, so -1 does nothing.
     void _on_chooseSong(int value);
-    // A song downloaded from the catalogue, as a Standard MIDI File in the stream.
+    // A song downloaded from the catalogue, as a Standard MIDI File in the stream. A stream the
+    // reader refuses keeps the current song, its name and the state, and says why in a dialog.
     void _on_chooseWorldSong(std::istream& songStream, const std::string& songName);
     // Play: starts the prepared song.
     void _on_ButtonPlay_pressed();
@@ -202,8 +204,9 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
 
   private:
     // Runs a song preparation (packaged or streamed); on success sets the transposition range
-    // for the song's notes. A preparation that throws counts as failed.
-    void prepareSong(const std::function<bool(int& lowest, int& highest)>& prepare);
+    // for the song's notes. A file that cannot be read (the preparation throws) leaves
+    // everything as it was, shows the reason in the dialog and gives false.
+    bool prepareSong(const std::function<bool(int& lowest, int& highest)>& prepare);
     // Switches the menu's toggle off, which closes the menu panel.
     void closeMenu();
     tonvale::scene::Routine lateStart();

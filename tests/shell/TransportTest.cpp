@@ -94,6 +94,26 @@ class TransportTest : public tonvale::test::SongRig {
         return n;
     }
     void click(SceneObject* o) { o->requireComponent<tonvale::scene::Button>().click(); }
+    static std::string textOf(SceneObject& o) {
+        return o.requireComponent<tonvale::scene::Text>().text();
+    }
+    // The dialog says what went wrong with the file and offers only OK, which closes it.
+    void expectSongErrorShown() {
+        OrvikSimplePanelBehaviour& dialog = *main->panelGeneral;
+        ASSERT_TRUE(dialog.isShowing());
+        SceneObject& card = dialog.gameObject();
+        EXPECT_EQ(textOf(card.child(0).child(0)), "Song Error");
+        const std::string message = textOf(card.child(1));
+        EXPECT_EQ(message.rfind("This song cannot be played: ", 0), 0u) << message;
+        EXPECT_GT(message.size(), std::string("This song cannot be played: .").size());
+        EXPECT_EQ(message.back(), '.');
+        EXPECT_FALSE(card.child(2).activeSelf());
+        ASSERT_TRUE(card.child(3).activeSelf());
+        EXPECT_FALSE(card.child(4).activeSelf());
+        EXPECT_EQ(textOf(card.child(3).child(0)), "OK");
+        dialog._on_ButtonCenter_pressed();
+        EXPECT_FALSE(dialog.isShowing());
+    }
 };
 
 TEST_F(TransportTest, APackagedSongFromTheMenu) {
@@ -115,22 +135,28 @@ TEST_F(TransportTest, APackagedSongFromTheMenu) {
     EXPECT_EQ(preparedKeys(), (std::vector<int>{60, 62}));
 }
 
-TEST_F(TransportTest, ASongThatCannotBePreparedKeepsThePreviousOneButShowsItsName) {
+TEST_F(TransportTest, APackagedSongThatCannotBeReadChangesNothingAndSaysWhy) {
     chooseFromMenu(3);
-    for (int entry : {4, 5, 6}) { // unreadable, missing, no notes
-        chooseFromMenu(0);
-        ASSERT_EQ(main->gameState, Main::FREEPLAY);
+    chooseFromMenu(0);
+    for (int entry : {4, 5}) { // not a MIDI file, missing
         chooseFromMenu(entry);
-        EXPECT_EQ(main->gameState, Main::TUTORIAL) << entry;
-        EXPECT_EQ(main->textSong->text(), SongList::SongNames[std::size_t(entry)]);
+        EXPECT_EQ(main->gameState, Main::FREEPLAY) << entry;
+        EXPECT_EQ(main->textSong->text(), "FreePlay") << entry;
         EXPECT_EQ(sliderRange(), (std::pair<float, float>{-7, 19})) << entry;
+        EXPECT_EQ(preparedKeys(), (std::vector<int>{30, 55, 70, 64})) << entry;
         EXPECT_FALSE(menuOpen());
-        if (entry != 6) { // files the reader refused leave song 3 in place
-            EXPECT_EQ(preparedKeys(), (std::vector<int>{30, 55, 70, 64})) << entry;
-        }
+        expectSongErrorShown();
     }
-    // A file without notes is read: it replaces the song with nothing.
+}
+
+TEST_F(TransportTest, APackagedSongWithoutNotesReplacesTheSong) {
+    chooseFromMenu(3);
+    chooseFromMenu(6);
+    EXPECT_EQ(main->gameState, Main::TUTORIAL);
+    EXPECT_EQ(main->textSong->text(), SongList::SongNames[6]);
+    EXPECT_EQ(sliderRange(), (std::pair<float, float>{-7, 19}));
     EXPECT_TRUE(builder->noteList.empty());
+    EXPECT_FALSE(main->panelGeneral->isShowing());
 }
 
 TEST_F(TransportTest, FreePlayKeepsThePreparedSong) {
@@ -158,14 +184,68 @@ TEST_F(TransportTest, ASongFromTheCatalogue) {
     EXPECT_EQ(draws, (std::vector<std::pair<int, int>>{{0, 3}}));
     EXPECT_EQ(shows(1), 1);
 
-    std::istringstream broken("MThd garbage");
-    drawn = 2;
-    main->_on_chooseWorldSong(broken, "Broken");
+    EXPECT_FALSE(main->panelGeneral->isShowing());
+}
+
+TEST_F(TransportTest, ADownloadTheReaderRefusesChangesNothingAndSaysWhy) {
+    std::istringstream download(bytesOf(songOf({{0, 50, 0}, {240, 80, 1}})));
+    main->_on_chooseWorldSong(download, "A downloaded song");
+    const std::string truncated = bytesOf(songOf({{0, 60, 0}})).substr(0, 30);
+    for (const std::string& bytes : {std::string("MThd garbage"), std::string(), truncated}) {
+        chooseFromMenu(0);
+        main->toggleMenu->requireComponent<tonvale::scene::Toggle>().setIsOn(true);
+        std::istringstream broken(bytes);
+        main->_on_chooseWorldSong(broken, "Broken");
+        EXPECT_EQ(main->gameState, Main::FREEPLAY);
+        EXPECT_EQ(main->textSong->text(), "FreePlay");
+        EXPECT_EQ(sliderRange(), (std::pair<float, float>{-2, 9}));
+        EXPECT_EQ(preparedKeys(), (std::vector<int>{50, 80}));
+        EXPECT_FALSE(menuOpen());
+        expectSongErrorShown();
+    }
+    // The song kept is still the one Play starts.
+    chooseFromMenu(0);
+    main->gameState = Main::TUTORIAL;
+    main->_on_ButtonPlay_pressed();
+    EXPECT_EQ(chordMidis(0), (std::vector<int>{50}));
+}
+
+TEST_F(TransportTest, ASongWithNothingOnTheKeyboardStartsAndFinishesAtOnce) {
+    std::istringstream download(bytesOf(songOf({{0, 20, 0}, {480, 110, 1}, {960, 47, 0}})));
+    main->_on_chooseWorldSong(download, "Out of reach");
     EXPECT_EQ(main->gameState, Main::TUTORIAL);
-    EXPECT_EQ(main->textSong->text(), "Broken");
-    EXPECT_EQ(sliderRange(), (std::pair<float, float>{-2, 9}));
-    EXPECT_EQ(preparedKeys(), (std::vector<int>{50, 80}));
-    EXPECT_EQ(shows(1), 1);
+    EXPECT_EQ(main->textSong->text(), "Out of reach");
+    EXPECT_EQ(sliderRange(), (std::pair<float, float>{0, 0}));
+    main->_on_ButtonPlay_pressed();
+    EXPECT_EQ(main->gameState, Main::TUTORIAL_PLAY);
+    EXPECT_TRUE(builder->songNoteList.empty());
+    advance(1.5f);
+    EXPECT_EQ(main->gameState, Main::TUTORIAL) << "the song ended 1 s after it started";
+    EXPECT_EQ(main->admobCount, 4);
+}
+
+// The slider's two ends put the song's lowest note on the first bar and its highest on the last;
+// notes off the keyboard before the shift are still left out.
+TEST_F(TransportTest, EitherEndOfTheSliderKeepsEveryNoteOnTheKeyboard) {
+    std::istringstream download(bytesOf(
+        songOf({{0, 30, 1}, {0, 53, 1}, {480, 64, 0}, {960, 71, 0}, {1440, 77, 0}, {1920, 95, 0}})));
+    main->_on_chooseWorldSong(download, "Wide");
+    ASSERT_EQ(sliderRange(), (std::pair<float, float>{-5, 12}));
+    const struct {
+        float shift;
+        std::vector<int> firstNotes;
+    } ends[] = {{-5, {48, 59, 66, 72}}, {12, {65, 76, 83, 89}}};
+    for (const auto& end : ends) {
+        transposeSlider().setValue(end.shift);
+        main->_on_ButtonPlay_pressed();
+        std::vector<int> played;
+        for (std::size_t i = 0; i < builder->songNoteList.size(); ++i)
+            for (int m : chordMidis(i))
+                played.push_back(m);
+        EXPECT_EQ(played, end.firstNotes) << end.shift;
+        main->_on_ButtonStop_pressed();
+        main->panelGeneral->hide();
+    }
 }
 
 TEST_F(TransportTest, StopsOfAPlayingSongAskForARatingThenShowAnAdvertEveryFifth) {

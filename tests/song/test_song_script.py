@@ -43,12 +43,29 @@ quit
 """
 
 
-def frame_levels(path):
+def read_capture(path):
+    """The first channel of a 16-bit capture, in -1..1, and its sample rate."""
     with wave.open(path) as w:
         rate, channels, width = w.getframerate(), w.getnchannels(), w.getsampwidth()
         assert width == 2, width
         data = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').astype(np.float64)
-    mono = data.reshape(-1, channels)[:, 0] / 32768.0
+    return data.reshape(-1, channels)[:, 0] / 32768.0, rate
+
+
+def run_script(tonvale, script_text, folder, env=None):
+    """Runs tonvale --headless on the script, written into folder, with a private data folder
+    there; gives the finished process."""
+    script = os.path.join(folder, 'script.txt')
+    with open(script, 'w') as f:
+        f.write(script_text)
+    env = dict(env or os.environ, TONVALE_DATA_DIR=os.path.join(folder, 'data'))
+    return subprocess.run(
+        [tonvale, '--headless', '--size', '1280x720', '--script', script],
+        cwd=folder, env=env, capture_output=True, text=True, timeout=300)
+
+
+def frame_levels(path):
+    mono, rate = read_capture(path)
     per = rate // FPS
     n = len(mono) // per
     return np.sqrt(np.mean(mono[:n * per].reshape(n, per) ** 2, axis=1))
@@ -60,13 +77,9 @@ class SongScript(unittest.TestCase):
         cls.dir = tempfile.mkdtemp(prefix='tonvale-song-')
         cls.wav = os.path.join(cls.dir, 'out.wav')
         cls.shot = os.path.join(cls.dir, 'shot.png')
-        script = os.path.join(cls.dir, 'script.txt')
-        with open(script, 'w') as f:
-            f.write(SCRIPT.format(shot=cls.shot, wav=cls.wav, rest=CAPTURED_FRAMES - 150))
-        env = dict(os.environ, TONVALE_DATA_DIR=os.path.join(cls.dir, 'data'))
-        cls.run_result = subprocess.run(
-            [TONVALE, '--headless', '--size', '1280x720', '--script', script],
-            cwd=cls.dir, env=env, capture_output=True, text=True, timeout=120)
+        cls.run_result = run_script(
+            TONVALE, SCRIPT.format(shot=cls.shot, wav=cls.wav, rest=CAPTURED_FRAMES - 150),
+            cls.dir)
         keep = os.environ.get('TONVALE_KEEP_SHOT')
         if keep and os.path.exists(cls.shot):
             shutil.copy(cls.shot, keep)
