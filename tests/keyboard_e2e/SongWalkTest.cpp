@@ -1,4 +1,5 @@
-// A new user's first song, headless: close the welcome card, choose "Ode to Joy" from the song
+// A new user's first song, headless and in a window under Xvfb (skipped without a display):
+// close the welcome card, choose "Ode to Joy" from the song
 // menu, press Play, strike the bars as they light, speed up and transpose while it plays, press
 // Stop. The melody opens E5 E5 F5 G5 G5; bars 14..19 of the binding table are C5 D5 E5 F5 G5 A5.
 #include "KeyboardScript.h"
@@ -6,12 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
 using namespace keyboard_e2e;
 
-TEST_F(KeyboardScript, AFirstSongIsChosenPlayedSpedUpTransposedAndStopped) {
+class FirstSong : public KeyboardScript, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FirstSong, IsChosenPlayedSpedUpTransposedAndStopped) {
+    const bool windowed = GetParam();
+    if (windowed && (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")))
+        GTEST_SKIP() << "no display (run under Xvfb)";
     const std::string b = BARS;
     const auto lit = [&](int bar) {
         return "expect " + b + "Bar" + std::to_string(bar) + "/#0/#1 active true\n";
@@ -55,7 +62,9 @@ TEST_F(KeyboardScript, AFirstSongIsChosenPlayedSpedUpTransposedAndStopped) {
         "expect UICanvas/PanelGeneral/Window/Title text Rating App\n"
         "expect UICanvas/ButtonPlay active true\n"
         "quit\n";
-    RunResult r = run(script, {"--headless", "--size", "1920x1080"});
+    RunResult r = windowed ? run(script, {"--size", "1280x720"},
+                                 {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}})
+                           : run(script, {"--headless", "--size", "1920x1080"});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
     // The strikes sounded: the capture from Play on is not silent.
     const Wav w = readWav(file("song.wav"));
@@ -65,5 +74,13 @@ TEST_F(KeyboardScript, AFirstSongIsChosenPlayedSpedUpTransposedAndStopped) {
         loudest = std::max(loudest, level);
     EXPECT_GT(loudest, 0.02f);
 }
+
+// The window's run loads the display's libraries, so it lives in the executable that has no
+// sanitizer build.
+#ifdef KEYBOARD_E2E_WINDOWED
+INSTANTIATE_TEST_SUITE_P(Windowed, FirstSong, ::testing::Values(true));
+#else
+INSTANTIATE_TEST_SUITE_P(Headless, FirstSong, ::testing::Values(false));
+#endif
 
 } // namespace
