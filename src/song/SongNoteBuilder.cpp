@@ -307,6 +307,7 @@ void SongNoteBuilder::startSong() {
     finishRoutine_ = {};
     songNoteList = processNoteList(noteList, midiTempo, transpose);
     markFirstChord();
+    songClock_ = 0.0;
     builderTimer = 0.0f;
     scrollMarimba();
     isTimerStart = true;
@@ -379,7 +380,10 @@ void SongNoteBuilder::removeChord(std::size_t i) {
 void SongNoteBuilder::update() {
     if (!isTimerStart)
         return;
-    builderTimer += deltaTime() * builderSpeed;
+    // Summed in double: a float sum gains a rounding error each frame, and over a minute at x1.5
+    // they add up to milliseconds, so late chords would drift off their frame.
+    songClock_ += double(deltaTime()) * double(builderSpeed);
+    builderTimer = float(songClock_);
     if (songNoteList.empty()) {
         isTimerStart = false;
         startFinish();

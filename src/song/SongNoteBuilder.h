@@ -211,6 +211,8 @@ class SongNoteBuilder : public tonvale::scene::Behaviour {
     void setScrollPosition(float position);
     void startFinish();
 
+    // The song clock as it is summed frame by frame; builderTimer is its value in float.
+    double songClock_ = 0.0;
     // The finish routine of the song that ended last, while it waits.
     tonvale::scene::RoutineHandle finishRoutine_;
 };

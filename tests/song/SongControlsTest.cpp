@@ -84,6 +84,24 @@ TEST_F(SongControlsTest, TheSpeedChangesDuringASong) {
     EXPECT_FLOAT_EQ(builder->builderTimer, 2.25f);
 }
 
+// At x1.5 in frames of 1/60 s the clock gains 25 ms a frame: 4000 frames are 100 s of song
+// time, with no rounding error gathered on the way, so a chord due at 100 s (99 s plus the 1 s
+// approach) is due on frame 4000 and not a frame either side.
+TEST_F(SongControlsTest, TheClockKeepsItsFrameOverALongSongAtTheFastestSpeed) {
+    load(songOf({{95040, 60, R}}));
+    pressSpeed();
+    pressSpeed();
+    ASSERT_FLOAT_EQ(builder->builderSpeed, 1.5f);
+    play();
+    for (int frame = 1; frame < 4000; ++frame)
+        rig.frame(1.0f / 60.0f);
+    EXPECT_NEAR(builder->builderTimer, 99.975, 1e-4);
+    EXPECT_TRUE(builder->isTimerStart) << "not due a frame early";
+    rig.frame(1.0f / 60.0f);
+    EXPECT_NEAR(builder->builderTimer, 100.0, 1e-4);
+    EXPECT_FALSE(builder->isTimerStart) << "due on frame 4000";
+}
+
 // ---- transposition --------------------------------------------------------------------------
 
 // A song spanning 50..80 may move two semitones down and nine up.
