@@ -19,8 +19,9 @@ import wave
 
 import numpy as np
 
-RATE = 44100
-LETTERS = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"]
+# The banks' layout (rate, file names) and the WAV reading are the other bank check's.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_banks import RATE, file_name, read  # noqa: E402
 
 # folder, lowest and highest MIDI pitch (the pitch each file sounds), named by number, judged.
 # A tubular bell is measured but not judged: it has no partial at its note, which the ear
@@ -47,20 +48,6 @@ MAX_HZ = 7000.0
 WINDOW = 1024        # integration window, frames: two periods of the lowest searched note
 HOP = 220            # 5 ms
 THRESHOLD = 0.1      # the paper's absolute threshold on the normalised difference
-
-
-def file_name(midi, by_number):
-    if by_number:
-        return "%d.wav" % midi
-    letter = LETTERS[midi % 12]
-    return "%s%d%s.wav" % (letter[0], midi // 12 - 1, letter[1:])
-
-
-def read(path):
-    with wave.open(path, "rb") as w:
-        if (w.getnchannels(), w.getsampwidth(), w.getframerate()) != (1, 2, RATE):
-            raise ValueError("%s: not mono 16-bit %d Hz" % (path, RATE))
-        return np.frombuffer(w.readframes(w.getnframes()), dtype="<i2") / 32768.0
 
 
 def yin_frame(frame, tau_min, tau_max):

@@ -28,9 +28,6 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height) {
         SDL_DestroyWindow(window_);
         throw std::runtime_error("cannot create a renderer for the window: " + why);
     }
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer_, &info) == 0)
-        vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
 }
 
 SdlWindow::~SdlWindow() {

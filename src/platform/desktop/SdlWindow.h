@@ -1,7 +1,8 @@
 #pragma once
 // SdlWindow: the app's window and its renderer. Landscape, resizable, with a fullscreen toggle
-// (F11 in the app). The renderer waits for vertical sync when the driver offers it; without it
-// (a software renderer, a virtual display) hasVsync() is false and the frame loop paces itself.
+// (F11 in the app). The renderer waits for vertical sync when the driver offers it; the frame
+// loop tops every frame up to its time either way, since some renderers report vertical sync
+// without keeping it.
 
 #include "platform/scene/Geometry.h"
 
@@ -30,14 +31,12 @@ class SdlWindow {
 
     void toggleFullscreen();
     bool isFullscreen() const { return fullscreen_; }
-    bool hasVsync() const { return vsync_; }
     void present();
 
   private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     bool fullscreen_ = false;
-    bool vsync_ = false;
 };
 
 } // namespace tonvale::desktop
