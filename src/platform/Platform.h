@@ -26,6 +26,7 @@ class Browser;
 class Clipboard;
 class ShareSheet;
 class AdService;
+class Http;
 
 struct Platform {
     Settings* settings = nullptr;
@@ -33,6 +34,7 @@ struct Platform {
     Clipboard* clipboard = nullptr;
     ShareSheet* share = nullptr;
     AdService* adverts = nullptr; // unset: no advert is ever loaded or shown
+    Http* http = nullptr;         // unset: no network is reachable
     audio::AudioEngine* audio = nullptr;
     scene::Scene* scene = nullptr;
 
