@@ -18,6 +18,9 @@ const Entry ENTRIES[] = {
     {"TONVALE_AD_INTERSTITIAL_ID", &tonvale::BuildSettings::adInterstitialId},
     {"TONVALE_AD_INTERSTITIAL1_ID", &tonvale::BuildSettings::adInterstitial1Id},
     {"TONVALE_AD_INTERSTITIAL2_ID", &tonvale::BuildSettings::adInterstitial2Id},
+    {"TONVALE_SERVICE_URL", &tonvale::BuildSettings::serviceBaseUrl},
+    {"TONVALE_VIDEO_IMAGE_SERVER", &tonvale::BuildSettings::videoImageServer},
+    {"TONVALE_VIDEO_LINK_SERVER", &tonvale::BuildSettings::videoShortLinkServer},
 };
 
 } // namespace
