@@ -7,12 +7,14 @@ packages=(
   build-essential cmake pkg-config git
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core xdg-utils
   libsoxr-dev libcurl4-openssl-dev nlohmann-json3-dev
-  libfluidsynth-dev fluid-soundfont-gm
+  libfluidsynth-dev fluid-soundfont-gm fluidsynth   # the renderer's benchmark peer
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm-14   # the fuzzers and ThreadSanitizer; llvm-14's symbolizer names a report's functions
   xvfb xauth libx11-dev   # the window test closes the window as a window manager would
   python3 python3-mido python3-numpy sox
   libopenal-dev
+  librtmidi-dev   # MIDI controllers
+  nginx-light     # serves a published catalogue to the end-to-end test
   openttd-openmsx planetblupi-music-midi   # real-world MIDI files written elsewhere, for the reader's tests
 )
 
