@@ -11,7 +11,7 @@
 
 namespace tonvale::app {
 
-int AppLauncher::exec(int argc, char** argv) {
+int AppLauncher::exec(int argc, char** argv, const char* fileName) {
     // The running executable's own file, never a search of PATH or the working folder: the
     // app that starts is the one installed beside this one.
     char self[PATH_MAX];
@@ -22,7 +22,7 @@ int AppLauncher::exec(int argc, char** argv) {
     }
     std::string path(self, std::size_t(n));
     path.erase(path.rfind('/') + 1);
-    path += APP_FILE_NAME;
+    path += fileName;
 
     std::vector<char*> args(argv, argv + argc);
     args[0] = path.data();

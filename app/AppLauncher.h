@@ -9,10 +9,12 @@ class AppLauncher {
   public:
     // The file name of the app executable, in the same folder as tonvale.
     static constexpr const char* APP_FILE_NAME = "tonvale-app";
+    // The song renderer's executable (`tonvale render`): the app's classes without a window.
+    static constexpr const char* RENDER_FILE_NAME = "tonvale-render";
 
-    // Replaces this process with tonvale-app and the same arguments. Returns only when that
-    // fails, with the exit code after writing why to stderr.
-    static int exec(int argc, char** argv);
+    // Replaces this process with `fileName` (from this folder) and the same arguments. Returns
+    // only when that fails, with the exit code after writing why to stderr.
+    static int exec(int argc, char** argv, const char* fileName = APP_FILE_NAME);
 };
 
 } // namespace tonvale::app

@@ -48,6 +48,9 @@ CommandLine CommandLine::parse(int argc, char** argv) {
             if (!parseSize(size, cl.width, cl.height))
                 throw std::invalid_argument(
                     "option --size wants WIDTHxHEIGHT in pixels (16..16384), not '" + size + "'");
+        } else if (arg == "render" && i == 1) {
+            cl.render = true;
+            return cl;
         } else if (arg == "inspect" && i == 1) {
             cl.inspect = true;
             cl.inspectArgIndex = i;
@@ -63,6 +66,7 @@ CommandLine CommandLine::parse(int argc, char** argv) {
 std::string CommandLine::usage() {
     return "Usage: tonvale [OPTIONS]\n"
            "       tonvale inspect FILE.mid\n"
+           "       tonvale render FILE.mid -o OUT.wav [OPTIONS]   (see tonvale render --help)\n"
            "\n"
            "A virtual mallet-percussion instrument.\n"
            "\n"

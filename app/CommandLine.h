@@ -4,6 +4,7 @@
 //   tonvale [--headless] [--demo] [--script FILE] [--size WxH]
 //   tonvale --help | --version
 //   tonvale inspect FILE.mid
+//   tonvale render FILE.mid -o OUT.wav [...]
 
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@ struct CommandLine {
     bool demo = false;     // the small demonstration scene instead of the instrument
     bool inspect = false;  // "inspect ...": handed to the MIDI inspector with what follows
     int inspectArgIndex = 0;
+    bool render = false; // "render ...": handed to the song renderer with what follows
     std::string script; // --script FILE
     int width = 1280;   // --size: window (or headless frame) size in pixels
     int height = 720;

@@ -1,5 +1,6 @@
 #include "CommandLineTools.h"
 
+#include "AppLauncher.h"
 #include "InspectCommand.h"
 
 #include <iostream>
@@ -18,6 +19,10 @@ std::optional<int> CommandLineTools::run(const CommandLine& cl, int argc, char**
     }
     if (cl.inspect)
         return runInspectCommand(argc - cl.inspectArgIndex, argv + cl.inspectArgIndex);
+    // The renderer needs the app's classes, which the tools do without: it has its own
+    // executable, still without a window or an audio device.
+    if (cl.render)
+        return AppLauncher::exec(argc, argv, AppLauncher::RENDER_FILE_NAME);
     return std::nullopt;
 }
 

@@ -6,7 +6,7 @@
 #include "shell/Main.h"
 
 // "ExportCanvas": the progress screen over everything while long work runs (an instrument's
-// samples loading): 1 slider 0..100, 2 title, 3 detail, 4 cancel button.
+// samples loading, a song's export): 1 slider 0..100, 2 title, 3 detail, 4 cancel button.
 
 namespace tonvale::content {
 
@@ -30,7 +30,8 @@ void buildExportCanvas(Scene& scene, Main& main) {
     label(title, "", 48, TextAlignment::MiddleCenter, TEXT_LIGHT);
     SceneObject& detail = placeCentered(canvas, "Detail", {0, -170}, {1200, 200});
     label(detail, "", 30, TextAlignment::UpperCenter, TEXT_DIM);
-    textButton(canvas, "ButtonCancel", "Cancel", CENTER, {0, -330}, {300, 90}, 32);
+    textButton(canvas, "ButtonCancel", "Cancel", CENTER, {0, -330}, {300, 90}, 32)
+        .onClick.connect(&main, &Main::_on_ButtonCancelExport_pressed);
     // The slider's label is not part of the screen; keep the progress bar centred.
     progress.gameObject().setAnchoredPosition({0, -20});
     main.exportCanvas = &canvas;

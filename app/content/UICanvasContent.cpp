@@ -93,6 +93,7 @@ void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
     SceneObject& exportText = place(ui, "TextExport", RIGHT, CENTER, {-482, -58}, {160, 34});
     label(exportText, "Export", 24, TextAlignment::MiddleCenter, TEXT_DIM);
     Button& exportButton = iconButton(ui, "ButtonExport", "art/icon_export", RIGHT, {-482, 8});
+    exportButton.onClick.connect(&main, &Main::_on_ButtonExport_pressed);
 
     // 12, 13: the song's name under the toolbar, and the catalogue.
     // Both at the screen's top-left, above the keyboard.

@@ -186,9 +186,17 @@ int WavUtility::WriteFileData(MemoryStream& stream, std::span<const float> data,
     const auto before = stream.size();
     const long long dataSize = static_cast<long long>(data.size()) * BlockSize_16Bit;
     const std::int32_t size = toInt32Checked(dataSize, "data size");
-    const Bytes samples = ConvertAudioClipDataToInt16ByteArray(data);
     tonvale::wav::appendDataChunkHeader(stream, static_cast<std::uint32_t>(size));
-    WriteBytesToMemoryStream(stream, samples, "DATA");
+    // Encoded straight into the stream: a song's export is tens of megabytes, and a second copy
+    // of it would cost as much time and memory as the encoding.
+    const std::size_t at = stream.size();
+    stream.resize(at + static_cast<std::size_t>(dataSize));
+    const std::size_t unfit = tonvale::wav::encodePcm16Unlimited(data, stream.data() + at);
+    if (unfit < data.size()) {
+        stream.resize(before);
+        throw std::overflow_error("WAV sample " + std::to_string(data[unfit]) + " at index " +
+                                  std::to_string(unfit) + " overflows 16 bits");
+    }
     return static_cast<int>(stream.size() - before);
 }
 

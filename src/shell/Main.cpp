@@ -30,6 +30,7 @@
 #include "song/SongNoteBuilder.h"
 
 #include <cmath>
+#include <filesystem>
 
 using tonvale::scene::SceneObject;
 
@@ -799,4 +800,58 @@ tonvale::scene::Routine Main::saveRecordProcess() {
                                "). Do you want to try again?",
                            "Cancel", std::nullopt, "Try Again",
                            [this](int id) { PanelSaveRecordBehaviour(id); });
+}
+
+// ---- song export --------------------------------------------------------------------------------
+
+void Main::_on_ButtonExport_pressed() {
+    progressScreen_.show("Exporting...", true);
+    std::string detail = textSong ? textSong->text() : std::string();
+    detail += "\nPercussion: ";
+    detail += Marimba::TypeName();
+    if (Marimba::Type == 0 || Marimba::Type == 1) // only these two have roll samples of their own
+        detail += std::string(" (Roll: ") + (Marimba::IsEnableRoll ? "On" : "Off") + ")";
+    detail += "\nTranspose: ";
+    if (sliderTranspose && sliderTranspose->childCount() > 2) {
+        if (auto* label = sliderTranspose->child(2).getComponent<tonvale::scene::Text>())
+            detail += label->text();
+    }
+    detail += "\nSpeed: ";
+    detail += SONG_SPEED_MODIFILE_NAME[std::size_t(speedIndex)];
+    progressScreen_.setDetail(detail);
+    if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+        builder->exportSong();
+}
+
+void Main::_on_ButtonCancelExport_pressed() {
+    if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+        builder->cancelExportSong();
+    progressScreen_.hide();
+}
+
+void Main::_on_exportPercent(int per) {
+    progressScreen_.setProgress(float(per));
+}
+
+void Main::_on_exportSongSuccessful(const std::string& exportFilePath) {
+    if (togglePlayMode) {
+        if (auto* toggle = togglePlayMode->getComponent<tonvale::scene::Toggle>())
+            toggle->setIsOn(false);
+    }
+    progressScreen_.hide();
+    if (exportList)
+        exportList->addNewRecord(std::filesystem::path(exportFilePath).filename().string());
+    if (panelGeneral)
+        panelGeneral->init("Export .wav file successful", exportFilePath, std::nullopt, "Ok",
+                           std::nullopt, [this](int id) { PanelExportRingtoneBehaviour(id); });
+}
+
+void Main::PanelExportRingtoneBehaviour(int id) {
+    if (id != 0)
+        return;
+    if (toggleMenu) {
+        if (auto* toggle = toggleMenu->getComponent<tonvale::scene::Toggle>())
+            toggle->setIsOn(true);
+    }
+    Admob::showInterstitial(1, 1);
 }

@@ -202,6 +202,19 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     // True while a recording is being saved.
     bool isSavingRecord() const { return isRoutineRunning(savingRoutine_); }
 
+    // ---- song export -------------------------------------------------------------------------
+    // The Export button (shown in TUTORIAL only): the export screen with what is exported, and
+    // the song engine's export routine.
+    void _on_ButtonExport_pressed();
+    // The export screen's cancel button: the routine stops, nothing is written.
+    void _on_ButtonCancelExport_pressed();
+    // Progress of the export, per 0..100.
+    void _on_exportPercent(int per);
+    // The file is written: it heads the exports list and the dialog gives its full path.
+    void _on_exportSongSuccessful(const std::string& exportFilePath);
+    // The answer to that dialog: "Ok" (0) opens the menu with the exports list, and an advert.
+    void PanelExportRingtoneBehaviour(int id);
+
   private:
     // Runs a song preparation (packaged or streamed); on success sets the transposition range
     // for the song's notes. A file that cannot be read (the preparation throws) leaves

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <istream>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace tonvale::midi {
@@ -185,6 +186,27 @@ class SongNoteBuilder : public tonvale::scene::Behaviour {
     // True when a note of the chord belongs to the right hand.
     static bool haveRightHand(const Chord& list);
 
+    // ---- export ------------------------------------------------------------------------------
+    // Renders the prepared song off-line, one chord per frame, into a WAV file under
+    // "Music/Tonvale" of the private data folder with the instrument, roll setting,
+    // transposition and speed in force (SongRenderer does the mixing). The first chord is mixed
+    // at once, the file written the frame after the last; progress goes to showExportPercent and
+    // the written path to finishExport. A song without notes, no room for the buffer or a file
+    // that cannot be written end the routine with nothing written.
+    void exportSong();
+    // Stops a running export (nothing is written) and forgets it.
+    void cancelExportSong();
+    tonvale::scene::Routine processExportSong();
+    // per: 0..100. Reaches Main on the same object.
+    void showExportPercent(int per);
+    void finishExport(const std::string& exportFilePath);
+    // True while an export routine runs.
+    bool isExporting() const { return isRoutineRunning(exportRoutine_); }
+    // `title` as a file-name part: separators and every character a file system refuses
+    // (controls, \ / : * ? " < > |) become underscores, and it is cut at a character boundary to
+    // leave a whole file name within the usual 255-byte limit.
+    static std::string safeFileNamePart(const std::string& title);
+
     // Output samples at EXPORT_WAV_SAMPLE_RATE in a time given in microseconds / in seconds,
     // truncated toward zero.
     static std::int64_t timeToCount(std::int64_t microsec);
@@ -215,4 +237,6 @@ class SongNoteBuilder : public tonvale::scene::Behaviour {
     double songClock_ = 0.0;
     // The finish routine of the song that ended last, while it waits.
     tonvale::scene::RoutineHandle finishRoutine_;
+    // The export routine, running or finished; none after a cancel.
+    tonvale::scene::RoutineHandle exportRoutine_;
 };

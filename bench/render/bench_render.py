@@ -1,0 +1,151 @@
+#!/usr/bin/python3
+"""Whole-process wall time of `tonvale render` against FluidSynth's file renderer on the same
+MIDI files, the two commands' runs alternated in one process.
+
+    tonvale render SONG.mid -o OUT.wav                      (marimba, x1, no reverb)
+    fluidsynth -ni -R 0 -C 0 -r 44100 -F OUT.wav FluidR3_GM.sf2 SONG.mid
+
+Both write a WAV file of the whole song to the same folder (a temporary folder, by default on
+/tmp). The songs are made from the packaged ones with mido: packaged songs played one after
+another until the length asked for is reached (about 3 and about 10 minutes by default), every
+note kept with its channel, in seconds at a fixed tempo.
+
+Each run is a fresh process (posix_spawn, output to /dev/null) timed from spawn to exit on the
+monotonic clock, so start-up, loading the samples or the SoundFont, rendering and writing all
+count. Prints per song the median and spread (10th..90th percentile, min..max) of each side,
+the ratio of the medians, and tonvale's time per minute of song (flat when the time is linear in
+the song's length). Exits 1 when a command fails.
+
+    bench_render.py --tonvale build/app/tonvale --songs build/assets/Song [--runs 15]
+                    [--minutes 3,10]
+"""
+
+import argparse
+import os
+import statistics
+import sys
+import tempfile
+import time
+
+import mido
+
+PYTHON = "/usr/bin/python3"
+SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
+FLUIDSYNTH = "/usr/bin/fluidsynth"
+TICKS_PER_QUARTER = 480
+MICROS_PER_QUARTER = 500000  # 120 bpm: 960 ticks a second
+
+
+def make_song(song_folder, minutes, path):
+    """Packaged songs 1..9 (again from 1 when they run out) one after another, a second apart,
+    until `minutes` of music; written as one format-0 track at a fixed tempo."""
+    events = []  # (seconds, order, message)
+    offset = 0.0
+    index = 0
+    while offset < minutes * 60.0:
+        song = mido.MidiFile(os.path.join(song_folder, "%d.mid" % (index % 9 + 1)))
+        now = 0.0
+        for msg in song:  # times in seconds, every track merged, tempo map applied
+            now += msg.time
+            if msg.type in ("note_on", "note_off"):
+                on = msg.type == "note_on" and msg.velocity > 0
+                events.append((offset + now, 1 if on else 0, msg.copy(time=0)))
+        offset += now + 1.0
+        index += 1
+    events.sort(key=lambda e: (e[0], e[1]))
+    track = mido.MidiTrack()
+    track.append(mido.MetaMessage("set_tempo", tempo=MICROS_PER_QUARTER, time=0))
+    last = 0
+    for seconds, _, msg in events:
+        tick = int(round(seconds * 1e6 / MICROS_PER_QUARTER * TICKS_PER_QUARTER))
+        track.append(msg.copy(time=tick - last))
+        last = tick
+    track.append(mido.MetaMessage("end_of_track", time=0))
+    out = mido.MidiFile(type=0, ticks_per_beat=TICKS_PER_QUARTER)
+    out.tracks.append(track)
+    out.save(path)
+    return mido.MidiFile(path).length
+
+
+def run_once(argv):
+    devnull = os.open(os.devnull, os.O_RDWR)
+    try:
+        actions = [
+            (os.POSIX_SPAWN_DUP2, devnull, 0),
+            (os.POSIX_SPAWN_DUP2, devnull, 1),
+            (os.POSIX_SPAWN_DUP2, devnull, 2),
+        ]
+        start = time.perf_counter_ns()
+        pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions)
+        _, status = os.waitpid(pid, 0)
+        elapsed = time.perf_counter_ns() - start
+    finally:
+        os.close(devnull)
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise RuntimeError("failed: " + " ".join(argv))
+    return elapsed / 1e6  # ms
+
+
+def describe(times):
+    times = sorted(times)
+    deciles = statistics.quantiles(times, n=10)
+    return (statistics.median(times), deciles[0], deciles[-1], times[0], times[-1])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--tonvale", required=True, help="the tonvale executable")
+    parser.add_argument("--songs", required=True, help="the folder of the packaged songs")
+    parser.add_argument("--runs", type=int, default=15, help="runs of each command per song")
+    parser.add_argument("--warm-up", type=int, default=2, help="untimed runs of each first")
+    parser.add_argument("--minutes", default="3,10", help="song lengths, comma-separated")
+    parser.add_argument("--folder", default=None, help="where the files go (default: a "
+                        "temporary folder under /tmp)")
+    args = parser.parse_args()
+    if args.runs < 2:
+        parser.error("--runs needs at least 2")
+    for need in (FLUIDSYNTH, SOUNDFONT):
+        if not os.path.exists(need):
+            print("bench_render: %s is missing (scripts/install-deps.sh installs it)" % need,
+                  file=sys.stderr)
+            return 1
+
+    with tempfile.TemporaryDirectory(dir=args.folder) as work:
+        songs = []
+        for minutes in [float(m) for m in args.minutes.split(",")]:
+            path = os.path.join(work, "song-%gmin.mid" % minutes)
+            songs.append((path, make_song(args.songs, minutes, path)))
+        print("tonvale render vs fluidsynth -F (FluidR3_GM, -R 0 -C 0 -r 44100), %d runs each,"
+              " alternated; wall ms, median [p10..p90] (min..max)" % args.runs)
+        per_minute = []
+        for path, length in songs:
+            ours = [args.tonvale, "render", path, "-o", os.path.join(work, "tonvale.wav")]
+            theirs = [FLUIDSYNTH, "-ni", "-R", "0", "-C", "0", "-r", "44100", "-F",
+                      os.path.join(work, "fluidsynth.wav"), SOUNDFONT, path]
+            for _ in range(args.warm_up):
+                run_once(ours)
+                run_once(theirs)
+            a, b = [], []
+            for i in range(args.runs):
+                # Alternate which side goes first, so neither always runs on a warmer machine.
+                if i % 2 == 0:
+                    a.append(run_once(ours))
+                    b.append(run_once(theirs))
+                else:
+                    b.append(run_once(theirs))
+                    a.append(run_once(ours))
+            da, db = describe(a), describe(b)
+            ratios = sorted(y / x for x, y in zip(a, b))
+            print("%s (%.1f s of song)" % (os.path.basename(path), length))
+            print("  tonvale    %8.1f [%.1f..%.1f] (%.1f..%.1f)" % da)
+            print("  fluidsynth %8.1f [%.1f..%.1f] (%.1f..%.1f)" % db)
+            print("  fluidsynth / tonvale: %.1fx (per-run ratios %.1f..%.1f)" %
+                  (db[0] / da[0], ratios[0], ratios[-1]))
+            per_minute.append((length, da[0] / (length / 60.0), db[0] / (length / 60.0)))
+        print("time per minute of song (ms/min): " + ", ".join(
+            "%.0f s: tonvale %.1f, fluidsynth %.1f" % p for p in per_minute))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
