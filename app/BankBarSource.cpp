@@ -1,36 +1,131 @@
 #include "BankBarSource.h"
 
 #include "keyboard/MarimbaBar.h"
+#include "platform/WavFormat.h"
 #include "platform/audio/Resources.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace tonvale::app {
 
-const SongRenderer::Bar* BankBarSource::bar(int midi) {
-    if (midi < 48 || midi > 89)
-        return nullptr;
-    std::optional<Loaded>& slot = bars_[std::size_t(midi - 48)];
-    if (!slot) {
-        Loaded l;
-        const audio::SamplePtr strike =
-            Resources::loadSample(MarimbaBar::strikeSamplePath(midi, type_));
-        // Only the marimba and the xylophone have roll samples; the others roll on the strike.
-        const audio::SamplePtr roll =
-            type_ <= 1 ? Resources::loadSample(MarimbaBar::rollSamplePath(midi, type_)) : strike;
-        l.strike = strike->data();
-        l.strikeChannels = strike->channels();
-        l.roll = roll == strike ? l.strike : roll->data();
-        l.rollChannels = roll->channels();
-        const MarimbaBar::Volumes v = MarimbaBar::volumesFor(midi, type_);
-        l.bar.volYarnRightHand = v.yarnRight;
-        l.bar.volYarnLeftHand = v.yarnLeft;
-        l.bar.volRollRightHand = v.rollRight;
-        l.bar.volRollLeftHand = v.rollLeft;
-        slot = std::move(l);
-        // The spans point into the optional's own vectors, which stay put from here on.
-        slot->bar.strike = {slot->strike, slot->strikeChannels};
-        slot->bar.roll = {slot->roll, slot->rollChannels};
+namespace {
+constexpr bool onKeyboard(int midi) {
+    return midi >= 48 && midi <= 89;
+}
+// Enough threads to hide the file reads and decoding behind each other; more only contend.
+constexpr unsigned MAX_THREADS = 8;
+} // namespace
+
+namespace {
+
+// Bank sample `path` as the renderer takes it. The banks are 16-bit PCM: the file is read into
+// 16-bit words and its values are mixed from there as they stand, with no decoding pass. Any
+// other layout goes through the app's decoder and sample, as floats.
+SongRenderer::SampleData readSample(const std::filesystem::path& root, const std::string& path,
+                                    BankBarSource::SampleFile& held) {
+    static_assert(std::endian::native == std::endian::little,
+                  "the file's little-endian values are used in place");
+    const std::filesystem::path file = Resources::locateSample(root, path);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+    if (size > 0) {
+        held.words.resize((std::size_t(size) + 1) / 2);
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(held.words.data()), size);
+        if (in.gcount() == size) {
+            const std::span<const std::uint8_t> bytes(
+                reinterpret_cast<const std::uint8_t*>(held.words.data()), std::size_t(size));
+            try {
+                const wav::Layout layout = wav::parse(bytes);
+                const wav::Format& f = layout.format;
+                if (f.code == wav::FORMAT_PCM && f.bitsPerSample == 16 && f.channels > 0 &&
+                    f.sampleRate > 0 && layout.dataOffset % 2 == 0) {
+                    const std::size_t frames = layout.dataBytes / (2u * f.channels);
+                    return {std::span<const std::int16_t>(held.words)
+                                .subspan(layout.dataOffset / 2, frames * f.channels),
+                            f.channels};
+                }
+            } catch (const wav::FormatError&) {
+                // The decoder below says what is wrong with it.
+            }
+        }
     }
-    return &slot->bar;
+    held.words.clear();
+    const audio::SamplePtr sample = Resources::loadSampleFile(file, path);
+    held.floats = sample->data();
+    return {std::span<const float>(held.floats), sample->channels()};
+}
+
+} // namespace
+
+std::unique_ptr<BankBarSource::Loaded>
+BankBarSource::load(int midi, const std::filesystem::path& root) const {
+    auto l = std::make_unique<Loaded>();
+    l->bar.strike = readSample(root, MarimbaBar::strikeSamplePath(midi, type_), l->strike);
+    // Only the marimba and the xylophone have roll samples; the others roll on the strike.
+    l->bar.roll = type_ <= 1 ? readSample(root, MarimbaBar::rollSamplePath(midi, type_), l->roll)
+                             : l->bar.strike;
+    const MarimbaBar::Volumes v = MarimbaBar::volumesFor(midi, type_);
+    l->bar.volYarnRightHand = v.yarnRight;
+    l->bar.volYarnLeftHand = v.yarnLeft;
+    l->bar.volRollRightHand = v.rollRight;
+    l->bar.volRollLeftHand = v.rollLeft;
+    return l;
+}
+
+void BankBarSource::preload(const std::vector<int>& midis) {
+    std::vector<int> todo;
+    for (int midi : midis) {
+        if (onKeyboard(midi) && !bars_[std::size_t(midi - 48)] &&
+            std::find(todo.begin(), todo.end(), midi) == todo.end())
+            todo.push_back(midi);
+    }
+    if (todo.empty())
+        return;
+    // The root is found here, on the calling thread: finding it reads the platform's state.
+    const std::filesystem::path root = Resources::root();
+    std::vector<std::unique_ptr<Loaded>> loaded(todo.size());
+    std::atomic<std::size_t> next{0};
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < todo.size();) {
+            try {
+                loaded[i] = load(todo[i], root);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(failureLock);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+    };
+    const unsigned threads = std::min<unsigned>(
+        {MAX_THREADS, std::max(1u, std::thread::hardware_concurrency()), unsigned(todo.size())});
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    for (std::size_t i = 0; i < todo.size(); ++i)
+        bars_[std::size_t(todo[i] - 48)] = std::move(loaded[i]);
+}
+
+const SongRenderer::Bar* BankBarSource::bar(int midi) {
+    if (!onKeyboard(midi))
+        return nullptr;
+    if (!bars_[std::size_t(midi - 48)])
+        preload({midi});
+    return &bars_[std::size_t(midi - 48)]->bar;
 }
 
 } // namespace tonvale::app

@@ -18,7 +18,8 @@ struct CommandLine {
     bool demo = false;     // the small demonstration scene instead of the instrument
     bool inspect = false;  // "inspect ...": handed to the MIDI inspector with what follows
     int inspectArgIndex = 0;
-    bool render = false; // "render ...": handed to the song renderer with what follows
+    // "render ...": handed to the song renderer with what follows.
+    bool render = false;
     std::string script; // --script FILE
     int width = 1280;   // --size: window (or headless frame) size in pixels
     int height = 720;

@@ -1,11 +1,13 @@
 #include "RenderCommand.h"
 
 #include "BankBarSource.h"
+#include "WavStreamWriter.h"
 
 #include "keyboard/Marimba.h"
 #include "platform/AtomicFile.h"
-#include "platform/audio/ReverbFilter.h"
+#include "platform/WavFormat.h"
 #include "platform/audio/Resources.h"
+#include "platform/audio/ReverbFilter.h"
 #include "platform/midi/MidiError.h"
 #include "recording/WavUtility.h"
 #include "shell/Main.h"
@@ -23,6 +25,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -98,8 +101,8 @@ RenderOptions parse(int argc, char** argv) {
             auto it = std::find_if(INSTRUMENTS.begin(), INSTRUMENTS.end(),
                                    [&](std::string_view n) { return sameWord(n, name); });
             if (it == INSTRUMENTS.end())
-                throw UsageError("unknown instrument '" + std::string(name) +
-                                 "' (choose from " + joined(INSTRUMENTS, ", ") + ")");
+                throw UsageError("unknown instrument '" + std::string(name) + "' (choose from " +
+                                 joined(INSTRUMENTS, ", ") + ")");
             o.type = int(it - INSTRUMENTS.begin());
         } else if (arg == "--speed") {
             std::string_view speed = value();
@@ -127,8 +130,8 @@ RenderOptions parse(int argc, char** argv) {
             auto it = std::find_if(presets.begin(), presets.end(),
                                    [&](std::string_view n) { return sameWord(n, name); });
             if (it == presets.end())
-                throw UsageError("unknown reverb preset '" + std::string(name) +
-                                 "' (choose from " + joined(presets, ", ") + ")");
+                throw UsageError("unknown reverb preset '" + std::string(name) + "' (choose from " +
+                                 joined(presets, ", ") + ")");
             o.reverbPreset = int(it - presets.begin());
         } else if (!arg.empty() && arg[0] == '-') {
             throw UsageError("unknown option '" + std::string(arg) + "'");
@@ -196,8 +199,8 @@ int render(const RenderOptions& o, std::ostream& err, bool progress) {
     try {
         hasNotes = song.prepairSong(std::span<const std::uint8_t>(*bytes), midiMin, midiMax);
     } catch (const midi::MidiError& e) {
-        err << "tonvale render: " << o.input << " is not a MIDI file this reader takes: "
-            << e.what() << '\n';
+        err << "tonvale render: " << o.input
+            << " is not a MIDI file this reader takes: " << e.what() << '\n';
         return 1;
     }
     if (!hasNotes) {
@@ -218,21 +221,42 @@ int render(const RenderOptions& o, std::ostream& err, bool progress) {
     const std::int64_t last =
         SongNoteBuilder::timeToCount(song.midiTempo.microsecondsAt(song.noteList.back().startTick));
 
+    auto cannotWrite = [&] {
+        err << "tonvale render: cannot write " << o.output << ": " << std::strerror(errno) << '\n';
+        return 1;
+    };
     ProgressBar bar(err, progress);
-    std::optional<SongRenderer> renderer;
     try {
-        renderer.emplace(SongRenderer::bufferLength(last, speed));
-        BankBarSource bars(o.type);
-        for (std::size_t i = 0; i < chords.size(); ++i) {
-            renderer->renderChord(chords[i], speed, o.roll, bars);
-            bar.show(int((i * 100 + 100) / chords.size()));
-        }
         std::optional<audio::ReverbFilter> reverb;
         if (o.reverbPreset >= 0) {
             reverb.emplace();
             reverb->setPreset(o.reverbPreset);
         }
-        renderer->finish(reverb ? &*reverb : nullptr);
+        const std::int64_t length = SongRenderer::bufferLength(last, speed);
+        // Dropped without its commit on any way out below, the file leaves nothing behind.
+        WavStreamWriter file(o.output, std::size_t(std::max<std::int64_t>(length, 0)),
+                             SongRenderer::SAMPLE_RATE);
+        if (!file.ok())
+            return cannotWrite();
+        SongRenderer renderer(
+            length, [&](std::span<const float> finished) { file.add(finished); },
+            reverb ? &*reverb : nullptr);
+        BankBarSource bars(o.type);
+        std::vector<int> used;
+        for (const SongNoteBuilder::Chord& chord : chords)
+            for (const SongNoteBuilder::SongNoteType& note : chord)
+                used.push_back(note.midi);
+        bars.preload(used);
+        for (std::size_t i = 0; i < chords.size(); ++i) {
+            // Everything before this chord is final: it goes to the file now.
+            renderer.flushBefore(SongRenderer::noteStart(chords[i].front().timeToAppear, speed));
+            renderer.renderChord(chords[i], speed, o.roll, bars);
+            bar.show(int((i * 100 + 100) / chords.size()));
+        }
+        renderer.finish();
+        bar.end();
+        if (!file.commit())
+            return cannotWrite();
     } catch (const ResourceError& e) {
         bar.end();
         err << "tonvale render: the sample bank is incomplete: " << e.what()
@@ -245,16 +269,6 @@ int render(const RenderOptions& o, std::ostream& err, bool progress) {
     } catch (const std::length_error& e) {
         bar.end();
         err << "tonvale render: " << e.what() << '\n';
-        return 1;
-    }
-    bar.end();
-
-    std::optional<std::string> unused;
-    const WavUtility::Bytes image = WavUtility::FromMonoAudioClip(
-        renderer->result(), SongRenderer::SAMPLE_RATE, unused, false, "", std::nullopt, std::nullopt);
-    if (!files::writeFileAtomic(o.output, image)) {
-        err << "tonvale render: cannot write " << o.output << ": " << std::strerror(errno)
-            << '\n';
         return 1;
     }
     return 0;

@@ -5,8 +5,11 @@ MIDI files, the two commands' runs alternated in one process.
     tonvale render SONG.mid -o OUT.wav                      (marimba, x1, no reverb)
     fluidsynth -ni -R 0 -C 0 -r 44100 -F OUT.wav FluidR3_GM.sf2 SONG.mid
 
-Both write a WAV file of the whole song to the same folder (a temporary folder, by default on
-/tmp). The songs are made from the packaged ones with mido: packaged songs played one after
+Both write a WAV file of the whole song to the same folder: a temporary folder on /tmp (the
+disk) by default, and with --folder any others in turn (/dev/shm keeps the disk out of it).
+tonvale writes through a temporary file that it flushes to disk before renaming it, FluidSynth
+writes its file in place without flushing, so on a disk the flush is part of tonvale's time only.
+The songs are made from the packaged ones with mido: packaged songs played one after
 another until the length asked for is reached (about 3 and about 10 minutes by default), every
 note kept with its channel, in seconds at a fixed tempo.
 
@@ -17,7 +20,7 @@ the ratio of the medians, and tonvale's time per minute of song (flat when the t
 the song's length). Exits 1 when a command fails.
 
     bench_render.py --tonvale build/app/tonvale --songs build/assets/Song [--runs 15]
-                    [--minutes 3,10]
+                    [--minutes 3,10] [--folder /tmp --folder /dev/shm]
 """
 
 import argparse
@@ -38,18 +41,28 @@ MICROS_PER_QUARTER = 500000  # 120 bpm: 960 ticks a second
 
 def make_song(song_folder, minutes, path):
     """Packaged songs 1..9 (again from 1 when they run out) one after another, a second apart,
-    until `minutes` of music; written as one format-0 track at a fixed tempo."""
+    with no note starting after `minutes`; written as one format-0 track at a fixed tempo."""
+    end = minutes * 60.0
     events = []  # (seconds, order, message)
+    sounding = set()
     offset = 0.0
     index = 0
-    while offset < minutes * 60.0:
+    while offset < end:
         song = mido.MidiFile(os.path.join(song_folder, "%d.mid" % (index % 9 + 1)))
         now = 0.0
         for msg in song:  # times in seconds, every track merged, tempo map applied
             now += msg.time
-            if msg.type in ("note_on", "note_off"):
-                on = msg.type == "note_on" and msg.velocity > 0
-                events.append((offset + now, 1 if on else 0, msg.copy(time=0)))
+            if msg.type not in ("note_on", "note_off"):
+                continue
+            key = (msg.channel, msg.note)
+            if msg.type == "note_on" and msg.velocity > 0:
+                if offset + now >= end:
+                    continue
+                sounding.add(key)
+                events.append((offset + now, 1, msg.copy(time=0)))
+            elif key in sounding:
+                sounding.discard(key)
+                events.append((offset + now, 0, msg.copy(time=0)))
         offset += now + 1.0
         index += 1
     events.sort(key=lambda e: (e[0], e[1]))
@@ -92,31 +105,15 @@ def describe(times):
     return (statistics.median(times), deciles[0], deciles[-1], times[0], times[-1])
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--tonvale", required=True, help="the tonvale executable")
-    parser.add_argument("--songs", required=True, help="the folder of the packaged songs")
-    parser.add_argument("--runs", type=int, default=15, help="runs of each command per song")
-    parser.add_argument("--warm-up", type=int, default=2, help="untimed runs of each first")
-    parser.add_argument("--minutes", default="3,10", help="song lengths, comma-separated")
-    parser.add_argument("--folder", default=None, help="where the files go (default: a "
-                        "temporary folder under /tmp)")
-    args = parser.parse_args()
-    if args.runs < 2:
-        parser.error("--runs needs at least 2")
-    for need in (FLUIDSYNTH, SOUNDFONT):
-        if not os.path.exists(need):
-            print("bench_render: %s is missing (scripts/install-deps.sh installs it)" % need,
-                  file=sys.stderr)
-            return 1
-
-    with tempfile.TemporaryDirectory(dir=args.folder) as work:
+def run_folder(args, folder):
+    with tempfile.TemporaryDirectory(dir=folder) as work:
         songs = []
         for minutes in [float(m) for m in args.minutes.split(",")]:
             path = os.path.join(work, "song-%gmin.mid" % minutes)
             songs.append((path, make_song(args.songs, minutes, path)))
-        print("tonvale render vs fluidsynth -F (FluidR3_GM, -R 0 -C 0 -r 44100), %d runs each,"
-              " alternated; wall ms, median [p10..p90] (min..max)" % args.runs)
+        print("tonvale render vs fluidsynth -F (FluidR3_GM, -R 0 -C 0 -r 44100), files in %s, "
+              "%d runs each, alternated; wall ms, median [p10..p90] (min..max)"
+              % (folder, args.runs))
         per_minute = []
         for path, length in songs:
             ours = [args.tonvale, "render", path, "-o", os.path.join(work, "tonvale.wav")]
@@ -144,6 +141,39 @@ def main():
             per_minute.append((length, da[0] / (length / 60.0), db[0] / (length / 60.0)))
         print("time per minute of song (ms/min): " + ", ".join(
             "%.0f s: tonvale %.1f, fluidsynth %.1f" % p for p in per_minute))
+        if len(per_minute) >= 2:
+            # The cost of each further minute, between the shortest and the longest song: flat
+            # per-minute figures mean time linear in the length (plus a fixed start-up).
+            (l0, a0, b0), (l1, a1, b1) = per_minute[0], per_minute[-1]
+            print("each further minute (ms): tonvale %.1f, fluidsynth %.1f" % (
+                (a1 * l1 - a0 * l0) / (l1 - l0), (b1 * l1 - b0 * l0) / (l1 - l0)))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--tonvale", required=True, help="the tonvale executable")
+    parser.add_argument("--songs", required=True, help="the folder of the packaged songs")
+    parser.add_argument("--runs", type=int, default=15, help="runs of each command per song")
+    parser.add_argument("--warm-up", type=int, default=2, help="untimed runs of each first")
+    parser.add_argument("--minutes", default="3,10", help="song lengths, comma-separated")
+    parser.add_argument("--folder", action="append", default=None,
+                        help="where the files go, a temporary folder inside it (default /tmp); "
+                        "may be given more than once")
+    args = parser.parse_args()
+    if args.runs < 2:
+        parser.error("--runs needs at least 2")
+    for need in (FLUIDSYNTH, SOUNDFONT):
+        if not os.path.exists(need):
+            print("bench_render: %s is missing (scripts/install-deps.sh installs it)" % need,
+                  file=sys.stderr)
+            return 1
+
+    try:
+        for folder in args.folder or ["/tmp"]:
+            run_folder(args, folder)
+    except RuntimeError as e:
+        print("bench_render: %s" % e, file=sys.stderr)
+        return 1
     return 0
 
 

@@ -132,13 +132,23 @@ inline std::size_t encodePcm16Unlimited(std::span<const float> values, std::uint
     // A product rounds into -32768..32767 exactly when it lies in [-32768.5, 32767.5) (32767.5
     // rounds to 32768, the even neighbour); NaN fails that test too.
     bool allFit = true;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const float scaled = values[i] * 32767.0f;
-        const bool fits = scaled >= -32768.5f && scaled < 32767.5f;
-        allFit &= fits;
-        const float safe = fits ? scaled : 0.0f;
-        const auto code = std::int32_t((safe + detail::ROUND_HALF_EVEN) - detail::ROUND_HALF_EVEN);
-        bytes::storeLe16(out + 2 * i, std::uint16_t(code));
+    // The codes are made in a small array of their own and then stored: bytes written through
+    // `out` could alias the input, which would keep the compiler from vectorising the loop
+    // (minutes of audio take a third of the time this way).
+    constexpr std::size_t CHUNK = 1024;
+    std::int16_t codes[CHUNK];
+    for (std::size_t at = 0; at < values.size(); at += CHUNK) {
+        const std::size_t n = std::min(CHUNK, values.size() - at);
+        const float* in = values.data() + at;
+        for (std::size_t i = 0; i < n; ++i) {
+            const float scaled = in[i] * 32767.0f;
+            const bool fits = scaled >= -32768.5f && scaled < 32767.5f;
+            allFit &= fits;
+            const float safe = fits ? scaled : 0.0f;
+            codes[i] = std::int16_t((safe + detail::ROUND_HALF_EVEN) - detail::ROUND_HALF_EVEN);
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            bytes::storeLe16(out + 2 * (at + i), std::uint16_t(codes[i]));
     }
     if (allFit)
         return values.size();

@@ -108,10 +108,9 @@ tonvale::scene::Routine SongNoteBuilder::processExportSong() {
         const std::string& dataDir = tonvale::platform().dataDir;
         if (dataDir.empty())
             throw std::runtime_error("the private data folder is not set");
-        WavUtility::FromMonoAudioClip(datas, EXPORT_WAV_SAMPLE_RATE, exportFilePath, true,
-                                      "Tonvale", dataDir + "/Music",
-                                      safeFileNamePart(songTitle(uiCanvas)) + "_" +
-                                          Marimba::TypeName());
+        WavUtility::FromMonoAudioClip(
+            datas, EXPORT_WAV_SAMPLE_RATE, exportFilePath, true, "Tonvale", dataDir + "/Music",
+            safeFileNamePart(songTitle(uiCanvas)) + "_" + Marimba::TypeName());
     } catch (const std::exception& e) {
         // The file is written through a temporary and a rename, so nothing half-written stays.
         tonvale::files::debugLog(std::string("Tonvale: the export could not be written: ") +

@@ -34,17 +34,39 @@ std::int64_t SongRenderer::noteStart(float timeToAppear, float speed) {
     return std::int64_t(float(onset) / speed);
 }
 
-SongRenderer::SongRenderer(std::int64_t length) {
+namespace {
+void checkLength(std::int64_t length) {
     // Beyond what a 16-bit WAV file can describe there is nothing useful to render.
     constexpr std::int64_t MAX_LENGTH = std::numeric_limits<std::int32_t>::max() / 2;
     if (length < 0 || length > MAX_LENGTH)
         throw std::length_error("a song of " + std::to_string(length) +
                                 " samples cannot be rendered");
-    // Room for the limiter's delay up front, so finish() never has to move the buffer.
-    datas_.reserve(std::size_t(length) + std::size_t(limiterDelay()));
-    datas_.resize(std::size_t(length), 0.0f);
-    length_ = std::size_t(length);
 }
+
+// Streamed, the finished front of the stretch is dropped once it is this long (4 MB), so the
+// values still to finish move down rarely and the stretch stays a few megabytes.
+constexpr std::size_t DROP_FRAMES = std::size_t(1) << 20;
+} // namespace
+
+SongRenderer::SongRenderer(std::int64_t length) {
+    checkLength(length);
+    length_ = std::size_t(length);
+    delay_ = std::size_t(limiterDelay());
+    // Room for the limiter's delay up front, so finish() never has to move the buffer.
+    datas_.reserve(length_ + delay_);
+    datas_.resize(length_, 0.0f);
+}
+
+SongRenderer::SongRenderer(std::int64_t length, Sink sink, tonvale::audio::AudioFilter* effect)
+    : sink_(std::move(sink)) {
+    checkLength(length);
+    length_ = std::size_t(length);
+    delay_ = std::size_t(limiterDelay());
+    prepareChain(effect);
+}
+
+SongRenderer::~SongRenderer() = default;
+SongRenderer::SongRenderer(SongRenderer&&) noexcept = default;
 
 void SongRenderer::renderChord(const SongNoteBuilder::Chord& chord, float speed, bool rollEnabled,
                                BarSource& bars) {
@@ -66,63 +88,128 @@ void SongRenderer::renderChord(const SongNoteBuilder::Chord& chord, float speed,
     }
 }
 
+namespace {
+
+// Adds `volume` x frames [0, n) of `in` to `out`. `scale` turns a stored value into the sample's
+// value: 1 for floats, 2^-15 for 16-bit codes; both are exact, so the two forms of one sample
+// give the same sums. Plain, branch-free loops over contiguous data, so they vectorise.
+template <class T>
+void addFrames(float* out, const T* in, std::size_t n, std::size_t channels, float volume,
+               float scale) {
+    if (channels == 1) {
+        for (std::size_t j = 0; j < n; ++j)
+            out[j] += volume * (float(in[j]) * scale);
+    } else if (channels == 2) {
+        for (std::size_t j = 0; j < n; ++j)
+            out[j] += (volume * (float(in[2 * j]) * scale + float(in[2 * j + 1]) * scale)) * 0.5f;
+    } else {
+        // More channels than a bar's samples ever have: the first two stand for the frame.
+        for (std::size_t j = 0; j < n; ++j)
+            out[j] +=
+                (volume * (float(in[j * channels]) * scale + float(in[j * channels + 1]) * scale)) *
+                0.5f;
+    }
+}
+
+} // namespace
+
 void SongRenderer::mixNote(std::int64_t start, const SampleData& sample, float volume) {
     if (sample.empty() || finished_)
         return;
     const std::size_t channels = std::size_t(sample.channels);
-    std::int64_t frames = std::int64_t(sample.values.size() / channels);
+    std::int64_t frames = std::int64_t(sample.size() / channels);
     std::size_t first = 0; // a note before the buffer's start keeps only what falls inside
     if (start < 0) {
         first = std::size_t(std::min(-start, frames));
         frames -= std::int64_t(first);
         start = 0;
     }
-    const std::int64_t room = std::int64_t(datas_.size()) - start;
+    const std::int64_t room = std::int64_t(length_) - start;
     const std::size_t n = std::size_t(std::clamp(std::min(frames, room), std::int64_t(0), frames));
-    float* out = datas_.data() + start;
-    const float* in = sample.values.data() + first * channels;
-    // Plain, branch-free loops over contiguous floats, so they vectorise.
-    if (channels == 1) {
-        for (std::size_t j = 0; j < n; ++j)
-            out[j] += volume * in[j];
-    } else if (channels == 2) {
-        for (std::size_t j = 0; j < n; ++j)
-            out[j] += (volume * (in[2 * j] + in[2 * j + 1])) * 0.5f;
-    } else {
-        // More channels than a bar's samples ever have: the first two stand for the frame.
-        for (std::size_t j = 0; j < n; ++j)
-            out[j] += (volume * (in[j * channels] + in[j * channels + 1])) * 0.5f;
+    if (n == 0)
+        return;
+    // Streamed, nothing may land in what is finished already: the caller flushed too far.
+    if (std::size_t(start) < done_)
+        throw std::logic_error("a note starts before what the renderer has finished");
+    const std::size_t at = std::size_t(start) - base_;
+    if (at + n > datas_.size())
+        datas_.resize(at + n, 0.0f); // streamed: the stretch grows to hold the note
+    float* out = datas_.data() + at;
+    if (!sample.values.empty())
+        addFrames(out, sample.values.data() + first * channels, n, channels, volume, 1.0f);
+    else
+        addFrames(out, sample.codes.data() + first * channels, n, channels, volume,
+                  1.0f / 32768.0f);
+}
+
+void SongRenderer::prepareChain(tonvale::audio::AudioFilter* effect) {
+    effect_ = effect;
+    limiter_ = std::make_unique<tonvale::audio::OutputLimiter>();
+    limiter_->prepare(SAMPLE_RATE, 1, BLOCK_FRAMES);
+    if (effect_)
+        effect_->prepare(SAMPLE_RATE, 1, BLOCK_FRAMES);
+}
+
+void SongRenderer::process(std::size_t upto) {
+    // The limiter hands each value out `delay_` frames late: the value finished at absolute
+    // position q is the song's value at q - delay_. The song's values are [0, length_).
+    if (upto > base_ + datas_.size())
+        datas_.resize(upto - base_, 0.0f);
+    while (done_ < upto) {
+        const std::size_t frames = std::min<std::size_t>(BLOCK_FRAMES, upto - done_);
+        float* block = datas_.data() + (done_ - base_);
+        if (effect_)
+            effect_->process(block, int(frames), 1);
+        limiter_->process(block, int(frames), 1);
+        // The limiter leaves nothing above its ceiling; the clamp is what guarantees the
+        // 16-bit conversion never overflows whatever reaches it.
+        for (std::size_t i = 0; i < frames; ++i)
+            block[i] = std::clamp(block[i], -1.0f, 1.0f);
+        if (sink_) {
+            const std::size_t from = std::max(done_, delay_);
+            const std::size_t to = std::min(done_ + frames, length_ + delay_);
+            if (from < to)
+                sink_(std::span<const float>(datas_.data() + (from - base_), to - from));
+        }
+        done_ += frames;
+    }
+}
+
+void SongRenderer::flushBefore(std::int64_t position) {
+    if (!sink_ || finished_ || position <= 0)
+        return;
+    // Whole blocks only, the same ones the whole buffer is finished in.
+    const std::size_t upto = std::min(std::size_t(position), length_) / BLOCK_FRAMES * BLOCK_FRAMES;
+    if (upto <= done_)
+        return;
+    process(upto);
+    if (done_ - base_ >= DROP_FRAMES) {
+        const std::size_t drop = std::min(done_ - base_, datas_.size());
+        datas_.erase(datas_.begin(), datas_.begin() + std::ptrdiff_t(drop));
+        base_ += drop;
     }
 }
 
 std::span<const float> SongRenderer::finish(tonvale::audio::AudioFilter* effect) {
-    tonvale::audio::OutputLimiter limiter;
-    limiter.prepare(SAMPLE_RATE, 1, BLOCK_FRAMES);
-    if (effect)
-        effect->prepare(SAMPLE_RATE, 1, BLOCK_FRAMES);
-    const std::size_t length = datas_.size();
-    const std::size_t delay = std::size_t(limiter.delayFrames());
-    // The limiter hands each value out `delay` frames late: run that much silence after the
-    // song and start the result `delay` values in, so every note stays where the mix put it.
-    datas_.resize(length + delay, 0.0f);
-    for (std::size_t at = 0; at < datas_.size(); at += BLOCK_FRAMES) {
-        const int frames = int(std::min<std::size_t>(BLOCK_FRAMES, datas_.size() - at));
-        float* block = datas_.data() + at;
-        if (effect)
-            effect->process(block, frames, 1);
-        limiter.process(block, frames, 1);
-        // The limiter leaves nothing above its ceiling; the clamp is what guarantees the
-        // 16-bit conversion never overflows whatever reaches it.
-        for (int i = 0; i < frames; ++i)
-            block[i] = std::clamp(block[i], -1.0f, 1.0f);
-    }
+    if (finished_)
+        return result();
+    if (!limiter_)
+        prepareChain(effect);
+    // Run the limiter's delay of silence after the song, so its last values come out too.
+    process(length_ + delay_);
     finished_ = true;
     return result();
 }
 
 std::span<const float> SongRenderer::result() const {
-    if (!finished_)
+    if (!finished_ || sink_)
         return {};
-    const std::size_t delay = datas_.size() - length_;
-    return std::span<const float>(datas_).subspan(delay, length_);
+    return std::span<const float>(datas_).subspan(delay_, length_);
+}
+
+std::span<const float> SongRenderer::mix() const {
+    // Finished, the buffer holds the limited values (and a delay's worth ahead), not the sums.
+    if (sink_ || finished_)
+        return {};
+    return std::span<const float>(datas_).first(std::min(length_, datas_.size()));
 }

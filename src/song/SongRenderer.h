@@ -10,19 +10,28 @@
 //   finish   an optional effect (the reverb), then the output limiter the live sound goes
 //            through, with its look-ahead delay taken back out, then one clamp to -1..1
 //
+// Two ways to hold the result, with the same values: the whole buffer at once (the app, whose
+// export owns it), or streamed, each stretch handed to a sink once no later note can reach it
+// (the command line, which so never holds a long song in memory). Both finish the same
+// 1024-frame blocks in the same order.
+//
 // Samples are taken to be at 44100 Hz whatever rate they claim: one frame per output sample.
 // Single threaded; any thread.
 
+#include "platform/LargeBlockAllocator.h"
 #include "song/SongNoteBuilder.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
 namespace tonvale::audio {
 class AudioFilter;
-}
+class OutputLimiter;
+} // namespace tonvale::audio
 
 class SongRenderer {
   public:
@@ -31,11 +40,18 @@ class SongRenderer {
     // The stretch after the last note's start at normal speed: 3 s.
     static constexpr std::int64_t TAIL_SAMPLES = 3 * SAMPLE_RATE;
 
-    // One sample's data as a bar holds it: `frames` frames of `channels` interleaved values.
+    // One sample's data as a bar holds it: frames of `channels` interleaved values, either as
+    // floats or as 16-bit codes (a code c is the value c / 32768, exactly as the decoder makes
+    // it, so both forms of one file mix to the same bits).
     struct SampleData {
         std::span<const float> values;
+        std::span<const std::int16_t> codes; // used when `values` is empty
         int channels = 1;
-        bool empty() const { return values.empty() || channels <= 0; }
+        SampleData() = default;
+        SampleData(std::span<const float> v, int c) : values(v), channels(c) {}
+        SampleData(std::span<const std::int16_t> v, int c) : codes(v), channels(c) {}
+        std::size_t size() const { return values.empty() ? codes.size() : values.size(); }
+        bool empty() const { return size() == 0 || channels <= 0; }
     };
     // What a bar lends the renderer: its strike (slot 0) and roll (slot 1) samples and its four
     // volumes.
@@ -64,6 +80,13 @@ class SongRenderer {
     // A buffer of `length` zeros. Throws std::bad_alloc when there is no room for it and
     // std::length_error for a negative or absurd length.
     explicit SongRenderer(std::int64_t length);
+    // Finished values in order, a stretch at a time, length() of them in all.
+    using Sink = std::function<void(std::span<const float>)>;
+    // Streamed: `length` values handed to `sink` as they are finished, through `effect` (may be
+    // null; it must outlive the renderer) before the limiter. Throws std::length_error as above.
+    SongRenderer(std::int64_t length, Sink sink, tonvale::audio::AudioFilter* effect);
+    ~SongRenderer();
+    SongRenderer(SongRenderer&&) noexcept;
 
     // Adds every note of `chord`, in order: skipped when its bar is off the keyboard or missing,
     // else the bar's slot 0 at the hand's yarn volume, or (rolls enabled and a roll note) slot 1
@@ -73,21 +96,39 @@ class SongRenderer {
     // Adds `volume` x the sample from output sample `start` on, up to the buffer's end.
     void mixNote(std::int64_t start, const SampleData& sample, float volume);
 
-    // The plain sum so far (before finish).
-    std::span<const float> mix() const { return std::span<const float>(datas_).first(length_); }
+    // Streamed only: finishes what lies before output sample `position` and hands it to the
+    // sink. No note mixed afterwards may start before `position` (a song's notes come in time
+    // order, so the start of the next chord is always safe).
+    void flushBefore(std::int64_t position);
+
+    // The plain sum so far: the whole buffer only, and before finish (empty otherwise).
+    std::span<const float> mix() const;
     std::size_t length() const { return length_; }
 
-    // Ends the render: `effect` (prepared here for 44100 Hz mono, may be null), the output
-    // limiter with its delay compensated, then every value clamped to -1..1. Below the
-    // limiter's threshold the values are the sums unchanged. Returns result(); notes mixed
-    // afterwards are ignored.
+    // Ends the render: `effect` (prepared here for 44100 Hz mono, may be null; streamed, the one
+    // given at construction is used instead), the output limiter with its delay compensated,
+    // then every value clamped to -1..1. Below the limiter's threshold the values are the sums
+    // unchanged. Returns result(); notes mixed afterwards are ignored.
     std::span<const float> finish(tonvale::audio::AudioFilter* effect = nullptr);
-    // The finished audio, length() values (empty before finish); valid while this renderer is.
+    // The finished audio, length() values (empty before finish, and when streamed); valid while
+    // this renderer is.
     std::span<const float> result() const;
 
   private:
-    // The mix, followed by finish() by the limiter's delay of silence.
-    std::vector<float> datas_;
+    // Runs the effect, the limiter and the clamp over the blocks up to absolute position `upto`
+    // (a block boundary, or the end), handing what comes out to the sink.
+    void process(std::size_t upto);
+    void prepareChain(tonvale::audio::AudioFilter* effect);
+
+    // The mix from absolute position base_ on: all of the song (and the limiter's delay of
+    // silence after it) for the whole buffer; a moving stretch when streamed.
+    std::vector<float, tonvale::LargeBlockAllocator<float>> datas_;
+    std::size_t base_ = 0;
+    std::size_t done_ = 0; // absolute position up to which the blocks are finished
     std::size_t length_ = 0;
+    std::size_t delay_ = 0; // the limiter's, in frames
     bool finished_ = false;
+    Sink sink_;
+    tonvale::audio::AudioFilter* effect_ = nullptr;
+    std::unique_ptr<tonvale::audio::OutputLimiter> limiter_;
 };

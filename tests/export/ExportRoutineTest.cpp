@@ -36,7 +36,9 @@ struct Wav {
         return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
                std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
     }
-    std::uint16_t u16(std::size_t at) const { return std::uint16_t(bytes[at] | bytes[at + 1] << 8); }
+    std::uint16_t u16(std::size_t at) const {
+        return std::uint16_t(bytes[at] | bytes[at + 1] << 8);
+    }
     std::size_t samples() const { return (bytes.size() - 44) / 2; }
     std::int16_t sample(std::size_t i) const { return std::int16_t(u16(44 + 2 * i)); }
     std::size_t firstSound() const {
@@ -174,8 +176,7 @@ TEST_F(ExportTest, TenChordsReportTenStepsAndTheSpeedMovesOnsetsOnly) {
     load(chordsSong(10));
     main->_on_ButtonSpeed_pressed(); // x1.25
     exportAndFinish();
-    EXPECT_EQ(progress,
-              (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 100, 100}));
+    EXPECT_EQ(progress, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 100, 100}));
     const std::vector<fs::path> files = exported();
     ASSERT_EQ(files.size(), 1u);
     const Wav w(files[0]);
@@ -232,8 +233,10 @@ TEST_F(ExportTest, CancellingLeavesNoFileAndNoListEntry) {
 
 TEST_F(ExportTest, ATitleWithSlashesBecomesOneFileInTheExportFolder) {
     load(chordsSong(2));
-    rig.scene->find("UICanvas").child(12).requireComponent<tonvale::scene::Text>().setText(
-        "AC/DC\\Live: 1/2");
+    rig.scene->find("UICanvas")
+        .child(12)
+        .requireComponent<tonvale::scene::Text>()
+        .setText("AC/DC\\Live: 1/2");
     exportAndFinish();
     const std::vector<fs::path> files = exported();
     ASSERT_EQ(files.size(), 1u);
@@ -269,8 +272,8 @@ int render(std::vector<std::string> args, std::string* err = nullptr) {
     for (std::string& a : args)
         argv.push_back(a.data());
     std::ostringstream out, errors;
-    const int code = tonvale::app::runRenderCommand(int(argv.size()), argv.data(), out, errors,
-                                                    false);
+    const int code =
+        tonvale::app::runRenderCommand(int(argv.size()), argv.data(), out, errors, false);
     if (err)
         *err = errors.str();
     return code;
@@ -321,14 +324,12 @@ TEST_F(ExportTest, TheRenderCommandWritesTheExportByteForByte) {
     EXPECT_FALSE(a.bytes == Wav(wav).bytes);
     dialog()._on_ButtonCenter_pressed();
     main->_on_ToggleRoll_toggled(false);
-    tonvale::platform().localNow = [] {
-        return tonvale::LocalDateTime{2024, 3, 15, 14, 25, 2, 0};
-    };
+    tonvale::platform().localNow = [] { return tonvale::LocalDateTime{2024, 3, 15, 14, 25, 2, 0}; };
     exportAndFinish();
     ASSERT_EQ(exported().size(), 2u);
-    const fs::path second = folder() / ("240315-142502-000_" +
-                                        textOf(rig.scene->find("UICanvas").child(12)) +
-                                        "_Xylophone.wav");
+    const fs::path second =
+        folder() /
+        ("240315-142502-000_" + textOf(rig.scene->find("UICanvas").child(12)) + "_Xylophone.wav");
     EXPECT_TRUE(Wav(second).bytes == Wav(wav).bytes);
 }
 

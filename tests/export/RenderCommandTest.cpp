@@ -1,7 +1,7 @@
 // `tonvale render` run in-process on the synthetic bank: what it refuses and how, that a refusal
 // leaves no file, and what the reverb does to the result.
-#include "../keyboard/SyntheticBank.h"
 #include "RenderCommand.h"
+#include "../keyboard/SyntheticBank.h"
 #include "SmfBuilder.h"
 #include "TempFolder.h"
 
@@ -117,8 +117,8 @@ TEST_F(RenderCommandTest, RefusalsSayWhyExitWithOneAndLeaveNoFile) {
 TEST_F(RenderCommandTest, HelpNamesEveryChoice) {
     const Result r = render({"--help"});
     EXPECT_EQ(r.code, 0);
-    for (const char* word : {"-o", "--instrument", "tubular-bell", "--speed", "1.25",
-                             "--transpose", "--no-roll", "--reverb", "Hangar", "Psychotic"})
+    for (const char* word : {"-o", "--instrument", "tubular-bell", "--speed", "1.25", "--transpose",
+                             "--no-roll", "--reverb", "Hangar", "Psychotic"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 

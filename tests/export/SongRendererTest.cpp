@@ -3,8 +3,9 @@
 // Expected values are the export's own figures (a chord at 1 s starts at 44100 at x1 and 35280
 // at x1.25; a last note at 10 s gives 573300 values at x1 and 764400 at x0.75) or worked by hand
 // from the little samples below.
-#include "platform/audio/OutputLimiter.h"
 #include "song/SongRenderer.h"
+#include "platform/audio/OutputLimiter.h"
+#include "platform/audio/ReverbFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +71,8 @@ TEST(SongRenderer, NotesStartAtTheirChordTimeDividedByTheSpeed) {
         float time, speed;
         std::size_t at;
     };
-    for (const Case c : {Case{1.0f, 1.0f, 44100}, Case{1.0f, 1.25f, 35280},
-                         Case{1.0f, 0.5f, 88200}, Case{2.0f, 1.5f, 58800}, Case{0.0f, 1.0f, 0}}) {
+    for (const Case c : {Case{1.0f, 1.0f, 44100}, Case{1.0f, 1.25f, 35280}, Case{1.0f, 0.5f, 88200},
+                         Case{2.0f, 1.5f, 58800}, Case{0.0f, 1.0f, 0}}) {
         SongRenderer r(200000);
         r.renderChord({Note(60, true, false, c.time)}, c.speed, true, bars);
         EXPECT_EQ(nonZero(r.mix()), std::vector<std::size_t>{c.at})
@@ -193,6 +194,60 @@ TEST(SongRenderer, OverloadsAreHeldUnderFullScaleOnlyAtTheEnd) {
     // The loud chord still starts where it was put, only quieter.
     EXPECT_EQ(out[44100] == 0.0f, sum[44100] == 0.0f);
     EXPECT_LT(std::fabs(out[44100 + 50]), std::fabs(sum[44100 + 50]));
+}
+
+TEST(SongRenderer, StreamedItGivesTheWholeBuffersValues) {
+    // Long overlapping notes, loud enough for the limiter to work, through the reverb: handed
+    // out stretch by stretch as the chords come, the values are those of the whole buffer.
+    HandBars bars;
+    bars.strike.assign(3 * 44100, 0.0f);
+    for (std::size_t i = 0; i < bars.strike.size(); ++i)
+        bars.strike[i] = float(std::sin(double(i) * 0.02)) * float(std::exp(-double(i) / 30000.0));
+    bars.roll = bars.strike;
+    std::vector<Chord> song;
+    for (int c = 0; c < 120; ++c) {
+        Chord chord;
+        for (int k = 0; k < 1 + c % 5; ++k)
+            chord.push_back(Note(48 + (c * 7 + k * 5) % 42, k == 0, c % 3 == 0, 0.37f * float(c)));
+        song.push_back(chord);
+    }
+    const std::int64_t length = SongRenderer::bufferLength(
+        SongNoteBuilder::timeToCount(song.back().front().timeToAppear), 1.25f);
+
+    tonvale::audio::ReverbFilter wholeReverb, streamedReverb;
+    wholeReverb.setPreset(11); // Hangar
+    streamedReverb.setPreset(11);
+    SongRenderer whole(length);
+    std::vector<float> streamed;
+    int stretches = 0;
+    SongRenderer stream(
+        length,
+        [&](std::span<const float> v) {
+            streamed.insert(streamed.end(), v.begin(), v.end());
+            ++stretches;
+        },
+        &streamedReverb);
+    for (const Chord& chord : song) {
+        whole.renderChord(chord, 1.25f, true, bars);
+        stream.flushBefore(SongRenderer::noteStart(chord.front().timeToAppear, 1.25f));
+        stream.renderChord(chord, 1.25f, true, bars);
+    }
+    float peak = 0.0f;
+    for (float v : whole.mix())
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 1.0f) << "the limiter has work to do";
+    const std::span<const float> expected = whole.finish(&wholeReverb);
+    EXPECT_GT(stretches, 1) << "values are handed out before the end";
+    stream.finish();
+    ASSERT_EQ(streamed.size(), expected.size());
+    EXPECT_TRUE(std::equal(streamed.begin(), streamed.end(), expected.begin()));
+
+    // Flushed past a note's start, the stream cannot take the note any more.
+    SongRenderer late(
+        length, [](std::span<const float>) {}, nullptr);
+    late.flushBefore(44100);
+    EXPECT_THROW(late.renderChord({Note(60, true, false, 0.5f)}, 1.0f, true, bars),
+                 std::logic_error);
 }
 
 } // namespace

@@ -138,44 +138,44 @@ class ExportWindow : public ScriptFixture {
 };
 
 TEST_F(ExportWindow, Song1OnTheXylophoneAtX125IsListedPlayedAndMatchesRender) {
-    RunResult r = runWindow(
-        "frames 60\n"
-        "tap UICanvas/PanelTrain/Card/ButtonOk\n"
-        "frames 5\n"
-        "tap UICanvas/ToggleMarimbaType\n"
-        "frames 2\n"
-        "tap UICanvas/PanelMarimbaType/ButtonMarimbaType1\n"
-        "frames 70\n"
-        "tap UICanvas/TogglePlayMode\n"
-        "frames 2\n"
-        "tap UICanvas/PanelPlayMode/ButtonSpeed2\n"
-        "frames 2\n"
-        "tap UICanvas/TogglePlayMode\n"
-        "frames 2\n"
-        "tap UICanvas/ButtonExport\n"
-        "frames 20\n"
-        "expect ExportCanvas active true\n"
-        "expect ExportCanvas/Title text Exporting...\n"
-        "dump ExportCanvas/Detail\n"
-        "screenshot " +
-        file("exporting.png") +
-        "\n"
-        // Song 1 has fewer than 300 chords, one a frame.
-        "frames 400\n"
-        "expect ExportCanvas active false\n"
-        "expect UICanvas/PanelGeneral active true\n"
-        "expect UICanvas/PanelGeneral/#0/#0 text \"Export .wav file successful\"\n"
-        "screenshot " +
-        file("done.png") +
-        "\n"
-        "tap UICanvas/PanelGeneral/ButtonCenter\n"
-        "frames 10\n"
-        "expect UICanvas/PanelMenu active true\n"
-        "dump UICanvas/PanelMenu/ExportList/Content/ButtonRecord/#0\n"
-        "tap UICanvas/PanelMenu/ExportList/Content/ButtonRecord\n"
-        "frames 10\n"
-        "expect UICanvas/PanelRecordConsole active true\n" +
-        playAndCapture(file("dry.wav")) + "quit\n");
+    RunResult r =
+        runWindow("frames 60\n"
+                  "tap UICanvas/PanelTrain/Card/ButtonOk\n"
+                  "frames 5\n"
+                  "tap UICanvas/ToggleMarimbaType\n"
+                  "frames 2\n"
+                  "tap UICanvas/PanelMarimbaType/ButtonMarimbaType1\n"
+                  "frames 70\n"
+                  "tap UICanvas/TogglePlayMode\n"
+                  "frames 2\n"
+                  "tap UICanvas/PanelPlayMode/ButtonSpeed2\n"
+                  "frames 2\n"
+                  "tap UICanvas/TogglePlayMode\n"
+                  "frames 2\n"
+                  "tap UICanvas/ButtonExport\n"
+                  "frames 20\n"
+                  "expect ExportCanvas active true\n"
+                  "expect ExportCanvas/Title text Exporting...\n"
+                  "dump ExportCanvas/Detail\n"
+                  "screenshot " +
+                  file("exporting.png") +
+                  "\n"
+                  // Song 1 has fewer than 300 chords, one a frame.
+                  "frames 400\n"
+                  "expect ExportCanvas active false\n"
+                  "expect UICanvas/PanelGeneral active true\n"
+                  "expect UICanvas/PanelGeneral/#0/#0 text \"Export .wav file successful\"\n"
+                  "screenshot " +
+                  file("done.png") +
+                  "\n"
+                  "tap UICanvas/PanelGeneral/ButtonCenter\n"
+                  "frames 10\n"
+                  "expect UICanvas/PanelMenu active true\n"
+                  "dump UICanvas/PanelMenu/ExportList/Content/ButtonRecord/#0\n"
+                  "tap UICanvas/PanelMenu/ExportList/Content/ButtonRecord\n"
+                  "frames 10\n"
+                  "expect UICanvas/PanelRecordConsole active true\n" +
+                  playAndCapture(file("dry.wav")) + "quit\n");
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
 
     EXPECT_NE(r.out.find("text=\"Ode to Joy\\nPercussion: Xylophone (Roll: On)\\nTranspose: "
@@ -212,8 +212,7 @@ TEST_F(ExportWindow, Song1OnTheXylophoneAtX125IsListedPlayedAndMatchesRender) {
     r = runWindow("frames 60\n"
                   "tap UICanvas/PanelTrain/Card/ButtonOk\n"
                   "frames 5\n" +
-                  chooseHangar() + OPEN_FIRST_EXPORT + playAndCapture(file("wet.wav")) +
-                  "quit\n");
+                  chooseHangar() + OPEN_FIRST_EXPORT + playAndCapture(file("wet.wav")) + "quit\n");
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
     const double wetEnd = lastSound(readWav(file("wet.wav")));
     std::printf("dry until %.2f s, Hangar until %.2f s\n", dryEnd, wetEnd);
