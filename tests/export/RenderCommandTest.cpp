@@ -54,14 +54,14 @@ class RenderCommandTest : public ::testing::Test {
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
-    Result render(std::vector<std::string> args) {
+    Result render(std::vector<std::string> args, bool progress = false) {
         args.insert(args.begin(), "render");
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
         std::ostringstream out, err;
         const int code =
-            tonvale::app::runRenderCommand(int(argv.size()), argv.data(), out, err, false);
+            tonvale::app::runRenderCommand(int(argv.size()), argv.data(), out, err, progress);
         return {code, out.str(), err.str()};
     }
     // The 16-bit values of a written file, read by offset.
@@ -147,6 +147,20 @@ TEST_F(RenderCommandTest, TheReverbMakesTheSongRingOn) {
     EXPECT_EQ(energy(dry, 1.8, 4.0), 0.0);
     EXPECT_GT(energy(wet, 2.7, 3.0), 1e4);
     EXPECT_NE(dry, wet);
+}
+
+TEST_F(RenderCommandTest, TheProgressBarIsDrawnOnlyWhenAskedFor) {
+    Result r = render({song, "-o", wav});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+    r = render({song, "-o", wav}, true);
+    EXPECT_EQ(r.code, 0);
+    // Two chords: 50 % and 100 %, each redrawn in place, and a new line at the end.
+    EXPECT_NE(r.err.find("\rRendering ["), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("] 50%"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("] 100%\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 } // namespace
