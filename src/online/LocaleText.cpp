@@ -10,10 +10,15 @@ namespace {
 
 const icu::Collator* collator() {
     // Made once: opening a collator loads its tables, far too slow for every comparison of a
-    // sort. A locale whose tables cannot be opened falls back to the root collation.
+    // sort. The C and POSIX locales (ICU's en_US_POSIX, whose collation is byte order) and a
+    // locale whose tables cannot be opened take the root collation, the locale-neutral
+    // culture-aware order.
     static const std::unique_ptr<icu::Collator> instance = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(status));
+        const icu::Locale& user = icu::Locale::getDefault();
+        const bool posix = std::string_view(user.getVariant()) == "POSIX";
+        std::unique_ptr<icu::Collator> c(
+            icu::Collator::createInstance(posix ? icu::Locale::getRoot() : user, status));
         if (U_FAILURE(status) || !c) {
             status = U_ZERO_ERROR;
             c.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
