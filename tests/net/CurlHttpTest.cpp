@@ -27,6 +27,14 @@ namespace {
 using namespace std::chrono_literals;
 using Reply = LoopbackHttpServer::Reply;
 
+// The failure was a time-out, not some other error ("timed out", "Timeout was reached").
+bool saysTimeOut(std::string error) {
+    for (char& c : error)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return error.find("timed out") != std::string::npos ||
+           error.find("timeout") != std::string::npos;
+}
+
 struct CurlHttpTest : ::testing::Test {
     LoopbackHttpServer server;
     PictureStore pictures;
@@ -92,11 +100,10 @@ TEST_F(CurlHttpTest, AServerThatNeverAnswersEndsInAFailureAtTheTotalTimeOut) {
     CurlHttp::Limits l = quickLimits();
     l.totalTimeout = 300ms;
     http.setLimits(l);
-    const auto started = std::chrono::steady_clock::now();
     HttpResponse r = fetch(server.url("/never"));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.status, 0);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms) << "not before its time-out";
+    EXPECT_TRUE(saysTimeOut(r.error)) << r.error;
     EXPECT_TRUE(server.waitForEarlyCloses(1, 5s)) << "the connection is given up";
 }
 
@@ -126,6 +133,7 @@ TEST_F(CurlHttpTest, AConnectionThatIsNeverAcceptedEndsAtTheConnectTimeOut) {
     if (r.isDone()) {
         EXPECT_FALSE(r.result().ok);
         EXPECT_EQ(r.result().status, 0);
+        EXPECT_TRUE(saysTimeOut(r.result().error)) << r.result().error;
     }
     for (int f : fillers)
         ::close(f);
