@@ -101,9 +101,9 @@ Templates buildTemplates(Scene& scene) {
     SceneObject& thumb = stretched(video, "Thumbnail");
     picture(thumb, "art/video_placeholder");
     auto& appEntry = app.addComponent<OtherAppInfo>();
-    textButton(app, "ButtonPreview", "Video", {0.5f, 0.5f}, {40, -50}, {160, 60}, 24)
+    textButton(app, "ButtonPreview", "Video", {0.5f, 0.5f}, {-150, -50}, {160, 60}, 24)
         .onClick.connect(&appEntry, &OtherAppInfo::_on_ButtonPreview_pressed);
-    textButton(app, "ButtonTry", "Try", {0.5f, 0.5f}, {220, -50}, {160, 60}, 24)
+    textButton(app, "ButtonTry", "Try", {0.5f, 0.5f}, {30, -50}, {160, 60}, 24)
         .onClick.connect(&appEntry, &OtherAppInfo::_on_ButtonTry_pressed);
     t.otherAppInfo = &app;
     return t;

@@ -38,7 +38,7 @@ void buildWorldCanvas(Scene& scene, Main& main, const Templates& t) {
     SceneObject& search = place(top, "InputFieldSearch", CENTER, CENTER, {0, 0}, {700, 80});
     search.addComponent<tonvale::scene::Image>("art/input_field");
     SceneObject& searchText = place(search, "Text", LEFT, LEFT, {70, 0}, {560, 70});
-    label(searchText, "", 30, TextAlignment::MiddleLeft, Color{0.15f, 0.12f, 0.1f, 1});
+    label(searchText, "", 30, TextAlignment::MiddleLeft, TEXT_LIGHT);
     SceneObject& placeholder = place(search, "Placeholder", LEFT, LEFT, {70, 0}, {560, 70});
     label(placeholder, "Search songs", 30, TextAlignment::MiddleLeft, Color{0.4f, 0.38f, 0.36f, 1});
     SceneObject& searchIcon = place(search, "Icon", LEFT, CENTER, {36, 0}, {44, 44});
@@ -60,7 +60,7 @@ void buildWorldCanvas(Scene& scene, Main& main, const Templates& t) {
     SceneObject& sortLabel = place(sortObject, "Label", LEFT, LEFT, {76, 0}, {210, 70});
     label(sortLabel, "Newest", 28, TextAlignment::MiddleLeft);
     auto& sortToggle = sortObject.addComponent<Toggle>(false);
-    SceneObject& sortView = place(canvas, "SortView", {1, 1}, {1, 1}, {-190, -180}, {300, 340});
+    SceneObject& sortView = place(canvas, "SortView", {1, 1}, {1, 1}, {-190, -250}, {300, 340});
     sortView.addComponent<tonvale::scene::Image>("art/panel");
     const std::array<const char*, 4> sorts = {"Newest", "Oldest", "Name A-Z", "Name Z-A"};
     // Each option passes its own index in SortView as the mode.
@@ -70,10 +70,16 @@ void buildWorldCanvas(Scene& scene, Main& main, const Templates& t) {
             .onClick.connect([&world, i] { world._on_ButtonSort_pressed(i); });
     openWith(sortToggle, sortView);
 
-    SceneObject& list = place(canvas, "Scroller", {0.5f, 0}, {0.5f, 0}, {0, 220}, {1000, 1080});
+    // The canvas reaches 100 units past the screen at the top and at the bottom: the list runs
+    // from 20 below the top bar down to 20 above the screen's bottom edge, whatever its height.
+    SceneObject& list = place(canvas, "Scroller", {0.5f, 0}, {0.5f, 0.5f}, {0, 0}, {1000, 0});
+    list.rectTransform().anchorMax = {0.5f, 1};
+    list.rectTransform().sizeDelta = {1000, -(260.0f + 120.0f)};
+    list.rectTransform().anchoredPosition = {0, (120.0f - 260.0f) / 2.0f};
     list.addComponent<RaycastTarget>();
     auto& scroller = list.addComponent<tonvale::scene::RecyclingListView>();
-    scroller.spacing = 0.0f;
+    // The sort options open over the list.
+    sortView.setAsLastSibling();
 
     SceneObject& dialog = screenLayer(canvas, "PanelGeneral", 0.5f, 2.0f * HALF_HEIGHT + 200.0f);
     world.PanelGeneral = &dialogPanel(dialog);
