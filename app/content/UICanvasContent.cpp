@@ -313,8 +313,10 @@ void buildUiPanels(Scene& scene, Main& main, const Templates& t, const Toolbar& 
     SceneObject& moreApps = buildMoreAppsPanel(ui, t);
     // The menu's "More apps" closes the menu, which the panel would cover, and opens it.
     Toggle& menuToggle = *bar.menu;
-    ui.child(17).find("ButtonMoreApps").requireComponent<Button>().onClick.connect(
-        [&menuToggle, &moreApps] {
+    ui.child(17)
+        .find("ButtonMoreApps")
+        .requireComponent<Button>()
+        .onClick.connect([&menuToggle, &moreApps] {
             menuToggle.setIsOn(false);
             moreApps.setActive(true);
         });

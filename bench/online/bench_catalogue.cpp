@@ -15,8 +15,8 @@
 //   build/bench/online/bench_catalogue [repetitions=9]
 
 #include "LoopbackHttpServer.h"
-#include "content/ScreenLayout.h"
 #include "content/SceneRoots.h"
+#include "content/ScreenLayout.h"
 #include "online/WorldCanvas.h"
 #include "platform/Platform.h"
 #include "platform/net/CurlHttp.h"
@@ -42,18 +42,18 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int PAGE_SIZE = 1000;
-const char* WORDS[] = {"moon", "river", "waltz", "sonata", "blue", "night", "rain", "song",
-                       "dance", "snow", "light", "march", "spring", "etude", "nocturne", "bells"};
-const char* AUTHORS[] = {"Chopin", "Satie", "Mancini", "Joplin", "Debussy", "Grieg", "Yiruma",
-                         "Traditional"};
+const char* WORDS[] = {"moon",  "river", "waltz", "sonata", "blue",   "night", "rain",     "song",
+                       "dance", "snow",  "light", "march",  "spring", "etude", "nocturne", "bells"};
+const char* AUTHORS[] = {"Chopin",  "Satie", "Mancini", "Joplin",
+                         "Debussy", "Grieg", "Yiruma",  "Traditional"};
 
 std::string pageBody(int page, int songsInPage) {
     nlohmann::json list = nlohmann::json::array();
     for (int k = 0; k < songsInPage; ++k) {
         const int id = page * PAGE_SIZE + k;
         const unsigned h = unsigned(id) * 2654435761u;
-        std::string name = std::string(WORDS[h % 16]) + " " + WORDS[(h >> 8) % 16] + " " +
-                           std::to_string(id);
+        std::string name =
+            std::string(WORDS[h % 16]) + " " + WORDS[(h >> 8) % 16] + " " + std::to_string(id);
         list.push_back({{"i", id}, {"n", name}, {"a", AUTHORS[(h >> 16) % 8]}});
     }
     return nlohmann::json{{"list", list}}.dump();
@@ -90,8 +90,8 @@ struct Catalogue {
         const auto t = tonvale::content::buildTemplates(scene);
         tonvale::content::buildWorldCanvas(scene, main, t);
         world = &main.worldCanvas->requireComponent<WorldCanvas>();
-        main.worldCanvas->setSize({tonvale::content::SCENE_CANVAS_WIDTH,
-                                   2.0f * tonvale::content::HALF_HEIGHT + 200.0f});
+        main.worldCanvas->setSize(
+            {tonvale::content::SCENE_CANVAS_WIDTH, 2.0f * tonvale::content::HALF_HEIGHT + 200.0f});
         world->init();
         use();
         world->show();

@@ -74,7 +74,7 @@ void OtherAppInfo::loadIconAndThumbnail(const std::string& iconLink, const std::
 }
 
 tonvale::scene::Routine OtherAppInfo::loadIconAndThumbnailProcess(std::string iconLink,
-                                                                   std::string videoId) {
+                                                                  std::string videoId) {
     tonvale::Http* http = tonvale::platform().http;
     if (!http)
         co_return;

@@ -65,8 +65,8 @@ WorldCanvas::WorldCanvas(const WorldCanvas& other)
     : Behaviour(other), ListViewDataSource(other), ButtonSort(other.ButtonSort),
       SortView(other.SortView), InputFieldSearch(other.InputFieldSearch),
       ButtonSearchCancel(other.ButtonSearchCancel), PanelGeneral(other.PanelGeneral),
-      WorldSongTemplate(other.WorldSongTemplate), Scroller(other.Scroller),
-      isFirst(other.isFirst), MainController(other.MainController) {}
+      WorldSongTemplate(other.WorldSongTemplate), Scroller(other.Scroller), isFirst(other.isFirst),
+      MainController(other.MainController) {}
 
 // ---- lifecycle ----------------------------------------------------------------------------------
 
@@ -124,7 +124,8 @@ void WorldCanvas::_on_ButtonSearchCancel_pressed() {
         InputFieldSearch->requireComponent<tonvale::scene::InputField>().setText("");
 }
 
-// ---- search and sort ------------------------------------------------------------------------------
+// ---- search and sort
+// ------------------------------------------------------------------------------
 
 void WorldCanvas::_on_InputFieldSearch_changed(const std::string& searchStr) {
     if (ButtonSearchCancel)
@@ -246,8 +247,8 @@ tonvale::scene::Routine WorldCanvas::updateGlobalTabListProcess() {
             songs = OnlineJson::readWorldSongList(page.body);
         } catch (const OnlineJson::Malformed& e) {
             // A body the reader refuses ends the load; what came before it stays.
-            tonvale::files::debugLog(std::string("Tonvale: catalogue page ") +
-                                     std::to_string(k) + " unreadable: " + e.what());
+            tonvale::files::debugLog(std::string("Tonvale: catalogue page ") + std::to_string(k) +
+                                     " unreadable: " + e.what());
             co_return;
         }
         if (songs && songs->list)
@@ -346,7 +347,8 @@ int WorldCanvas::viewCount() const {
 }
 
 const WorldSongInfo& WorldCanvas::viewAt(int index) const {
-    return filtered_ ? filteredList_.at(std::size_t(index))->info : data_.at(std::size_t(index))->info;
+    return filtered_ ? filteredList_.at(std::size_t(index))->info
+                     : data_.at(std::size_t(index))->info;
 }
 
 // ---- data source --------------------------------------------------------------------------------

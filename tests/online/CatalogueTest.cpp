@@ -12,9 +12,9 @@
 
 namespace {
 
+using tonvale::scene::SceneObject;
 using tonvale::test::pageBody;
 using tonvale::test::Song;
-using tonvale::scene::SceneObject;
 using LHS = LoopbackHttpServer;
 
 const std::string CHECKIN = "/marimba/checkin";
@@ -92,7 +92,9 @@ class CatalogueTest : public tonvale::test::OnlineRig {
     }
     std::string sortLabel() { return textOf(world().ButtonSort->child(1)); }
     std::string sortOptionLabel(int mode) { return textOf(world().SortView->child(mode).child(0)); }
-    bool sortOpen() { return world().ButtonSort->requireComponent<tonvale::scene::Toggle>().isOn(); }
+    bool sortOpen() {
+        return world().ButtonSort->requireComponent<tonvale::scene::Toggle>().isOn();
+    }
     void press(const std::string& path) {
         main->worldCanvas->find(path).requireComponent<tonvale::scene::Button>().click();
     }
@@ -107,7 +109,8 @@ class CatalogueTest : public tonvale::test::OnlineRig {
     }
 };
 
-// ---- loading the list -----------------------------------------------------------------------------
+// ---- loading the list
+// -----------------------------------------------------------------------------
 
 TEST_F(CatalogueTest, PagesComeFromTheCountDownToOneAndAppendInServerOrder) {
     serveCatalogue(3);
@@ -260,7 +263,8 @@ TEST_F(CatalogueTest, AbsentKeysTakeTheirDefaultsAndOtherKeysAreIgnored) {
     EXPECT_EQ(list[2]->a, "");
 }
 
-// ---- search -----------------------------------------------------------------------------------------
+// ---- search
+// -----------------------------------------------------------------------------------------
 
 TEST_F(CatalogueTest, SearchKeepsTheEntriesInWhichEveryKeywordOccurs) {
     server.on(CHECKIN, {"1"});
@@ -276,13 +280,10 @@ TEST_F(CatalogueTest, SearchKeepsTheEntriesInWhichEveryKeywordOccurs) {
         std::vector<int> ids;
     };
     const std::vector<Case> cases = {
-        {"moon, river", {1, 5}},
-        {"  MOON  ", {1, 2, 4, 5}},
-        {"River,,moon", {1, 5}},
-        {"yiruma", {3}},             // the author
-        {"\xC3\xA9tude", {6}},       // "étude": lower case beyond ASCII
-        {"moon sonata", {4}},
-        {"zzz", {}},
+        {"moon, river", {1, 5}},        {"  MOON  ", {1, 2, 4, 5}},
+        {"River,,moon", {1, 5}},        {"yiruma", {3}}, // the author
+        {"\xC3\xA9tude", {6}},                           // "étude": lower case beyond ASCII
+        {"moon sonata", {4}},           {"zzz", {}},
         {" , ,  ", {1, 2, 3, 4, 5, 6}}, // no keyword: the whole list
     };
     for (const Case& c : cases) {
@@ -299,7 +300,8 @@ TEST_F(CatalogueTest, SearchKeepsTheEntriesInWhichEveryKeywordOccurs) {
     EXPECT_EQ(shownIds(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
 }
 
-// ---- sorts ------------------------------------------------------------------------------------------
+// ---- sorts
+// ------------------------------------------------------------------------------------------
 
 TEST_F(CatalogueTest, TheFourSortsWithNamesInTheLocalesOrder) {
     server.on(CHECKIN, {"1"});
@@ -331,8 +333,9 @@ TEST_F(CatalogueTest, TheFourSortsWithNamesInTheLocalesOrder) {
 
 TEST_F(CatalogueTest, ASortDuringASearchOrdersBothListsAndClearingShowsThatOrder) {
     server.on(CHECKIN, {"1"});
-    server.on(page(1), {pageBody({{1, "alpha", "x"}, {2, "beta", "y"}, {3, "gamma", "x"},
-                                  {4, "delta", "y"}})});
+    server.on(
+        page(1),
+        {pageBody({{1, "alpha", "x"}, {2, "beta", "y"}, {3, "gamma", "x"}, {4, "delta", "y"}})});
     openAndLoad();
     search("x");
     ASSERT_EQ(shownIds(), (std::vector<int>{1, 3}));
@@ -363,7 +366,8 @@ TEST_F(CatalogueTest, PagesArrivingAfterASortOrSearchAppendInServerOrderAndShowE
     EXPECT_TRUE(cancelShown());
 }
 
-// ---- visits -----------------------------------------------------------------------------------------
+// ---- visits
+// -----------------------------------------------------------------------------------------
 
 TEST_F(CatalogueTest, WithoutANetworkTheViewSaysSoAndTheNextShowingLoads) {
     serveCatalogue(1);
@@ -438,7 +442,8 @@ TEST_F(CatalogueTest, RefreshDuringALoadStartsOverFromTheCheckIn) {
     EXPECT_EQ(allIds(), (std::vector<int>{31, 32, 21, 22, 11, 12})); // one load's worth
 }
 
-// ---- downloads --------------------------------------------------------------------------------------
+// ---- downloads
+// --------------------------------------------------------------------------------------
 
 // Song notes 55..70: the transposition range becomes 48 - 55 .. 89 - 70.
 const std::vector<tonvale::test::SongNote> CATALOGUE_SONG = {{0, 55, 1}, {480, 70, 0}};
@@ -511,7 +516,8 @@ TEST_F(CatalogueTest, OfTwoQuickTapsTheFirstDownloadToFinishIsHandedOver) {
     EXPECT_EQ(main->textSong->text(), "Quick");
 }
 
-// ---- start-up and the ways in -----------------------------------------------------------------------
+// ---- start-up and the ways in
+// -----------------------------------------------------------------------
 
 TEST_F(CatalogueTest, StartsHiddenAndOpensFromTheWorldButtonAndTheMenu) {
     EXPECT_FALSE(main->worldCanvas->activeSelf());

@@ -36,18 +36,17 @@ class MoreAppsTest : public tonvale::test::OnlineRig {
     std::string listBody(const std::vector<App>& apps) {
         nlohmann::json list = nlohmann::json::array();
         for (const App& a : apps)
-            list.push_back({{"name", a.name}, {"icon", a.icon}, {"video", a.video},
-                            {"link", a.link}});
+            list.push_back(
+                {{"name", a.name}, {"icon", a.icon}, {"video", a.video}, {"link", a.link}});
         return nlohmann::json{{"list", list}}.dump();
     }
     // Three apps, each with its icon and thumbnail served.
     std::vector<App> threeApps() {
-        std::vector<App> apps = {{"Drum Pad", server.url("/icons/drum.png"), "vidDrum",
-                                  "https://apps.example/drum"},
-                                 {"Harp", server.url("/icons/harp.png"), "vidHarp",
-                                  "https://apps.example/harp"},
-                                 {"Ocarina", server.url("/icons/ocarina.png"), "vidOca",
-                                  "https://apps.example/ocarina"}};
+        std::vector<App> apps = {
+            {"Drum Pad", server.url("/icons/drum.png"), "vidDrum", "https://apps.example/drum"},
+            {"Harp", server.url("/icons/harp.png"), "vidHarp", "https://apps.example/harp"},
+            {"Ocarina", server.url("/icons/ocarina.png"), "vidOca",
+             "https://apps.example/ocarina"}};
         for (const App& a : apps) {
             server.on(a.icon.substr(server.baseUrl().size()), {PNG_3X2});
             server.on("/img/vi/" + a.video + "/0.jpg", {PNG_3X2});
@@ -175,10 +174,8 @@ TEST_F(MoreAppsTest, FailuresLeaveThePanelUnloadedSoTheNextShowingTriesAgain) {
         bool entriesKept; // a failed request keeps them; an unusable body empties the container
     };
     const std::vector<Case> cases = {
-        {"server error", {"", 503}, true},
-        {"connection closed", LHS::Reply::hangingUp(), true},
-        {"not JSON", {"<html>"}, false},
-        {"no list", {R"({"apps": []})"}, false},
+        {"server error", {"", 503}, true}, {"connection closed", LHS::Reply::hangingUp(), true},
+        {"not JSON", {"<html>"}, false},   {"no list", {R"({"apps": []})"}, false},
         {"empty body", {""}, false},
     };
     for (const Case& c : cases) {
@@ -215,10 +212,9 @@ TEST_F(MoreAppsTest, TheButtonsOpenTheVideoAndTheAppsLink) {
     shown[0]->find("ButtonPreview").requireComponent<tonvale::scene::Button>().click();
     shown[0]->find("ButtonTry").requireComponent<tonvale::scene::Button>().click();
     shown[2]->find("ButtonPreview").requireComponent<tonvale::scene::Button>().click();
-    EXPECT_EQ(browser.opened,
-              (std::vector<std::string>{"https://short.example/vidDrum",
-                                        "https://apps.example/drum",
-                                        "https://short.example/..%2Fx%3Fy%23z"}));
+    EXPECT_EQ(browser.opened, (std::vector<std::string>{"https://short.example/vidDrum",
+                                                        "https://apps.example/drum",
+                                                        "https://short.example/..%2Fx%3Fy%23z"}));
     EXPECT_EQ(server.hits("/img/vi/..%2Fx%3Fy%23z/0.jpg"), 1u);
 }
 
@@ -226,8 +222,11 @@ TEST_F(MoreAppsTest, HidingStopsTheLoadAndTheNextShowingStartsOver) {
     server.on(LIST, LHS::Reply(listBody(threeApps())).after(std::chrono::milliseconds(400)));
     main->toggleMenu->requireComponent<tonvale::scene::Toggle>().setIsOn(true);
     frame();
-    rig.scene->find("UICanvas").child(17).find("ButtonMoreApps")
-        .requireComponent<tonvale::scene::Button>().click();
+    rig.scene->find("UICanvas")
+        .child(17)
+        .find("ButtonMoreApps")
+        .requireComponent<tonvale::scene::Button>()
+        .click();
     ASSERT_TRUE(frameUntil([&] { return server.requests().size() >= 1; }));
     hidePanel();
     EXPECT_TRUE(frameUntil([&] { return server.earlyCloses() >= 1; }));

@@ -69,8 +69,8 @@ TEST(OnlineJsonTest, MalformedBodiesAreRefused) {
         "{",
         "<html><body>502 Bad Gateway</body></html>",
         R"({"list": [{"i": 1}]} trailing)",
-        "[1, 2, 3]",          // not an object
-        "\"list\"",           // not an object
+        "[1, 2, 3]",                  // not an object
+        "\"list\"",                   // not an object
         R"({"list": {"i": 1}})",      // list not an array
         R"({"list": [[1]]})",         // an entry not an object
         R"({"list": [{"i": "12"}]})", // id as text
