@@ -1,8 +1,10 @@
 // The online catalogue against a real server on loopback: loading the pages, the search, the
 // sorts, the view's visits and the song downloads, with the dialogs the user sees.
+#include "FakeAdService.h"
 #include "OnlineRig.h"
 
 #include "online/WorldSong.h"
+#include "shell/Admob.h"
 #include "platform/scene/Button.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,18 @@ std::string page(int k) {
 
 class CatalogueTest : public tonvale::test::OnlineRig {
   protected:
+    tonvale::test::FakeAdService ads;
+
+    void SetUp() override {
+        Admob::resetToLaunchValues();
+        tonvale::platform().adverts = &ads;
+        OnlineRig::SetUp();
+    }
+    void TearDown() override {
+        OnlineRig::TearDown();
+        Admob::resetToLaunchValues();
+    }
+
     WorldCanvas& world() { return main->worldCanvas->requireComponent<WorldCanvas>(); }
 
     // A catalogue of `pages` pages; page k holds ids k*10+1 and k*10+2 named "Pk-1", "Pk-2".
@@ -529,6 +543,22 @@ TEST_F(CatalogueTest, StartsHiddenAndOpensFromTheWorldButtonAndTheMenu) {
     EXPECT_EQ(allIds(), (std::vector<int>{11, 12}));
     // The catalogue is as large as the screen, and 200 units more, like the keyboard's canvas.
     EXPECT_FLOAT_EQ(main->worldCanvas->size().y, main->ScreenHeight + 200.0f);
+}
+
+TEST_F(CatalogueTest, TheBannerShowsWhileTheCatalogueIsOpenAndFollowsTheStateAfter) {
+    serveCatalogue(1);
+    main->gameState = Main::FREEPLAY;
+    main->updateViewForGameState();
+    ASSERT_NE(ads.banner, nullptr);
+    ASSERT_FALSE(ads.banner->visible);
+    world().show();
+    EXPECT_TRUE(ads.banner->visible);
+    world()._on_ButtonExit_pressed();
+    EXPECT_FALSE(ads.banner->visible); // no banner in free play
+    main->gameState = Main::TUTORIAL;
+    world().show();
+    world().hide();
+    EXPECT_TRUE(ads.banner->visible); // the tutorial keeps it
 }
 
 } // namespace
