@@ -146,6 +146,8 @@ std::size_t CurlHttp::receive(char* data, std::size_t size, std::size_t count, v
 // ---------------------------------------------------------------------------------------------
 
 void CurlHttp::poll(int waitMs) {
+    if (idle())
+        return; // most frames: nothing in flight, nothing to ask libcurl
     dropAbandoned();
     if (waitMs > 0 && due_.empty())
         curl_multi_poll(multiOf(multi_), nullptr, 0, waitMs, nullptr);
