@@ -184,9 +184,12 @@ TEST_F(CurlHttpTest, RedirectsAreFollowedAFewTimesAndOnlyToTheWeb) {
     EXPECT_EQ(three.body, "arrived");
     EXPECT_FALSE(fetch(server.url("/loop")).ok);
     EXPECT_EQ(server.hits("/loop"), 4u) << "the request and three redirects";
-    HttpResponse file = fetch(server.url("/to-file"));
-    EXPECT_FALSE(file.ok);
-    EXPECT_EQ(file.body.find("local file"), std::string::npos);
+    // Not even from a client that may read files (the packaged catalogue's).
+    CurlHttp files("file://" + dir.path(), pictures, quickLimits());
+    auto toFile = files.get(server.url("/to-file"));
+    ASSERT_TRUE(pumpUntilDone(files, toFile));
+    EXPECT_FALSE(toFile.result().ok);
+    EXPECT_EQ(toFile.result().body.find("local file"), std::string::npos);
     EXPECT_FALSE(fetch(server.url("/to-ftp")).ok);
 
     CurlHttp::Limits fewer = quickLimits();
@@ -195,15 +198,26 @@ TEST_F(CurlHttpTest, RedirectsAreFollowedAFewTimesAndOnlyToTheWeb) {
     EXPECT_FALSE(fetch(server.url("/r1")).ok);
 }
 
-TEST_F(CurlHttpTest, FileUrlsAreReadThroughTheSamePath) {
+TEST_F(CurlHttpTest, FileUrlsAreReadOnlyWhenTheServiceIsAFolder) {
     TempFolder dir;
     std::ofstream(dir / "checkin", std::ios::binary) << "7\n";
     std::ofstream(dir / "big", std::ios::binary) << std::string(quickLimits().maxBodyBytes + 1, 'z');
-    HttpResponse r = fetch("file://" + dir.path() + "/checkin");
-    EXPECT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.body, "7\n");
-    EXPECT_FALSE(fetch("file://" + dir.path() + "/missing").ok);
-    EXPECT_FALSE(fetch("file://" + dir.path() + "/big").ok) << "the size limit holds for files";
+    const std::string checkin = "file://" + dir.path() + "/checkin";
+    EXPECT_FALSE(fetch(checkin).ok) << "a service on the web never reads local files";
+
+    for (const std::string& base : {std::string("file://") + dir.path(), std::string()}) {
+        CurlHttp files(base, pictures, quickLimits());
+        auto fetchFile = [&](const std::string& url) {
+            auto r = files.get(url);
+            EXPECT_TRUE(pumpUntilDone(files, r)) << url;
+            return r.isDone() ? r.result() : HttpResponse{};
+        };
+        HttpResponse r = fetchFile(checkin);
+        EXPECT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.body, "7\n");
+        EXPECT_FALSE(fetchFile("file://" + dir.path() + "/missing").ok);
+        EXPECT_FALSE(fetchFile("file://" + dir.path() + "/big").ok) << "the size limit holds";
+    }
     EXPECT_FALSE(fetch("ftp://127.0.0.1/x").ok) << "other protocols are refused";
     EXPECT_FALSE(fetch("not a url").ok);
 }

@@ -41,7 +41,9 @@ CurlHttp::CurlHttp(std::string serviceBaseUrl, PictureStore& pictures)
     : CurlHttp(std::move(serviceBaseUrl), pictures, Limits{}) {}
 
 CurlHttp::CurlHttp(std::string serviceBaseUrl, PictureStore& pictures, Limits limits)
-    : baseUrl_(std::move(serviceBaseUrl)), pictures_(pictures), limits_(limits) {
+    : baseUrl_(std::move(serviceBaseUrl)),
+      readsFiles_(baseUrl_.empty() || baseUrl_.rfind("file:", 0) == 0),
+      pictures_(pictures), limits_(limits) {
     initCurlOnce();
     multi_ = curl_multi_init();
     // The worker's wake-up lets a waiting poll() return as soon as a picture is decoded;
@@ -105,7 +107,7 @@ CurlHttp::Transfer& CurlHttp::start(const std::string& url) {
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     // No signals: time-outs must not reach for SIGALRM in a program with other threads.
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, readsFiles_ ? "http,https,file" : "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, long(limits_.maxRedirects));
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -144,6 +146,8 @@ std::size_t CurlHttp::receive(char* data, std::size_t size, std::size_t count, v
 // ---------------------------------------------------------------------------------------------
 
 void CurlHttp::poll(int waitMs) {
+    if (idle())
+        return; // most frames: nothing in flight, nothing to ask libcurl
     dropAbandoned();
     if (waitMs > 0 && due_.empty())
         curl_multi_poll(multiOf(multi_), nullptr, 0, waitMs, nullptr);

@@ -6,7 +6,9 @@
 // Every transfer has a connect time-out, a total time-out and a size limit (a larger body is a
 // failure, abandoned as soon as it passes the limit). TLS peers are verified (libcurl's
 // defaults, never turned off). Redirects are followed a few times, and only to http or https;
-// the protocols are http, https and file (the packaged catalogue is read as a file:// URL).
+// the protocols are http and https, and file when the content server itself is a folder (the
+// packaged catalogue is read as file:// URLs): addresses that came from a server on the web
+// (an icon's) never read this machine's files.
 // A request whose every copy was dropped (its routine stopped) is abandoned at the next poll:
 // its transfer is removed, which closes its connection, and nothing is completed.
 //
@@ -39,7 +41,9 @@ class CurlHttp final : public Http {
         int maxRedirects = 5;
     };
 
-    // `serviceBaseUrl`: the content server, for isReachable(). `pictures` must outlive this.
+    // `serviceBaseUrl`: the content server, for isReachable() and whether file:// URLs may be
+    // read (an empty one or a file:// one: the packaged catalogue). `pictures` must outlive
+    // this.
     CurlHttp(std::string serviceBaseUrl, PictureStore& pictures);
     CurlHttp(std::string serviceBaseUrl, PictureStore& pictures, Limits limits);
     ~CurlHttp() override; // abandons whatever is in flight
@@ -77,6 +81,7 @@ class CurlHttp final : public Http {
     static std::size_t receive(char* data, std::size_t size, std::size_t count, void* user);
 
     std::string baseUrl_;
+    bool readsFiles_ = false;
     PictureStore& pictures_;
     Limits limits_;
     void* multi_ = nullptr; // CURLM

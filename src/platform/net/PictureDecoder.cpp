@@ -116,7 +116,7 @@ void PictureDecoder::work() {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
             if (stopping_)
-                return;
+                break;
             job = std::move(queue_.front());
             queue_.pop_front();
             working_ = true;
@@ -131,6 +131,9 @@ void PictureDecoder::work() {
         if (onReady_)
             onReady_();
     }
+    // A picture that would not decode left SDL's error text in this thread's storage, which
+    // SDL frees at the end of its own threads only.
+    SDL_TLSCleanup();
 }
 
 PictureDecoder::Result PictureDecoder::decodeNow(const std::string& bytes) {
