@@ -32,6 +32,8 @@
 #include "platform/desktop/SdlClipboard.h"
 #include "platform/desktop/SdlInput.h"
 #include "platform/desktop/SdlWindow.h"
+#include "platform/net/CurlHttp.h"
+#include "platform/net/PictureStore.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/DrawList.h"
 #include "platform/scene/ManualClock.h"
@@ -112,6 +114,9 @@ class App::Impl : public ScriptHost {
     MemoryClipboard headlessClipboard_;
     std::unique_ptr<desktop::DesktopShareSheet> share_;
     desktop::DesktopAdService adverts_;
+    // The network: downloaded pictures live in the store until the renderers draw them.
+    net::PictureStore downloadedPictures_;
+    std::unique_ptr<net::CurlHttp> http_;
 
     // Time.
     scene::ManualClock manualClock_{HEADLESS_FRAME};
@@ -151,6 +156,7 @@ int App::run() {
 App::Impl::~Impl() {
     // The scene goes first: its behaviours may still use the services and the engine.
     scene_.reset();
+    http_.reset(); // what is still in flight belonged to routines that are gone
     Admob::resetToLaunchValues();
     capture_.reset();
     offscreenRenderer_.reset();
@@ -215,6 +221,7 @@ bool App::Impl::start(std::string& error) {
     startServices(dataFolder);
 
     images_ = std::make_unique<desktop::ImageResolver>(assetsDir_);
+    images_->setRuntimePictures(&downloadedPictures_);
     if (cl_.headless)
         pictureCheck_ = std::make_unique<desktop::PictureCheck>(*images_);
     else if (!openWindow(error))
@@ -274,6 +281,8 @@ void App::Impl::startServices(const desktop::DataFolder& folder) {
     p.share = share_.get();
     p.adverts = &adverts_;
     p.build = desktop::BuildSettingsFile::load();
+    http_ = std::make_unique<net::CurlHttp>(p.build.serviceBaseUrl, downloadedPictures_);
+    p.http = http_.get();
     p.quit = [this] { quit_ = true; };
 }
 
@@ -420,6 +429,9 @@ float App::Impl::advanceClock() {
 }
 
 void App::Impl::update(float seconds) {
+    // Finished requests complete first, so their routines resume in this frame's update.
+    if (http_)
+        http_->poll();
     scene_->update();
     engine_->update();
     // The output this loop mixes itself (headless, or a window without an audio device) covers
