@@ -9,6 +9,8 @@
 #include "recording/RecordList.h"
 #include "recording/WavUtility.h"
 
+#include "online/WorldCanvas.h"
+
 #include "keyboard/BarSoundLoader.h"
 #include "keyboard/Marimba.h"
 #include "keyboard/MarimbaBar.h"
@@ -104,6 +106,10 @@ void Main::start() {
     // The canvases sized from the screen; the settings, the catalogue and the progress screen
     // hidden.
     progressScreen_ = ProgressScreen(exportCanvas);
+    if (worldCanvas) {
+        if (auto* world = worldCanvas->getComponent<WorldCanvas>())
+            world->init();
+    }
     sizeScreens(true);
 
     gameState = TUTORIAL;
@@ -446,10 +452,10 @@ void Main::_on_ButtonSpeed_pressed() {
 // ---- transport ----------------------------------------------------------------------------------
 
 void Main::_on_chooseSong(int value) {
-    // The online catalogue is not part of the app yet: its entry ("More songs...") changes
-    // nothing, shows no advert and leaves the menu open.
-    if (value == SongList::MORE_SONGS_VALUE)
+    if (value == SongList::MORE_SONGS_VALUE) {
+        _on_ButtonWorld_pressed();
         return;
+    }
     if (value < 0 || value >= int(SongList::SongNames.size()) - 1)
         return; // no entry gives these
     Admob::showInterstitial(1, 4);
@@ -484,6 +490,14 @@ void Main::_on_chooseWorldSong(std::istream& songStream, const std::string& song
     if (textSong)
         textSong->setText(songName);
     closeMenu();
+}
+
+void Main::_on_ButtonWorld_pressed() {
+    closeMenu();
+    if (worldCanvas) {
+        if (auto* world = worldCanvas->getComponent<WorldCanvas>())
+            world->show();
+    }
 }
 
 void Main::closeMenu() {

@@ -123,8 +123,10 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     // A song menu entry: -1 the online catalogue, 0 free play, 1..9 packaged song "Song/<n>".
     // Chance of an advert; the song's name is shown and the menu closes. A packaged file that
     // cannot be read keeps the current song, its name and the state, and says why in a dialog.
-    // The catalogue is not part of the app yet, so -1 does nothing.
+    // -1 only opens the catalogue: no advert, the state and the song's name stay.
     void _on_chooseSong(int value);
+    // Closes the menu and opens the online catalogue.
+    void _on_ButtonWorld_pressed();
     // A song downloaded from the catalogue, as a Standard MIDI File in the stream. A stream the
     // reader refuses keeps the current song, its name and the state, and says why in a dialog.
     void _on_chooseWorldSong(std::istream& songStream, const std::string& songName);
