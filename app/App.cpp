@@ -32,6 +32,8 @@
 #include "platform/desktop/SdlClipboard.h"
 #include "platform/desktop/SdlInput.h"
 #include "platform/desktop/SdlWindow.h"
+#include "platform/net/CurlHttp.h"
+#include "platform/net/PictureStore.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/DrawList.h"
 #include "platform/scene/ManualClock.h"
@@ -131,6 +133,9 @@ class App::Impl : public ScriptHost {
     MemoryClipboard headlessClipboard_;
     std::unique_ptr<desktop::DesktopShareSheet> share_;
     desktop::DesktopAdService adverts_;
+    // The network: downloaded pictures live in the store until the renderers draw them.
+    net::PictureStore downloadedPictures_;
+    std::unique_ptr<net::CurlHttp> http_;
 
     // Time.
     scene::ManualClock manualClock_{HEADLESS_FRAME};
@@ -170,6 +175,7 @@ int App::run() {
 App::Impl::~Impl() {
     // The scene goes first: its behaviours may still use the services and the engine.
     scene_.reset();
+    http_.reset(); // what is still in flight belonged to routines that are gone
     Admob::resetToLaunchValues();
     capture_.reset();
     offscreenRenderer_.reset();
@@ -234,6 +240,7 @@ bool App::Impl::start(std::string& error) {
     startServices(dataFolder);
 
     images_ = std::make_unique<desktop::ImageResolver>(assetsDir_);
+    images_->setRuntimePictures(&downloadedPictures_);
     if (cl_.headless)
         pictureCheck_ = std::make_unique<desktop::PictureCheck>(*images_);
     else if (!openWindow(error))
@@ -296,6 +303,8 @@ void App::Impl::startServices(const desktop::DataFolder& folder) {
     // A build without a content server of its own still has a catalogue, with no network.
     if (p.build.serviceBaseUrl.empty())
         p.build.serviceBaseUrl = packagedCatalogueUrl(assetsDir_);
+    http_ = std::make_unique<net::CurlHttp>(p.build.serviceBaseUrl, downloadedPictures_);
+    p.http = http_.get();
     p.quit = [this] { quit_ = true; };
 }
 
@@ -442,6 +451,9 @@ float App::Impl::advanceClock() {
 }
 
 void App::Impl::update(float seconds) {
+    // Finished requests complete first, so their routines resume in this frame's update.
+    if (http_)
+        http_->poll();
     scene_->update();
     engine_->update();
     // The output this loop mixes itself (headless, or a window without an audio device) covers
