@@ -94,7 +94,8 @@ class NginxServer:
             with open(conf, "w") as f:
                 f.write(CONFIG.format(prefix=self.prefix, port=self.port, root=self.root))
             self.process = subprocess.Popen(
-                [NGINX, "-p", self.prefix, "-c", conf, "-e", os.path.join(self.prefix, "error.log")],
+                [NGINX, "-p", self.prefix, "-c", conf,
+                 "-e", os.path.join(self.prefix, "error.log")],
                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, preexec_fn=drop)
             if self._wait_listening():
                 return self

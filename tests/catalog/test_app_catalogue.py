@@ -166,8 +166,8 @@ class AppCatalogue(unittest.TestCase):
         # The icon is a picture the app downloaded and decoded, not the template's own.
         self.assertTrue(printed[0]["image"].startswith('"url:'), printed[0])
         rows = shown_rows(printed[1:])
-        self.assertEqual(rows[:3], [("Gymnopédie No. 1", "Satie"), ("Amazing Grace", "Traditional"),
-                                    ("Sonata in C", "Mozart")])
+        self.assertEqual(rows[:3], [("Gymnopédie No. 1", "Satie"),
+                                    ("Amazing Grace", "Traditional"), ("Sonata in C", "Mozart")])
 
 
 if __name__ == "__main__":

@@ -59,15 +59,18 @@ class TreeShape(Fixture):
         with open(os.path.join(self.f.songs, "icons", "my icon.png"), "wb") as out:
             out.write(picture)
         self.f.write_json("moreapps.json", {"list": [
-            {"name": "Drum Pad", "icon": "icons/my icon.png", "video": "abc", "link": "https://x.test/d"},
-            {"name": "Harp", "icon": "https://img.test/h.png", "link": "https://x.test/h", "rank": 3}]})
+            {"name": "Drum Pad", "icon": "icons/my icon.png", "video": "abc",
+             "link": "https://x.test/d"},
+            {"name": "Harp", "icon": "https://img.test/h.png", "link": "https://x.test/h",
+             "rank": 3}]})
         self.build_ok("--base-url", "https://songs.test/cat/")
 
         body = json.loads(self.f.read("moreapp", "android").decode("utf-8"))
         self.assertEqual(body, {"list": [
             {"name": "Drum Pad", "icon": "https://songs.test/cat/marimba/moreapp/icon/1.png",
              "video": "abc", "link": "https://x.test/d"},
-            {"name": "Harp", "icon": "https://img.test/h.png", "video": "", "link": "https://x.test/h"}]})
+            {"name": "Harp", "icon": "https://img.test/h.png", "video": "",
+             "link": "https://x.test/h"}]})
         self.assertEqual(self.f.read("moreapp", "icon", "1.png"), picture)
 
     def test_icon_file_needs_base_url(self):
@@ -106,7 +109,8 @@ class PageSplitting(Fixture):
                     self.assertEqual(r.returncode, 0, r.stderr)
                     self.assertEqual(f.read("checkin"), b"%d\n" % pages)
                     lists = {p for p in f.tree() if p.startswith("marimba/tablistv2/")}
-                    self.assertEqual(lists, {"marimba/tablistv2/%d" % k for k in range(1, pages + 1)})
+                    self.assertEqual(lists, {"marimba/tablistv2/%d" % k
+                                             for k in range(1, pages + 1)})
                 finally:
                     f.close()
 
@@ -193,7 +197,8 @@ class Refusals(Fixture):
             ["build", songs, out, "extra"], ["build", songs, out, "--colour", "red"],
             ["build", songs, out, "--page-size"], ["build", songs, out, "--page-size", "0"],
             ["build", songs, out, "--page-size", "-3"], ["build", songs, out, "--page-size", "ten"],
-            ["build", songs, out, "--page-size", "10x"], ["build", songs, out, "--base-url", "songs.test"],
+            ["build", songs, out, "--page-size", "10x"],
+            ["build", songs, out, "--base-url", "songs.test"],
             ["build", os.path.join(songs, "missing"), out],
         ]
         for args in cases:

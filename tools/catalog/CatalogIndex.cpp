@@ -36,8 +36,7 @@ std::string optionalText(const json& entry, const char* key, const std::filesyst
     if (it == entry.end() || it->is_null())
         return {};
     if (!it->is_string())
-        throw CatalogError(path.string() + ": \"" + key + "\" of \"" + file +
-                           "\" is not a string");
+        throw CatalogError(path.string() + ": \"" + key + "\" of \"" + file + "\" is not a string");
     return it->get<std::string>();
 }
 
@@ -115,8 +114,8 @@ SongDescription CatalogIndex::describe(const std::string& file) const {
         if (c == '_')
             c = ' ';
     SongDescription fromName{stem, {}};
-    if (const auto dash = stem.rfind(" - "); dash != std::string::npos && dash > 0 &&
-                                             dash + 3 < stem.size()) {
+    if (const auto dash = stem.rfind(" - ");
+        dash != std::string::npos && dash > 0 && dash + 3 < stem.size()) {
         fromName.title = stem.substr(0, dash);
         fromName.author = stem.substr(dash + 3);
     }

@@ -80,7 +80,8 @@ std::vector<Song> readSongs(const fs::path& songsDir, std::ostream& log, int& sk
         Song song;
         song.file = name;
         try {
-            song.bytes = readFileBytes(songsDir / name, tonvale::midi::MidiReader::MAX_STREAM_BYTES);
+            song.bytes =
+                readFileBytes(songsDir / name, tonvale::midi::MidiReader::MAX_STREAM_BYTES);
             const tonvale::midi::MidiFile midi = tonvale::midi::MidiReader::read(song.bytes);
             if (midi.notes.empty()) {
                 skip("a MIDI file without notes");
@@ -139,10 +140,14 @@ fs::path normalOut(const fs::path& outDir) {
 }
 
 void checkReplaceable(const fs::path& out, const fs::path& songsDir) {
-    std::error_code ec;
-    const fs::path songs = fs::weakly_canonical(songsDir, ec);
-    const fs::path target = fs::weakly_canonical(out, ec);
-    const auto [mismatch, rest] = std::mismatch(target.begin(), target.end(), songs.begin(), songs.end());
+    std::error_code songsError, targetError, ec;
+    const fs::path songs = fs::weakly_canonical(songsDir, songsError);
+    const fs::path target = fs::weakly_canonical(out, targetError);
+    if (songsError || targetError)
+        throw CatalogError("cannot resolve " + (songsError ? songsDir : out).string() + ": " +
+                           (songsError ? songsError : targetError).message());
+    const auto [mismatch, rest] =
+        std::mismatch(target.begin(), target.end(), songs.begin(), songs.end());
     if (mismatch == target.end())
         throw CatalogError("OUT_DIR " + out.string() + " holds the songs folder; choose another");
     if (!fs::exists(fs::symlink_status(out, ec)))
@@ -206,15 +211,14 @@ PublishReport CatalogPublisher::publish(const PublishOptions& options, std::ostr
         song.id = index.idFor(song.file);
         song.description = index.describe(song.file);
     }
-    std::sort(songs.begin(), songs.end(),
-              [](const Song& a, const Song& b) { return a.id < b.id; });
+    std::sort(songs.begin(), songs.end(), [](const Song& a, const Song& b) { return a.id < b.id; });
     report.songs = int(songs.size());
-    report.pages = int((songs.size() + std::size_t(options.pageSize) - 1) /
-                       std::size_t(options.pageSize));
+    report.pages =
+        int((songs.size() + std::size_t(options.pageSize) - 1) / std::size_t(options.pageSize));
 
     makeFolder(out.parent_path());
-    const fs::path built =
-        out.parent_path() / ("." + out.filename().string() + ".building-" + std::to_string(::getpid()));
+    const fs::path built = out.parent_path() / ("." + out.filename().string() + ".building-" +
+                                                std::to_string(::getpid()));
     fs::remove_all(built, ec);
     try {
         makeFolder(built);

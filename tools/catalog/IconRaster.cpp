@@ -4,7 +4,6 @@
 //
 //   catalog-icon IN.svg OUT.png SIZE     exit status 0, or 1 with a message
 
-
 #include <SDL.h>
 #include <SDL_image.h>
 

@@ -50,7 +50,8 @@ std::optional<MoreAppList> MoreAppList::load(const std::filesystem::path& songsD
     MoreAppList result;
     result.source_ = path;
     for (const json& entry : list["list"]) {
-        const std::string place = path.string() + ": app " + std::to_string(result.apps_.size() + 1);
+        const std::string place =
+            path.string() + ": app " + std::to_string(result.apps_.size() + 1);
         if (!entry.is_object())
             throw CatalogError(place + " is not an object");
         App app;
@@ -84,8 +85,7 @@ std::optional<MoreAppList> MoreAppList::load(const std::filesystem::path& songsD
     return result;
 }
 
-void MoreAppList::write(const std::filesystem::path& marimbaDir,
-                        const std::string& baseUrl) const {
+void MoreAppList::write(const std::filesystem::path& marimbaDir, const std::string& baseUrl) const {
     const std::filesystem::path moreapp = marimbaDir / "moreapp";
     makeFolder(moreapp);
     json list = json::array();
@@ -104,8 +104,8 @@ void MoreAppList::write(const std::filesystem::path& marimbaDir,
             writeTreeFile(moreapp / "icon" / name, readFileBytes(app.iconFile, MAX_ICON_BYTES));
             icon = baseUrl + "/marimba/moreapp/icon/" + name;
         }
-        list.push_back({{"name", app.name}, {"icon", icon}, {"video", app.video},
-                        {"link", app.link}});
+        list.push_back(
+            {{"name", app.name}, {"icon", icon}, {"video", app.video}, {"link", app.link}});
     }
     const json body = {{"list", list}};
     writeTreeFile(moreapp / "android", body.dump(-1, ' ', false, json::error_handler_t::replace));

@@ -31,8 +31,8 @@ inline void writeTreeFile(const std::filesystem::path& path, std::string_view by
 
 inline void writeTreeFile(const std::filesystem::path& path,
                           const std::vector<std::uint8_t>& bytes) {
-    writeTreeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                         bytes.size()));
+    writeTreeFile(path,
+                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 } // namespace catalog

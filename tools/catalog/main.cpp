@@ -20,7 +20,8 @@ constexpr const char* HELP =
     "\n"
     "Builds the song catalogue's static tree in OUT_DIR from the MIDI files in SONGS_DIR:\n"
     "  marimba/checkin           the number of pages\n"
-    "  marimba/tablistv2/1..N    the pages: {\"list\": [{\"i\": id, \"n\": title, \"a\": author}]}\n"
+    "  marimba/tablistv2/1..N    the pages: {\"list\": [{\"i\": id, \"n\": title, \"a\": "
+    "author}]}\n"
     "  marimba/tab/ID            each song's MIDI file\n"
     "  marimba/moreapp/android   the promoted apps, when SONGS_DIR has moreapps.json\n"
     "Serve OUT_DIR with any static web server and point the app at its address.\n"
@@ -29,7 +30,8 @@ constexpr const char* HELP =
     "  *                 every top-level file is a song; one that is not a readable MIDI\n"
     "                    file is skipped with a message\n"
     "  index.json        optional titles and authors:\n"
-    "                    {\"FILE\": {\"title\": \"...\", \"author\": \"...\"}}; without one a song\n"
+    "                    {\"FILE\": {\"title\": \"...\", \"author\": \"...\"}}; without one a "
+    "song\n"
     "                    is named after its file (\"Title - Author.mid\")\n"
     "  ids.json          the song ids, kept by this tool: a file keeps its id for good, a new\n"
     "                    file takes the next unused one; keep it with the songs\n"
@@ -77,7 +79,8 @@ int main(int argc, char** argv) {
                 continue;
             }
             int size = 0;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), size);
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), size);
             if (error != std::errc() || end != value.data() + value.size() || size < 1 ||
                 size > catalog::CatalogPublisher::MAX_PAGE_SIZE)
                 return fail("--page-size needs a whole number 1.." +
@@ -95,7 +98,8 @@ int main(int argc, char** argv) {
     options.outDir = folders[1];
 
     try {
-        const catalog::PublishReport report = catalog::CatalogPublisher::publish(options, std::cerr);
+        const catalog::PublishReport report =
+            catalog::CatalogPublisher::publish(options, std::cerr);
         std::cout << report.songs << " songs on " << report.pages << " pages in "
                   << options.outDir.string();
         if (report.skipped > 0)
