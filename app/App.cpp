@@ -48,6 +48,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -62,6 +63,24 @@ std::string fontPath() {
     if (const char* env = std::getenv("TONVALE_FONT"); env && *env)
         return env;
     return TONVALE_DEFAULT_FONT;
+}
+
+// The sample catalogue among the packaged resources, as the address the catalogue and the
+// more-apps panel put their paths after: a file:// URL whose path is percent-encoded, so that
+// a folder with blanks or '#' in its name still reads as a path.
+std::string packagedCatalogueUrl(const std::string& assetsDir) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : assetsDir + "/catalog") {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            url += char(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
 }
 
 } // namespace
@@ -281,6 +300,9 @@ void App::Impl::startServices(const desktop::DataFolder& folder) {
     p.share = share_.get();
     p.adverts = &adverts_;
     p.build = desktop::BuildSettingsFile::load();
+    // A build without a content server of its own still has a catalogue, with no network.
+    if (p.build.serviceBaseUrl.empty())
+        p.build.serviceBaseUrl = packagedCatalogueUrl(assetsDir_);
     http_ = std::make_unique<net::CurlHttp>(p.build.serviceBaseUrl, downloadedPictures_);
     p.http = http_.get();
     p.quit = [this] { quit_ = true; };
