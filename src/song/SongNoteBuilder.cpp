@@ -663,17 +663,17 @@ void SongNoteBuilder::markLoopPoint() {
     }
     // The current chord never lies before A: the song only goes forward until the loop holds.
     loopEnd = std::max(current, *loopStart);
-    // Chords behind B that are on screen already leave it quietly; they come back in their
-    // turn once the loop is cleared.
+    // Chords behind B that are on screen already leave it quietly, straight back to the pools:
+    // they are never the first chord, so nothing of theirs is lit or marked, while a bar they
+    // share with B may well be. They come back in their turn once the loop is cleared.
     for (Chord& chord : songNoteList) {
         if (!isPastLoop(chord))
             continue;
         for (SongNoteType& note : chord) {
-            if (!note.objRef)
-                break; // chords are put on screen whole and in order
-            note.hidden();
-            note.disappear();
-            disableSongRect(note);
+            if (SceneObject* marker = note.objRef.get(); marker && SongNotePooler1)
+                SongNotePooler1->Delete(*marker);
+            if (SceneObject* sub = note.subrectObjRef.get(); sub && SongNotePooler2)
+                SongNotePooler2->Delete(*sub);
             note.objRef = {};
             note.subrectObjRef = {};
         }

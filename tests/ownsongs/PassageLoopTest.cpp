@@ -161,6 +161,28 @@ TEST_P(PassageLoopTest, ThePassageComesAgainUntilTheLoopIsCleared) {
     EXPECT_EQ(subRectPool.childCount(), idleSubRects);
 }
 
+// B at a chord whose bar the chord behind it uses too: that one leaves, B stays lit and marked.
+TEST_F(PassageLoopTest, AChordBehindBOnTheSameBarLeavesWithoutTouchingB) {
+    load(songOf({{0, 60, R}, {480, 60, R}})); // the second is the last: the loop never ends
+    play();
+    advance(1.0f); // the first chord due and waited for, the second queued on the same bar
+    ASSERT_FALSE(builder->isTimerStart);
+    ASSERT_EQ(markers(60), 2);
+    pressLoopButton();
+    pressLoopButton(); // A and B both at the first chord
+    EXPECT_EQ(markers(60), 1);
+    EXPECT_TRUE(songRectLit(60));
+    EXPECT_TRUE(stripLit(60));
+    for (int round = 0; round < 3; ++round) {
+        strike(60);
+        EXPECT_EQ(builder->songNoteList.size(), 2u) << "round " << round;
+        EXPECT_FLOAT_EQ(builder->builderTimer, 0.0f) << "round " << round;
+        advance(1.0f);
+        EXPECT_EQ(markers(60), 1) << "round " << round;
+        EXPECT_TRUE(songRectLit(60)) << "round " << round;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryPlayMode, PassageLoopTest, ::testing::Range(0, 6));
 
 } // namespace
