@@ -517,8 +517,8 @@ void Main::openSongFile(const std::string& path) {
         showSongError("cannot read the file " + file.filename().string());
         return;
     }
-    // Read whole first (the reader caps its size), so that a file that is no song leaves a
-    // playing song and a recording running.
+    // Read and checked before anything stops (the reader refuses files over its size limit),
+    // so that a file that is no song leaves a playing song and a recording running.
     std::ostringstream bytes;
     try {
         tonvale::midi::MidiReader::read(in);
