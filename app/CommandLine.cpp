@@ -3,6 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace tonvale::app {
 
@@ -52,10 +53,13 @@ CommandLine CommandLine::parse(int argc, char** argv) {
             cl.inspect = true;
             cl.inspectArgIndex = i;
             return cl;
-        } else if (!arg.empty() && arg.front() != '-' && cl.songFile.empty()) {
-            cl.songFile = std::string(arg);
-        } else if (arg == "--" && i + 1 < argc && cl.songFile.empty()) {
-            cl.songFile = argv[++i]; // a file whose name starts with '-'
+        } else if ((!arg.empty() && arg.front() != '-') || (arg == "--" && i + 1 < argc)) {
+            // "--" names a file whose name starts with '-'.
+            std::string file = arg == "--" ? argv[++i] : std::string(arg);
+            if (!cl.songFile.empty())
+                throw std::invalid_argument("one song file at a time, not both '" + cl.songFile +
+                                            "' and '" + file + "'");
+            cl.songFile = std::move(file);
         } else {
             throw std::invalid_argument("unknown option '" + std::string(arg) +
                                         "' (see tonvale --help)");

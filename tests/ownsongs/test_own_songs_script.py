@@ -82,6 +82,12 @@ expect UICanvas/ButtonPlay active true
 quit
 """, ['--headless', SONG])
 
+    def test_one_song_file_at_a_time(self):
+        result = subprocess.run([TONVALE, SONG, SONG], capture_output=True, text=True,
+                                timeout=60)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn('one song file at a time', result.stderr)
+
     def test_a_file_dropped_on_a_window_opens(self):
         if not os.environ.get('DISPLAY'):
             self.skipTest('no display (run under Xvfb)')
