@@ -124,7 +124,8 @@ void buildSettingCanvas(Scene& scene, Main& main, Toggle& settingToggle) {
     performance.setGroup(&audioGroup);
     performance.onValueChanged.connect(&main, &Main::_on_ToggleAudioPerformance_toggled);
     // Files the player opens himself; the controller sets it from the stored setting.
-    Toggle& fit = switchRow(window, "ToggleFitToKeyboard", "Fit to keyboard", {0, -780}, 1000, true);
+    Toggle& fit =
+        switchRow(window, "ToggleFitToKeyboard", "Fit to keyboard", {0, -780}, 1000, true);
     fit.onValueChanged.connect(&main, &Main::_on_ToggleFitToKeyboard_toggled);
     main.toggleFitToKeyboard = &fit;
 

@@ -38,7 +38,8 @@ int SongFitter::foldIntoKeyboard(int number) {
 
 std::vector<tonvale::midi::MidiNote> SongFitter::fit(std::vector<tonvale::midi::MidiNote> notes) {
     const int right = rightHandChannel(notes);
-    std::erase_if(notes, [](const tonvale::midi::MidiNote& n) { return n.channel == DRUM_CHANNEL; });
+    std::erase_if(notes,
+                  [](const tonvale::midi::MidiNote& n) { return n.channel == DRUM_CHANNEL; });
     for (tonvale::midi::MidiNote& note : notes) {
         if (note.channel == right)
             note.channel = 0;

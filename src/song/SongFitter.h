@@ -14,7 +14,7 @@ class SongFitter {
     // The General MIDI percussion channel (channel 10 counted from 1): its note numbers name
     // drums, not pitches, so it has no place on the bars.
     static constexpr int DRUM_CHANNEL = 9;
-    static constexpr int LOWEST_BAR = 48;  // the keyboard's range, MIDI C3..F6
+    static constexpr int LOWEST_BAR = 48; // the keyboard's range, MIDI C3..F6
     static constexpr int HIGHEST_BAR = 89;
 
     // The melodic channel whose notes are highest on average (the lowest such channel on a

@@ -64,8 +64,7 @@ bool SongNoteBuilder::prepairSong(int songIndex, int& midiMin, int& midiMax) {
 
 bool SongNoteBuilder::prepairSong(std::istream& songStream, int& midiMin, int& midiMax,
                                   bool fitToKeyboard) {
-    return takeSong(tonvale::midi::MidiReader::read(songStream), midiMin, midiMax,
-                    fitToKeyboard);
+    return takeSong(tonvale::midi::MidiReader::read(songStream), midiMin, midiMax, fitToKeyboard);
 }
 
 bool SongNoteBuilder::prepairSong(std::span<const std::uint8_t> songBytes, int& midiMin,

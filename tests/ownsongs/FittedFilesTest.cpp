@@ -128,9 +128,8 @@ TEST_P(FittedFilesTest, EveryMelodicNoteLandsOnABarAndTheMelodyIsTheRightHand) {
         };
         for (std::size_t k = n; k < end; ++k) {
             const int written = notes[k][2].get<int>();
-            missing += std::none_of(c.begin(), c.end(), [&](const auto& bar) {
-                return fallsOn(bar.midi, written);
-            });
+            missing += std::none_of(c.begin(), c.end(),
+                                    [&](const auto& bar) { return fallsOn(bar.midi, written); });
         }
         int highestMelody = -1;
         for (const auto& bar : c) {

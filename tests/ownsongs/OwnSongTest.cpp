@@ -51,12 +51,15 @@ class OwnSongTest : public tonvale::test::SongRig {
             .requireComponent<tonvale::scene::Toggle>();
     }
     std::string dialogTitle() {
-        return main->panelGeneral->gameObject().child(0).child(0)
+        return main->panelGeneral->gameObject()
+            .child(0)
+            .child(0)
             .requireComponent<tonvale::scene::Text>()
             .text();
     }
     std::string dialogText() {
-        return main->panelGeneral->gameObject().child(1)
+        return main->panelGeneral->gameObject()
+            .child(1)
             .requireComponent<tonvale::scene::Text>()
             .text();
     }

@@ -18,16 +18,15 @@ constexpr float FRAME = 1.0f / 16.0f; // exact in binary, so chord times fall on
 // Six chords, each with a bar of its own to tell it by: 60 at 0 s, 62 (with 48) at 0.5 s, 64 at
 // 1 s, 50 alone in the left hand at 1.25 s, 65 at 1.5 s and 67 at 2 s (120 beats per minute,
 // so the approach time is 1 s). The passage is from 62 to 65.
-const std::vector<tonvale::test::SongNote> SONG = {{0, 60, R},    {480, 62, R}, {480, 48, L},
-                                                   {960, 64, R},  {1200, 50, L}, {1440, 65, R},
+const std::vector<tonvale::test::SongNote> SONG = {{0, 60, R},   {480, 62, R},  {480, 48, L},
+                                                   {960, 64, R}, {1200, 50, L}, {1440, 65, R},
                                                    {1920, 67, R}};
 const std::map<int, float> TIME_OF_BAR = {{60, 0.0f},  {62, 0.5f}, {64, 1.0f},
                                           {50, 1.25f}, {65, 1.5f}, {67, 2.0f}};
 constexpr float TIME_A = 0.5f;
 constexpr float TIME_B = 1.5f;
 
-class PassageLoopTest : public tonvale::test::SongRig,
-                        public ::testing::WithParamInterface<int> {
+class PassageLoopTest : public tonvale::test::SongRig, public ::testing::WithParamInterface<int> {
   protected:
     tonvale::scene::SceneObject& strip() { return rig.scene->find("PassageCanvas"); }
     void pressLoopButton() {

@@ -19,9 +19,9 @@ TEST(SongFitterTest, NotesMoveByOctavesToTheNearestOctaveOnTheKeyboard) {
         int written, fitted;
     };
     // The keyboard is 48..89: below it a note rises into 48..59, above it falls into 78..89.
-    for (const Case& c : {Case{48, 48}, Case{89, 89}, Case{60, 60}, Case{47, 59}, Case{36, 48},
-                          Case{35, 59}, Case{0, 48}, Case{13, 49}, Case{90, 78}, Case{101, 89},
-                          Case{102, 78}, Case{127, 79}}) {
+    for (const Case& c :
+         {Case{48, 48}, Case{89, 89}, Case{60, 60}, Case{47, 59}, Case{36, 48}, Case{35, 59},
+          Case{0, 48}, Case{13, 49}, Case{90, 78}, Case{101, 89}, Case{102, 78}, Case{127, 79}}) {
         EXPECT_EQ(SongFitter::foldIntoKeyboard(c.written), c.fitted) << c.written;
     }
 }
@@ -50,9 +50,9 @@ TEST(SongFitterTest, TheRightHandIsTheMelodicChannelHighestOnAverage) {
 }
 
 TEST(SongFitterTest, FittingSwapsTheMelodyOntoChannelZeroAndDropsTheDrums) {
-    const std::vector<MidiNote> written = {
-        note(0, 40, 0), note(0, 36, 9), note(0, 96, 2), note(480, 45, 0), note(480, 84, 2),
-        note(960, 38, 9), note(960, 50, 5)};
+    const std::vector<MidiNote> written = {note(0, 40, 0),   note(0, 36, 9),   note(0, 96, 2),
+                                           note(480, 45, 0), note(480, 84, 2), note(960, 38, 9),
+                                           note(960, 50, 5)};
     const std::vector<MidiNote> fitted = SongFitter::fit(written);
     // Channel 2 (avg 90) is the melody: it becomes the right hand, channel 0 takes its place;
     // order and times stay, lengths too.
