@@ -98,6 +98,7 @@ class App::Impl : public ScriptHost {
     void key(const std::string& name) override;
     bool screenshot(const std::string& path, std::string& error) override;
     AudioCapture* capture() override { return capture_.get(); }
+    void dropFile(const std::string& path) override;
     std::string fatalError() const override { return fatal_; }
 
   private:
@@ -107,6 +108,8 @@ class App::Impl : public ScriptHost {
     void startAudio();
     void updateLayout(bool notify);
     void requestExit();
+    // A MIDI file for the tutorial (dropped, or named on the command line).
+    void openSongFile(const std::string& path);
     scene::Vec2 screenPixels() const;
 
     // The parts of one frame, in order (see frame()).
@@ -270,6 +273,9 @@ bool App::Impl::start(std::string& error) {
     });
     if (!dataFolder.writable())
         NoticePanel::show(*scene_, dataFolder.problem());
+    // The controller holds it until its first song is prepared, and opens it then.
+    if (!cl_.songFile.empty())
+        openSongFile(cl_.songFile);
     return true;
 }
 
@@ -391,6 +397,25 @@ void App::Impl::requestExit() {
         quit_ = true;
 }
 
+void App::Impl::openSongFile(const std::string& path) {
+    scene::SceneObject* camera = scene_ ? scene_->findRoot("Main Camera") : nullptr;
+    if (Main* main = camera ? camera->getComponent<Main>() : nullptr)
+        main->openSongFile(path);
+}
+
+void App::Impl::dropFile(const std::string& path) {
+    if (!window_) {
+        openSongFile(path);
+        return;
+    }
+    SDL_Event event{};
+    event.type = SDL_DROPFILE;
+    event.drop.file = SDL_strdup(path.c_str()); // freed where it is taken, as SDL's own are
+    event.drop.windowID = SDL_GetWindowID(window_->window());
+    if (SDL_PushEvent(&event) != 1)
+        SDL_free(event.drop.file);
+}
+
 // -------------------------------------------------------------------------------------------
 // Frames
 // -------------------------------------------------------------------------------------------
@@ -428,6 +453,13 @@ bool App::Impl::takeInput() {
         // cache must not hand them out again.
         if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET)
             renderer_->clearCache();
+        // A file dropped on the window opens in the tutorial; dropped text means nothing here.
+        // Both carry a string the receiver frees.
+        if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) {
+            if (event.type == SDL_DROPFILE && event.drop.file)
+                openSongFile(event.drop.file);
+            SDL_free(event.drop.file);
+        }
         if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                                               event.window.event == SDL_WINDOWEVENT_SHOWN ||
                                               event.window.event == SDL_WINDOWEVENT_RESTORED))

@@ -1,7 +1,7 @@
 #pragma once
 // CommandLine: the options of the tonvale executable.
 //
-//   tonvale [--headless] [--demo] [--script FILE] [--size WxH]
+//   tonvale [--headless] [--demo] [--script FILE] [--size WxH] [SONG.mid]
 //   tonvale --help | --version
 //   tonvale inspect FILE.mid
 
@@ -17,8 +17,9 @@ struct CommandLine {
     bool demo = false;     // the small demonstration scene instead of the instrument
     bool inspect = false;  // "inspect ...": handed to the MIDI inspector with what follows
     int inspectArgIndex = 0;
-    std::string script; // --script FILE
-    int width = 1280;   // --size: window (or headless frame) size in pixels
+    std::string script;   // --script FILE
+    std::string songFile; // a MIDI file to open in the tutorial once the app has started
+    int width = 1280;     // --size: window (or headless frame) size in pixels
     int height = 720;
 
     // Throws std::invalid_argument with a message naming the bad option.

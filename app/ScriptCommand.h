@@ -21,6 +21,7 @@ struct ScriptCommand {
         Dump,         // dump PATH
         DumpTree,     // dump-tree
         Expect,       // expect PATH PROPERTY VALUE
+        Drop,         // drop FILE (a file dropped on the window)
         Quit,         // quit
     };
 
@@ -31,7 +32,7 @@ struct ScriptCommand {
     float y = 0.0f;
     int count = 0;        // frames
     double seconds = 0.0; // wait
-    std::string path;     // tap, dump, expect: object path; screenshot, capture-save: file
+    std::string path;     // tap, dump, expect: object path; screenshot, capture-save, drop: file
     std::string property; // expect
     std::string text;     // key name, typed text, expected value
 };

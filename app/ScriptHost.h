@@ -25,6 +25,9 @@ class ScriptHost {
     // Writes what the screen shows now as a PNG or JPEG file, as the name's extension says;
     // false with `error` set when it cannot.
     virtual bool screenshot(const std::string& path, std::string& error) = 0;
+    // A file dropped on the window: in a window it goes through the window's own event queue
+    // and arrives with the next frame's input; headless it is handed over at once.
+    virtual void dropFile(const std::string& path) = 0;
     // The output recorder, or null when the app runs without audio.
     virtual AudioCapture* capture() = 0;
     // Why the app cannot go on (empty while it can).

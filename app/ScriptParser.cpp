@@ -47,6 +47,7 @@ const std::map<std::string_view, CommandInfo>& commands() {
         {"dump", {Kind::Dump, Args::Rest, 0, "dump PATH"}},
         {"dump-tree", {Kind::DumpTree, Args::None, 0, "dump-tree"}},
         {"expect", {Kind::Expect, Args::Expect, 0, "expect PATH PROPERTY VALUE"}},
+        {"drop", {Kind::Drop, Args::Rest, 0, "drop FILE"}},
         {"quit", {Kind::Quit, Args::None, 0, "quit"}},
     };
     return table;
@@ -186,7 +187,7 @@ ScriptCommand ScriptParser::parseLine(std::string_view line, int lineNumber,
             if (value.empty() && command.kind != Kind::Type)
                 throw usage();
             if (command.kind == Kind::Tap || command.kind == Kind::Dump ||
-                command.kind == Kind::CaptureSave) {
+                command.kind == Kind::CaptureSave || command.kind == Kind::Drop) {
                 command.path = value;
             } else if (command.kind == Kind::Screenshot) {
                 if (!desktop::Screenshot::formatFor(value))

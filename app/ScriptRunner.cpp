@@ -156,6 +156,9 @@ void ScriptRunner::execute(const ScriptCommand& c, const std::string& where) {
         }
         throw ScriptError(where + "'" + c.path + "' has no property '" + c.property + "'");
     }
+    case Kind::Drop:
+        host_.dropFile(c.path);
+        break;
     case Kind::Quit:
         break;
     }
