@@ -24,13 +24,25 @@ std::vector<MarimbaBar*> ComputerKeyboardPlayer::naturalsInView() const {
     const tonvale::scene::Camera* camera = scene().mainCamera();
     if (!camera)
         return out;
-    const tonvale::scene::Rect view = camera->viewRect();
+    // The part of the screen the keyboard's scroll view covers: it starts a margin in from the
+    // screen's left edge, where the lowest bar stands when scrolled to the start, so that a
+    // scroll by an octave moves the keys by an octave too.
+    const tonvale::scene::Rect screen = camera->viewRect();
+    float left = screen.xMin();
+    float right = screen.xMax();
+    const SceneObject* content =
+        main_ ? main_->marimbaScrollViewContentRectTransform : nullptr;
+    if (content && content->parent()) {
+        const auto corners = content->parent()->worldCorners();
+        left = std::max(left, corners[0].x);
+        right = std::min(right, corners[2].x);
+    }
     for (MarimbaBar* bar : Main::MarimbaBars) {
         if (!bar || Marimba::isBlackNote(bar->Midi) || !bar->gameObject().activeInHierarchy())
             continue;
         const auto corners = bar->gameObject().worldCorners();
         const float middle = (corners[0].x + corners[2].x) * 0.5f;
-        if (middle >= view.x && middle <= view.x + view.width)
+        if (middle >= left && middle <= right)
             out.push_back(bar);
     }
     // MarimbaBars is indexed by note, so the list is in order already.

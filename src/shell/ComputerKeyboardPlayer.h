@@ -37,7 +37,7 @@ class ComputerKeyboardPlayer : public tonvale::scene::Behaviour {
   private:
     void onKeyState(const std::string& key, bool down);
     void onKey(const std::string& key);
-    // The natural bars whose middle is on screen, lowest first.
+    // The natural bars whose middle is in the keyboard's view, lowest first.
     std::vector<MarimbaBar*> naturalsInView() const;
 
     Main* main_ = nullptr;
