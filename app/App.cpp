@@ -26,6 +26,7 @@
 #include "platform/desktop/ImageResolver.h"
 #include "platform/desktop/OffscreenTarget.h"
 #include "platform/desktop/PictureCheck.h"
+#include "platform/desktop/RtMidiInput.h"
 #include "platform/desktop/SceneRenderer.h"
 #include "platform/desktop/Screenshot.h"
 #include "platform/desktop/SdlBrowser.h"
@@ -95,7 +96,7 @@ class App::Impl : public ScriptHost {
     // ---- ScriptHost ----
     scene::Scene& scene() override { return *scene_; }
     bool frame() override;
-    void key(const std::string& name) override;
+    void key(const std::string& name, KeyAction action) override;
     bool screenshot(const std::string& path, std::string& error) override;
     AudioCapture* capture() override { return capture_.get(); }
     void dropFile(const std::string& path) override;
@@ -139,6 +140,9 @@ class App::Impl : public ScriptHost {
     // The network: downloaded pictures live in the store until the renderers draw them.
     net::PictureStore downloadedPictures_;
     std::unique_ptr<net::CurlHttp> http_;
+    // MIDI controllers play a window's instrument; a headless run hears none, so that it
+    // sounds the same on every machine.
+    std::unique_ptr<desktop::RtMidiInput> midi_;
 
     // Time.
     scene::ManualClock manualClock_{HEADLESS_FRAME};
@@ -186,6 +190,7 @@ App::Impl::~Impl() {
     renderer_.reset();
     window_.reset();
     engine_.reset();
+    midi_.reset();
     resetPlatform();
     TTF_Quit();
     IMG_Quit();
@@ -305,6 +310,10 @@ void App::Impl::startServices(const desktop::DataFolder& folder) {
     }
     p.share = share_.get();
     p.adverts = &adverts_;
+    if (!cl_.headless) {
+        midi_ = std::make_unique<desktop::RtMidiInput>();
+        p.midiInput = midi_.get();
+    }
     p.build = desktop::BuildSettingsFile::load();
     // A build without a content server of its own still has a catalogue, with no network.
     if (p.build.serviceBaseUrl.empty())
@@ -538,12 +547,16 @@ bool App::Impl::drawTo(desktop::SceneRenderer& renderer) {
     return true;
 }
 
-void App::Impl::key(const std::string& name) {
+void App::Impl::key(const std::string& name, KeyAction action) {
     if (name == "F11" && window_) {
-        window_->toggleFullscreen();
+        if (action == KeyAction::Tap || action == KeyAction::Down)
+            window_->toggleFullscreen();
         return;
     }
-    scene_->key(name);
+    if (action != KeyAction::Up)
+        scene_->key(name, action == KeyAction::Repeat);
+    if (action == KeyAction::Tap || action == KeyAction::Up)
+        scene_->keyUp(name);
 }
 
 bool App::Impl::screenshot(const std::string& path, std::string& error) {

@@ -13,7 +13,11 @@ struct ScriptCommand {
         Release,      // release   / release2
         Frames,       // frames N
         Wait,         // wait SECONDS
-        Key,          // key NAME (a window's key name; text holds it as a window sends it)
+        Key,          // key NAME (a window's key name; text holds it as a window sends it):
+                      // the key goes down and comes up again
+        KeyDown,      // key-down NAME: goes down and stays down
+        KeyRepeat,    // key-repeat NAME: one auto-repeat of a key held down
+        KeyUp,        // key-up NAME
         Type,         // type TEXT
         Screenshot,   // screenshot FILE.png | FILE.jpg (the format follows the name)
         CaptureStart, // capture-start

@@ -20,8 +20,10 @@ class ScriptHost {
     // Runs one frame (headless: exactly 1/60 s of time and of audio). False when the app must
     // stop: the window was closed, or drawing met a missing picture or font (fatalError()).
     virtual bool frame() = 0;
-    // A key by name ("F11" toggles fullscreen in a window; the rest go to the scene).
-    virtual void key(const std::string& name) = 0;
+    // What happens to a key: pressed and let go, held down, an auto-repeat while held, let go.
+    enum class KeyAction { Tap, Down, Repeat, Up };
+    // A key by name ("F11" going down toggles fullscreen in a window; the rest go to the scene).
+    virtual void key(const std::string& name, KeyAction action) = 0;
     // Writes what the screen shows now as a PNG or JPEG file, as the name's extension says;
     // false with `error` set when it cannot.
     virtual bool screenshot(const std::string& path, std::string& error) = 0;

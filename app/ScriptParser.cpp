@@ -40,6 +40,9 @@ const std::map<std::string_view, CommandInfo>& commands() {
         {"frames", {Kind::Frames, Args::Count, 0, "frames N"}},
         {"wait", {Kind::Wait, Args::Seconds, 0, "wait SECONDS"}},
         {"key", {Kind::Key, Args::Rest, 0, "key NAME"}},
+        {"key-down", {Kind::KeyDown, Args::Rest, 0, "key-down NAME"}},
+        {"key-repeat", {Kind::KeyRepeat, Args::Rest, 0, "key-repeat NAME"}},
+        {"key-up", {Kind::KeyUp, Args::Rest, 0, "key-up NAME"}},
         {"type", {Kind::Type, Args::Rest, 0, "type TEXT"}},
         {"screenshot", {Kind::Screenshot, Args::Rest, 0, "screenshot FILE.png|FILE.jpg"}},
         {"capture-start", {Kind::CaptureStart, Args::None, 0, "capture-start"}},
@@ -193,7 +196,8 @@ ScriptCommand ScriptParser::parseLine(std::string_view line, int lineNumber,
                 if (!desktop::Screenshot::formatFor(value))
                     throw fail(desktop::Screenshot::unsupportedFormat(value));
                 command.path = value;
-            } else if (command.kind == Kind::Key) {
+            } else if (command.kind == Kind::Key || command.kind == Kind::KeyDown ||
+                       command.kind == Kind::KeyRepeat || command.kind == Kind::KeyUp) {
                 // Refused here, before any line runs, like every other bad line.
                 auto key = desktop::KeyNames::canonical(value);
                 if (!key)

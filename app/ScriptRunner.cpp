@@ -109,9 +109,18 @@ void ScriptRunner::execute(const ScriptCommand& c, const std::string& where) {
         break;
     }
     case Kind::Key:
-        host_.key(c.text);
+    case Kind::KeyDown:
+    case Kind::KeyRepeat:
+    case Kind::KeyUp: {
+        using Action = ScriptHost::KeyAction;
+        const Action action = c.kind == Kind::Key         ? Action::Tap
+                              : c.kind == Kind::KeyDown   ? Action::Down
+                              : c.kind == Kind::KeyRepeat ? Action::Repeat
+                                                          : Action::Up;
+        host_.key(c.text, action);
         scene.processInput();
         break;
+    }
     case Kind::Type:
         scene.textInput(c.text);
         scene.processInput();
