@@ -138,8 +138,9 @@ TEST_P(PassageLoopTest, ThePassageComesAgainUntilTheLoopIsCleared) {
         EXPECT_GE(seen[i].clock, time) << "appearance " << i << " of bar " << seen[i].bar;
         EXPECT_LE(seen[i].clock, time + FRAME) << "appearance " << i << " of bar " << seen[i].bar;
         // And without a pause: A is back on screen on the frame after B went.
-        if (seen[i].bar == 62)
+        if (seen[i].bar == 62) {
             EXPECT_EQ(seen[i].framesAfterB, 1) << "appearance " << i;
+        }
     }
     EXPECT_EQ(stripMarksPastB, 0);
     EXPECT_EQ(order, (std::vector<int>{62, 64, 50, 65, 62, 64, 50, 65, 62}));
