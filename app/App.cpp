@@ -100,6 +100,7 @@ class App::Impl : public ScriptHost {
     bool screenshot(const std::string& path, std::string& error) override;
     AudioCapture* capture() override { return capture_.get(); }
     void dropFile(const std::string& path) override;
+    bool awaitNetwork(int ms) override;
     std::string fatalError() const override { return fatal_; }
 
   private:
@@ -410,6 +411,13 @@ void App::Impl::openSongFile(const std::string& path) {
     scene::SceneObject* camera = scene_ ? scene_->findRoot("Main Camera") : nullptr;
     if (Main* main = camera ? camera->getComponent<Main>() : nullptr)
         main->openSongFile(path);
+}
+
+bool App::Impl::awaitNetwork(int ms) {
+    if (!http_ || http_->idle())
+        return false;
+    http_->poll(ms);
+    return !http_->idle();
 }
 
 void App::Impl::dropFile(const std::string& path) {

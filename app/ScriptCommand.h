@@ -13,6 +13,7 @@ struct ScriptCommand {
         Release,      // release   / release2
         Frames,       // frames N
         Wait,         // wait SECONDS
+        WaitNetwork,  // wait-network: frames until no download is in flight
         Key,          // key NAME (a window's key name; text holds it as a window sends it):
                       // the key goes down and comes up again
         KeyDown,      // key-down NAME: goes down and stays down

@@ -20,6 +20,9 @@ class ScriptHost {
     // Runs one frame (headless: exactly 1/60 s of time and of audio). False when the app must
     // stop: the window was closed, or drawing met a missing picture or font (fatalError()).
     virtual bool frame() = 0;
+    // Waits up to `ms` of real time for a download to move on (nothing to wait for: returns at
+    // once). False when nothing is in flight any more: no request, no picture being decoded.
+    virtual bool awaitNetwork(int ms) = 0;
     // What happens to a key: pressed and let go, held down, an auto-repeat while held, let go.
     enum class KeyAction { Tap, Down, Repeat, Up };
     // A key by name ("F11" going down toggles fullscreen in a window; the rest go to the scene).

@@ -39,6 +39,7 @@ const std::map<std::string_view, CommandInfo>& commands() {
         {"release2", {Kind::Release, Args::None, 1, "release2"}},
         {"frames", {Kind::Frames, Args::Count, 0, "frames N"}},
         {"wait", {Kind::Wait, Args::Seconds, 0, "wait SECONDS"}},
+        {"wait-network", {Kind::WaitNetwork, Args::None, 0, "wait-network"}},
         {"key", {Kind::Key, Args::Rest, 0, "key NAME"}},
         {"key-down", {Kind::KeyDown, Args::Rest, 0, "key-down NAME"}},
         {"key-repeat", {Kind::KeyRepeat, Args::Rest, 0, "key-repeat NAME"}},

@@ -8,11 +8,18 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneError.h"
 
+#include <chrono>
 #include <ostream>
 
 namespace tonvale::app {
 
 namespace {
+
+// Longer than the client's own total time-out, so a stuck request ends in its failure first.
+constexpr std::chrono::seconds NETWORK_PATIENCE{60};
+// Half a second of scene time: a routine that resumes after its request may spend a few frames
+// before it asks for the next one.
+constexpr int QUIET_FRAMES = 30;
 
 using Kind = ScriptCommand::Kind;
 
@@ -106,6 +113,20 @@ void ScriptRunner::execute(const ScriptCommand& c, const std::string& where) {
         const double until = scene.time() + c.seconds - 1e-6;
         while (scene.time() < until)
             frame(where);
+        break;
+    }
+    case Kind::WaitNetwork: {
+        // Downloads finish in real time while headless frames take none: each frame here
+        // first lets the network move on, however long the server takes, and the command
+        // ends once the network has stayed quiet for QUIET_FRAMES frames.
+        const auto deadline = std::chrono::steady_clock::now() + NETWORK_PATIENCE;
+        for (int quiet = 0; quiet < QUIET_FRAMES;) {
+            quiet = host_.awaitNetwork(20) ? 0 : quiet + 1;
+            frame(where);
+            if (std::chrono::steady_clock::now() > deadline)
+                throw ScriptError(where + "downloads still in flight after " +
+                                  std::to_string(NETWORK_PATIENCE.count()) + " s");
+        }
         break;
     }
     case Kind::Key:

@@ -25,9 +25,9 @@ OPEN_CATALOGUE = [
     "frames 45",
     "tap UICanvas/PanelTrain/Card/ButtonOk",
     "tap UICanvas/ButtonWorld",
-    # Requests complete in real time while headless frames run as fast as they can: a few
-    # seconds of frames leave loopback replies ample time.
-    "wait 5",
+    # Requests complete in real time while headless frames take none: the script steps frames
+    # until nothing is in flight.
+    "wait-network",
 ]
 
 # Fourteen songs, named so that the newest (the last by file name) is the Waltz.
@@ -118,7 +118,7 @@ class AppCatalogue(unittest.TestCase):
         ] + dump_cells + [
             "press %g %g" % top_row,
             "release",
-            "wait 5",
+            "wait-network",
             "expect WorldCanvas active false",
             "expect UICanvas/#12 text Morning Song",
             "tap UICanvas/ButtonPlay",
@@ -148,16 +148,16 @@ class AppCatalogue(unittest.TestCase):
             "tap UICanvas/PanelTrain/Card/ButtonOk",
             "tap UICanvas/ToggleMenu",
             "tap UICanvas/PanelMenu/ButtonMoreApps",
-            "wait 5",
+            "wait-network",
             "expect %s/#0/#0 text Tonvale" % more_apps,
             "dump %s/#0" % more_apps,
             "tap UICanvas/PanelMoreApp/ButtonClose",
             "tap UICanvas/ButtonWorld",
-            "wait 5",
+            "wait-network",
         ] + dump_cells + [
             "press %g %g" % top_row,
             "release",
-            "wait 5",
+            "wait-network",
             "expect WorldCanvas active false",
             "expect UICanvas/#12 text Gymnopédie No. 1",
             "quit",
