@@ -332,13 +332,7 @@ void SongNoteBuilder::stopSong() {
         chord.clear();
     }
     songNoteList.clear();
-    for (int midi = MarimbaBar::MIDI_C3; midi <= MarimbaBar::MIDI_F6; ++midi) {
-        if (MiniMarimbaBar* mini =
-                Marimba::KeyboardObj ? Marimba::KeyboardObj->miniBarOf(midi) : nullptr)
-            mini->disableSongRect();
-        if (MarimbaBar* bar = barOf(midi))
-            bar->disableSupportRect();
-    }
+    clearLitBars();
 }
 
 void SongNoteBuilder::startFinish() {
@@ -695,6 +689,10 @@ void SongNoteBuilder::takeSongOffScreen() {
         }
     }
     songNoteList.clear();
+    clearLitBars();
+}
+
+void SongNoteBuilder::clearLitBars() {
     for (int midi = MarimbaBar::MIDI_C3; midi <= MarimbaBar::MIDI_F6; ++midi) {
         if (MiniMarimbaBar* mini =
                 Marimba::KeyboardObj ? Marimba::KeyboardObj->miniBarOf(midi) : nullptr)

@@ -231,6 +231,8 @@ class SongNoteBuilder : public tonvale::scene::Behaviour {
     void startFinish();
     // Takes every note still on screen off it, without a blast, and clears every lit bar.
     void takeSongOffScreen();
+    // Clears the song rectangle of every mini bar and the support rectangle of every bar.
+    void clearLitBars();
     // The chord lies past the passage's end, so it stays off the screen while the loop holds.
     bool isPastLoop(const Chord& chord) const;
     // Once the passage's last chord is gone: the chords from A on again, the clock at A's time.

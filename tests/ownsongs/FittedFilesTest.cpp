@@ -5,6 +5,8 @@
 #include "song/SongFitter.h"
 #include "song/SongNoteBuilder.h"
 
+#include "PythonJson.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -18,26 +20,10 @@
 
 namespace {
 
-std::string shellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using tonvale::test::shellQuoted;
 
 nlohmann::json runPython(const std::string& script, const std::string& args) {
-    const std::string command =
-        std::string(TONVALE_PYTHON) + " " + shellQuoted(script) + " " + args;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        throw std::runtime_error("cannot run " + command);
-    std::string output;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, n);
-    if (::pclose(pipe) != 0)
-        throw std::runtime_error(command + " failed");
-    return nlohmann::json::parse(output);
+    return tonvale::test::runPythonJson(TONVALE_PYTHON, script, args);
 }
 
 struct RealFile {
