@@ -26,12 +26,15 @@
 #include "platform/desktop/ImageResolver.h"
 #include "platform/desktop/OffscreenTarget.h"
 #include "platform/desktop/PictureCheck.h"
+#include "platform/desktop/RtMidiInput.h"
 #include "platform/desktop/SceneRenderer.h"
 #include "platform/desktop/Screenshot.h"
 #include "platform/desktop/SdlBrowser.h"
 #include "platform/desktop/SdlClipboard.h"
 #include "platform/desktop/SdlInput.h"
 #include "platform/desktop/SdlWindow.h"
+#include "platform/net/CurlHttp.h"
+#include "platform/net/PictureStore.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/DrawList.h"
 #include "platform/scene/ManualClock.h"
@@ -46,6 +49,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -62,6 +66,24 @@ std::string fontPath() {
     return TONVALE_DEFAULT_FONT;
 }
 
+// The sample catalogue among the packaged resources, as the address the catalogue and the
+// more-apps panel put their paths after: a file:// URL whose path is percent-encoded, so that
+// a folder with blanks or '#' in its name still reads as a path.
+std::string packagedCatalogueUrl(const std::string& assetsDir) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : assetsDir + "/catalog") {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            url += char(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
+
 } // namespace
 
 class App::Impl : public ScriptHost {
@@ -74,9 +96,11 @@ class App::Impl : public ScriptHost {
     // ---- ScriptHost ----
     scene::Scene& scene() override { return *scene_; }
     bool frame() override;
-    void key(const std::string& name) override;
+    void key(const std::string& name, KeyAction action) override;
     bool screenshot(const std::string& path, std::string& error) override;
     AudioCapture* capture() override { return capture_.get(); }
+    void dropFile(const std::string& path) override;
+    bool awaitNetwork(int ms) override;
     std::string fatalError() const override { return fatal_; }
 
   private:
@@ -86,6 +110,8 @@ class App::Impl : public ScriptHost {
     void startAudio();
     void updateLayout(bool notify);
     void requestExit();
+    // A MIDI file for the tutorial (dropped, or named on the command line).
+    void openSongFile(const std::string& path);
     scene::Vec2 screenPixels() const;
 
     // The parts of one frame, in order (see frame()).
@@ -112,6 +138,12 @@ class App::Impl : public ScriptHost {
     MemoryClipboard headlessClipboard_;
     std::unique_ptr<desktop::DesktopShareSheet> share_;
     desktop::DesktopAdService adverts_;
+    // The network: downloaded pictures live in the store until the renderers draw them.
+    net::PictureStore downloadedPictures_;
+    std::unique_ptr<net::CurlHttp> http_;
+    // MIDI controllers play a window's instrument; a headless run hears none, so that it
+    // sounds the same on every machine.
+    std::unique_ptr<desktop::RtMidiInput> midi_;
 
     // Time.
     scene::ManualClock manualClock_{HEADLESS_FRAME};
@@ -151,6 +183,7 @@ int App::run() {
 App::Impl::~Impl() {
     // The scene goes first: its behaviours may still use the services and the engine.
     scene_.reset();
+    http_.reset(); // what is still in flight belonged to routines that are gone
     Admob::resetToLaunchValues();
     capture_.reset();
     offscreenRenderer_.reset();
@@ -158,6 +191,7 @@ App::Impl::~Impl() {
     renderer_.reset();
     window_.reset();
     engine_.reset();
+    midi_.reset();
     resetPlatform();
     TTF_Quit();
     IMG_Quit();
@@ -215,6 +249,7 @@ bool App::Impl::start(std::string& error) {
     startServices(dataFolder);
 
     images_ = std::make_unique<desktop::ImageResolver>(assetsDir_);
+    images_->setRuntimePictures(&downloadedPictures_);
     if (cl_.headless)
         pictureCheck_ = std::make_unique<desktop::PictureCheck>(*images_);
     else if (!openWindow(error))
@@ -244,6 +279,9 @@ bool App::Impl::start(std::string& error) {
     });
     if (!dataFolder.writable())
         NoticePanel::show(*scene_, dataFolder.problem());
+    // The controller holds it until its first song is prepared, and opens it then.
+    if (!cl_.songFile.empty())
+        openSongFile(cl_.songFile);
     return true;
 }
 
@@ -273,7 +311,16 @@ void App::Impl::startServices(const desktop::DataFolder& folder) {
     }
     p.share = share_.get();
     p.adverts = &adverts_;
+    if (!cl_.headless) {
+        midi_ = std::make_unique<desktop::RtMidiInput>();
+        p.midiInput = midi_.get();
+    }
     p.build = desktop::BuildSettingsFile::load();
+    // A build without a content server of its own still has a catalogue, with no network.
+    if (p.build.serviceBaseUrl.empty())
+        p.build.serviceBaseUrl = packagedCatalogueUrl(assetsDir_);
+    http_ = std::make_unique<net::CurlHttp>(p.build.serviceBaseUrl, downloadedPictures_);
+    p.http = http_.get();
     p.quit = [this] { quit_ = true; };
 }
 
@@ -360,6 +407,32 @@ void App::Impl::requestExit() {
         quit_ = true;
 }
 
+void App::Impl::openSongFile(const std::string& path) {
+    scene::SceneObject* camera = scene_ ? scene_->findRoot("Main Camera") : nullptr;
+    if (Main* main = camera ? camera->getComponent<Main>() : nullptr)
+        main->openSongFile(path);
+}
+
+bool App::Impl::awaitNetwork(int ms) {
+    if (!http_ || http_->idle())
+        return false;
+    http_->poll(ms);
+    return !http_->idle();
+}
+
+void App::Impl::dropFile(const std::string& path) {
+    if (!window_) {
+        openSongFile(path);
+        return;
+    }
+    SDL_Event event{};
+    event.type = SDL_DROPFILE;
+    event.drop.file = SDL_strdup(path.c_str()); // freed where it is taken, as SDL's own are
+    event.drop.windowID = SDL_GetWindowID(window_->window());
+    if (SDL_PushEvent(&event) != 1)
+        SDL_free(event.drop.file);
+}
+
 // -------------------------------------------------------------------------------------------
 // Frames
 // -------------------------------------------------------------------------------------------
@@ -397,6 +470,13 @@ bool App::Impl::takeInput() {
         // cache must not hand them out again.
         if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET)
             renderer_->clearCache();
+        // A file dropped on the window opens in the tutorial; dropped text means nothing here.
+        // Both carry a string the receiver frees.
+        if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) {
+            if (event.type == SDL_DROPFILE && event.drop.file)
+                openSongFile(event.drop.file);
+            SDL_free(event.drop.file);
+        }
         if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                                               event.window.event == SDL_WINDOWEVENT_SHOWN ||
                                               event.window.event == SDL_WINDOWEVENT_RESTORED))
@@ -420,6 +500,9 @@ float App::Impl::advanceClock() {
 }
 
 void App::Impl::update(float seconds) {
+    // Finished requests complete first, so their routines resume in this frame's update.
+    if (http_)
+        http_->poll();
     scene_->update();
     engine_->update();
     // The output this loop mixes itself (headless, or a window without an audio device) covers
@@ -472,12 +555,16 @@ bool App::Impl::drawTo(desktop::SceneRenderer& renderer) {
     return true;
 }
 
-void App::Impl::key(const std::string& name) {
+void App::Impl::key(const std::string& name, KeyAction action) {
     if (name == "F11" && window_) {
-        window_->toggleFullscreen();
+        if (action == KeyAction::Tap || action == KeyAction::Down)
+            window_->toggleFullscreen();
         return;
     }
-    scene_->key(name);
+    if (action != KeyAction::Up)
+        scene_->key(name, action == KeyAction::Repeat);
+    if (action == KeyAction::Tap || action == KeyAction::Up)
+        scene_->keyUp(name);
 }
 
 bool App::Impl::screenshot(const std::string& path, std::string& error) {

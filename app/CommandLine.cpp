@@ -3,6 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace tonvale::app {
 
@@ -55,6 +56,13 @@ CommandLine CommandLine::parse(int argc, char** argv) {
             cl.inspect = true;
             cl.inspectArgIndex = i;
             return cl;
+        } else if ((!arg.empty() && arg.front() != '-') || (arg == "--" && i + 1 < argc)) {
+            // "--" names a file whose name starts with '-'.
+            std::string file = arg == "--" ? argv[++i] : std::string(arg);
+            if (!cl.songFile.empty())
+                throw std::invalid_argument("one song file at a time, not both '" + cl.songFile +
+                                            "' and '" + file + "'");
+            cl.songFile = std::move(file);
         } else {
             throw std::invalid_argument("unknown option '" + std::string(arg) +
                                         "' (see tonvale --help)");
@@ -64,7 +72,7 @@ CommandLine CommandLine::parse(int argc, char** argv) {
 }
 
 std::string CommandLine::usage() {
-    return "Usage: tonvale [OPTIONS]\n"
+    return "Usage: tonvale [OPTIONS] [SONG.mid]\n"
            "       tonvale inspect FILE.mid\n"
            "       tonvale render FILE.mid -o OUT.wav [OPTIONS]   (see tonvale render --help)\n"
            "\n"
@@ -78,11 +86,15 @@ std::string CommandLine::usage() {
            "  --demo           show the small demonstration scene\n"
            "  --size WxH       window size in pixels (default 1280x720)\n"
            "\n"
+           "SONG.mid, a Standard MIDI File, opens in the tutorial (as does a file dropped on the\n"
+           "window), fitted to the keyboard unless the settings say otherwise.\n"
+           "\n"
            "Script commands (coordinates in layout units, PATH like \"UICanvas/#0/Label\"):\n"
            "  tap PATH | press X Y | move X Y | release | press2 X Y | move2 X Y | release2\n"
-           "  frames N | wait SECONDS | key NAME | type TEXT | screenshot FILE.png|FILE.jpg\n"
+           "  frames N | wait SECONDS | wait-network (until no download is in flight)\n"
+           "  key NAME | type TEXT | screenshot FILE.png|FILE.jpg\n"
            "  capture-start | capture-save FILE.wav | dump PATH | dump-tree\n"
-           "  expect PATH PROPERTY VALUE | quit\n"
+           "  expect PATH PROPERTY VALUE | drop FILE (as if dropped on the window) | quit\n"
            "\n"
            "Environment:\n"
            "  TONVALE_DATA_DIR    the private data folder (default: the user's data folder);\n"

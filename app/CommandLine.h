@@ -1,7 +1,7 @@
 #pragma once
 // CommandLine: the options of the tonvale executable.
 //
-//   tonvale [--headless] [--demo] [--script FILE] [--size WxH]
+//   tonvale [--headless] [--demo] [--script FILE] [--size WxH] [SONG.mid]
 //   tonvale --help | --version
 //   tonvale inspect FILE.mid
 //   tonvale render FILE.mid -o OUT.wav [...]
@@ -20,8 +20,9 @@ struct CommandLine {
     int inspectArgIndex = 0;
     // "render ...": handed to the song renderer with what follows.
     bool render = false;
-    std::string script; // --script FILE
-    int width = 1280;   // --size: window (or headless frame) size in pixels
+    std::string script;   // --script FILE
+    std::string songFile; // a MIDI file to open in the tutorial once the app has started
+    int width = 1280;     // --size: window (or headless frame) size in pixels
     int height = 720;
 
     // Throws std::invalid_argument with a message naming the bad option.

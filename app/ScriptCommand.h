@@ -13,7 +13,12 @@ struct ScriptCommand {
         Release,      // release   / release2
         Frames,       // frames N
         Wait,         // wait SECONDS
-        Key,          // key NAME (a window's key name; text holds it as a window sends it)
+        WaitNetwork,  // wait-network: frames until no download is in flight
+        Key,          // key NAME (a window's key name; text holds it as a window sends it):
+                      // the key goes down and comes up again
+        KeyDown,      // key-down NAME: goes down and stays down
+        KeyRepeat,    // key-repeat NAME: one auto-repeat of a key held down
+        KeyUp,        // key-up NAME
         Type,         // type TEXT
         Screenshot,   // screenshot FILE.png | FILE.jpg (the format follows the name)
         CaptureStart, // capture-start
@@ -21,6 +26,7 @@ struct ScriptCommand {
         Dump,         // dump PATH
         DumpTree,     // dump-tree
         Expect,       // expect PATH PROPERTY VALUE
+        Drop,         // drop FILE (a file dropped on the window)
         Quit,         // quit
     };
 
@@ -31,7 +37,7 @@ struct ScriptCommand {
     float y = 0.0f;
     int count = 0;        // frames
     double seconds = 0.0; // wait
-    std::string path;     // tap, dump, expect: object path; screenshot, capture-save: file
+    std::string path;     // tap, dump, expect: object path; screenshot, capture-save, drop: file
     std::string property; // expect
     std::string text;     // key name, typed text, expected value
 };

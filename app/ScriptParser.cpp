@@ -39,7 +39,11 @@ const std::map<std::string_view, CommandInfo>& commands() {
         {"release2", {Kind::Release, Args::None, 1, "release2"}},
         {"frames", {Kind::Frames, Args::Count, 0, "frames N"}},
         {"wait", {Kind::Wait, Args::Seconds, 0, "wait SECONDS"}},
+        {"wait-network", {Kind::WaitNetwork, Args::None, 0, "wait-network"}},
         {"key", {Kind::Key, Args::Rest, 0, "key NAME"}},
+        {"key-down", {Kind::KeyDown, Args::Rest, 0, "key-down NAME"}},
+        {"key-repeat", {Kind::KeyRepeat, Args::Rest, 0, "key-repeat NAME"}},
+        {"key-up", {Kind::KeyUp, Args::Rest, 0, "key-up NAME"}},
         {"type", {Kind::Type, Args::Rest, 0, "type TEXT"}},
         {"screenshot", {Kind::Screenshot, Args::Rest, 0, "screenshot FILE.png|FILE.jpg"}},
         {"capture-start", {Kind::CaptureStart, Args::None, 0, "capture-start"}},
@@ -47,6 +51,7 @@ const std::map<std::string_view, CommandInfo>& commands() {
         {"dump", {Kind::Dump, Args::Rest, 0, "dump PATH"}},
         {"dump-tree", {Kind::DumpTree, Args::None, 0, "dump-tree"}},
         {"expect", {Kind::Expect, Args::Expect, 0, "expect PATH PROPERTY VALUE"}},
+        {"drop", {Kind::Drop, Args::Rest, 0, "drop FILE"}},
         {"quit", {Kind::Quit, Args::None, 0, "quit"}},
     };
     return table;
@@ -186,13 +191,14 @@ ScriptCommand ScriptParser::parseLine(std::string_view line, int lineNumber,
             if (value.empty() && command.kind != Kind::Type)
                 throw usage();
             if (command.kind == Kind::Tap || command.kind == Kind::Dump ||
-                command.kind == Kind::CaptureSave) {
+                command.kind == Kind::CaptureSave || command.kind == Kind::Drop) {
                 command.path = value;
             } else if (command.kind == Kind::Screenshot) {
                 if (!desktop::Screenshot::formatFor(value))
                     throw fail(desktop::Screenshot::unsupportedFormat(value));
                 command.path = value;
-            } else if (command.kind == Kind::Key) {
+            } else if (command.kind == Kind::Key || command.kind == Kind::KeyDown ||
+                       command.kind == Kind::KeyRepeat || command.kind == Kind::KeyUp) {
                 // Refused here, before any line runs, like every other bad line.
                 auto key = desktop::KeyNames::canonical(value);
                 if (!key)

@@ -4,7 +4,7 @@
 //
 // One command per line; blank lines and lines starting with '#' are skipped. An argument that
 // holds spaces may be written in double quotes ("Main Camera/#0", "hello world"), with \" and
-// \\ inside. tap, dump, key, type, screenshot and capture-save take the rest of the line. A key
+// \\ inside. tap, dump, key, type, screenshot, capture-save and drop take the rest of the line. A key
 // must be one a window knows by that name, and a screenshot's name must end in .png, .jpg or
 // .jpeg; either is refused here, with the line, before anything runs.
 

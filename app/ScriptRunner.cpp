@@ -8,11 +8,18 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneError.h"
 
+#include <chrono>
 #include <ostream>
 
 namespace tonvale::app {
 
 namespace {
+
+// Longer than the client's own total time-out, so a stuck request ends in its failure first.
+constexpr std::chrono::seconds NETWORK_PATIENCE{60};
+// Half a second of scene time: a routine that resumes after its request may spend a few frames
+// before it asks for the next one.
+constexpr int QUIET_FRAMES = 30;
 
 using Kind = ScriptCommand::Kind;
 
@@ -108,10 +115,33 @@ void ScriptRunner::execute(const ScriptCommand& c, const std::string& where) {
             frame(where);
         break;
     }
+    case Kind::WaitNetwork: {
+        // Downloads finish in real time while headless frames take none: each frame here
+        // first lets the network move on, however long the server takes, and the command
+        // ends once the network has stayed quiet for QUIET_FRAMES frames.
+        const auto deadline = std::chrono::steady_clock::now() + NETWORK_PATIENCE;
+        for (int quiet = 0; quiet < QUIET_FRAMES;) {
+            quiet = host_.awaitNetwork(20) ? 0 : quiet + 1;
+            frame(where);
+            if (std::chrono::steady_clock::now() > deadline)
+                throw ScriptError(where + "downloads still in flight after " +
+                                  std::to_string(NETWORK_PATIENCE.count()) + " s");
+        }
+        break;
+    }
     case Kind::Key:
-        host_.key(c.text);
+    case Kind::KeyDown:
+    case Kind::KeyRepeat:
+    case Kind::KeyUp: {
+        using Action = ScriptHost::KeyAction;
+        const Action action = c.kind == Kind::Key         ? Action::Tap
+                              : c.kind == Kind::KeyDown   ? Action::Down
+                              : c.kind == Kind::KeyRepeat ? Action::Repeat
+                                                          : Action::Up;
+        host_.key(c.text, action);
         scene.processInput();
         break;
+    }
     case Kind::Type:
         scene.textInput(c.text);
         scene.processInput();
@@ -156,6 +186,9 @@ void ScriptRunner::execute(const ScriptCommand& c, const std::string& where) {
         }
         throw ScriptError(where + "'" + c.path + "' has no property '" + c.property + "'");
     }
+    case Kind::Drop:
+        host_.dropFile(c.path);
+        break;
     case Kind::Quit:
         break;
     }

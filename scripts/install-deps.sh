@@ -7,6 +7,8 @@ packages=(
   build-essential cmake pkg-config git
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core xdg-utils
   libsoxr-dev libcurl4-openssl-dev nlohmann-json3-dev
+  libicu-dev   # the catalogue's search and sorts in the user's locale
+  ca-certificates   # the authorities the HTTP client verifies servers against
   libfluidsynth-dev fluid-soundfont-gm fluidsynth   # the renderer's benchmark peer
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm-14   # the fuzzers and ThreadSanitizer; llvm-14's symbolizer names a report's functions

@@ -2,13 +2,16 @@
 
 #include "content/ContentKit.h"
 #include "content/ScreenLayout.h"
+#include "keyboard/MidiKeyboardInput.h"
 #include "keyboard/ObjectPooler.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Scene.h"
+#include "shell/ComputerKeyboardPlayer.h"
 #include "shell/Main.h"
 #include "song/SongNoteBuilder.h"
 
-// "Main Camera": the camera, the controller, the song engine and the blast-effect pool (child 0).
+// "Main Camera": the camera, the controller, the song engine, the MIDI and computer-keyboard
+// players, and the blast-effect pool (child 0).
 
 namespace tonvale::content {
 
@@ -23,6 +26,9 @@ Main& buildMainCamera(Scene& scene, const Templates& t) {
     Main& main = camera.addComponent<Main>();
     main.MarimbaTextures = {"art/bar_wood", "art/bar_metal", "art/bar_tube"};
     camera.addComponent<SongNoteBuilder>();
+    // The other ways in to the bars: MIDI controllers and the computer keyboard.
+    camera.addComponent<MidiKeyboardInput>();
+    camera.addComponent<ComputerKeyboardPlayer>();
     SceneObject& blastPool = camera.addChild("BlastEffectPool");
     blastPool.addComponent<ObjectPooler>(t.blastEffect, 8);
     return main;

@@ -6,6 +6,7 @@
 //   "Main Camera"    camera, Main; 0 blast-effect pool
 //   "MarimbaCanvas"  0 backdrop, 1 keyboard scroll view (-> 0 content: 3 frame pieces, 42 bars),
 //                    2 circle-marker pool, 3 sub-rectangle pool, 4 mallet pool
+//   "PassageCanvas"  the strip along the screen's top while a song plays (the A-B loop)
 //   "UICanvas"       the toolbar along the bottom and the panels hanging from it (0..22)
 //   "SettingCanvas"  settings and the reverb panel
 //   "WorldCanvas"    the online catalogue
@@ -34,6 +35,7 @@ struct Templates {
 Templates buildTemplates(scene::Scene& scene);
 Main& buildMainCamera(scene::Scene& scene, const Templates& t);
 void buildMarimbaCanvas(scene::Scene& scene, Main& main, const Templates& t);
+void buildPassageCanvas(scene::Scene& scene);
 // Returns the toolbar's settings toggle, which opens "SettingCanvas".
 scene::Toggle& buildUICanvas(scene::Scene& scene, Main& main, const Templates& t);
 void buildSettingCanvas(scene::Scene& scene, Main& main, scene::Toggle& settingToggle);

@@ -123,6 +123,11 @@ void buildSettingCanvas(Scene& scene, Main& main, Toggle& settingToggle) {
                                     "Smooth audio on slow devices", {0, -90}, 1000, false);
     performance.setGroup(&audioGroup);
     performance.onValueChanged.connect(&main, &Main::_on_ToggleAudioPerformance_toggled);
+    // Files the player opens himself; the controller sets it from the stored setting.
+    Toggle& fit =
+        switchRow(window, "ToggleFitToKeyboard", "Fit to keyboard", {0, -780}, 1000, true);
+    fit.onValueChanged.connect(&main, &Main::_on_ToggleFitToKeyboard_toggled);
+    main.toggleFitToKeyboard = &fit;
 
     buildReverbPanel(canvas, main.gameObject());
     SceneObject& reverbPanel = *canvas.findChild("PanelReverb");

@@ -3,6 +3,8 @@
 #include "content/ContentKit.h"
 #include "content/KeyboardContent.h"
 #include "content/ScreenLayout.h"
+#include "online/OtherAppInfo.h"
+#include "online/WorldSong.h"
 #include "platform/scene/ParticleEffect.h"
 #include "platform/scene/Scene.h"
 #include "recording/ButtonRecord.h"
@@ -73,27 +75,36 @@ Templates buildTemplates(Scene& scene) {
 
     SceneObject& world = place(root, "WorldSong", TOP, TOP, {0, 0}, {900, 96});
     world.addComponent<tonvale::scene::Image>("art/button", Color{1, 1, 1, 0.7f});
-    world.addComponent<Button>();
+    Button& worldButton = world.addComponent<Button>();
     SceneObject& worldName =
         place(world, "TextSongName", {0, 0.5f}, {0, 0.5f}, {30, 16}, {820, 44});
-    label(worldName, "", 32, TextAlignment::MiddleLeft);
+    auto& worldNameText = label(worldName, "", 32, TextAlignment::MiddleLeft);
     SceneObject& worldAuthor =
         place(world, "TextAuthor", {0, 0.5f}, {0, 0.5f}, {30, -24}, {820, 34});
-    label(worldAuthor, "", 24, TextAlignment::MiddleLeft, TEXT_DIM);
+    auto& worldAuthorText = label(worldAuthor, "", 24, TextAlignment::MiddleLeft, TEXT_DIM);
+    auto& worldRow = world.addComponent<WorldSong>();
+    worldRow.TextSongName = &worldNameText;
+    worldRow.TextAuthor = &worldAuthorText;
+    worldButton.onClick.connect(&worldRow, &WorldSong::_on_Pressed);
     t.worldSong = &world;
 
     SceneObject& app = place(root, "OtherAppInfo", TOP, TOP, {0, 0}, {900, 200});
     picture(app, "art/button", Color{1, 1, 1, 0.6f});
+    // Until their pictures arrive the icon and the thumbnail show placeholders; a download that
+    // fails leaves them so.
     SceneObject& icon = place(app, "Icon", LEFT, LEFT, {20, 0}, {160, 160});
-    picture(icon, "");
+    picture(icon, "art/icon_more_apps", TEXT_DIM);
     SceneObject& appName = place(icon, "Name", {1, 0.5f}, {0, 0.5f}, {20, 50}, {360, 50});
     label(appName, "", 30, TextAlignment::MiddleLeft);
     SceneObject& video = place(app, "Video", RIGHT, RIGHT, {-20, 0}, {280, 160});
     picture(video, "", Color{0, 0, 0, 0.4f});
     SceneObject& thumb = stretched(video, "Thumbnail");
-    picture(thumb, "");
-    textButton(app, "ButtonPreview", "Video", {0.5f, 0.5f}, {40, -50}, {160, 60}, 24);
-    textButton(app, "ButtonTry", "Try", {0.5f, 0.5f}, {220, -50}, {160, 60}, 24);
+    picture(thumb, "art/video_placeholder");
+    auto& appEntry = app.addComponent<OtherAppInfo>();
+    textButton(app, "ButtonPreview", "Video", {0.5f, 0.5f}, {-150, -50}, {160, 60}, 24)
+        .onClick.connect(&appEntry, &OtherAppInfo::_on_ButtonPreview_pressed);
+    textButton(app, "ButtonTry", "Try", {0.5f, 0.5f}, {30, -50}, {160, 60}, 24)
+        .onClick.connect(&appEntry, &OtherAppInfo::_on_ButtonTry_pressed);
     t.otherAppInfo = &app;
     return t;
 }

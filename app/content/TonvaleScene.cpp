@@ -12,6 +12,7 @@ void buildTonvaleScene(tonvale::scene::Scene& scene, const TonvaleSceneServices&
     const Templates t = buildTemplates(scene);
     Main& main = buildMainCamera(scene, t);
     buildMarimbaCanvas(scene, main, t);
+    buildPassageCanvas(scene);
     tonvale::scene::Toggle& settingToggle = buildUICanvas(scene, main, t);
     buildSettingCanvas(scene, main, settingToggle);
     buildWorldCanvas(scene, main, t);

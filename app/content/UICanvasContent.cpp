@@ -7,6 +7,7 @@
 #include "keyboard/Marimba.h"
 #include "keyboard/RaycastTarget.h"
 #include "keyboard/VoiceComponent.h"
+#include "online/PanelMoreApp.h"
 #include "platform/scene/RecyclingListView.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Scrollbar.h"
@@ -102,7 +103,7 @@ void buildToolbar(Scene& scene, Main& main, const Templates& t, Toolbar& bar) {
     auto& songText = label(songName, "", 32, TextAlignment::MiddleLeft, TEXT_LIGHT);
     Button& world = iconButton(ui, "ButtonWorld", "art/icon_world", {0, 1},
                                {72, SCREEN_TOP_FROM_TOOLBAR - 42}, 72);
-    (void)world; // nothing is bound to it: the app has no catalogue to open
+    world.onClick.connect(&main, &Main::_on_ButtonWorld_pressed);
 
     // 14, 15: label mode and zoom, the controls used most while playing freely.
     Button& labelButton = iconButton(ui, "ButtonLabel", "art/icon_label", RIGHT, {-590, 8});
@@ -233,7 +234,7 @@ void buildPlayModePanel(SceneObject& ui, Main& main, Toggle& playModeToggle) {
     main.sliderTranspose = &transpose.gameObject();
 }
 
-void buildMoreAppsPanel(SceneObject& ui) {
+SceneObject& buildMoreAppsPanel(SceneObject& ui, const Templates& t) {
     // 19: the promotion panel; its list container is 2 -> 0 -> 0.
     SceneObject& p = place(ui, "PanelMoreApp", TOP, {0.5f, 0}, {0, 20}, {1000, 1060});
     p.addComponent<tonvale::scene::Image>("art/panel");
@@ -246,6 +247,9 @@ void buildMoreAppsPanel(SceneObject& ui) {
     viewport.setClipsChildren(true);
     stretched(viewport, "Content");
     p.setActive(false);
+    // Added hidden, so that the first showing (not the building) fetches the list.
+    p.addComponent<PanelMoreApp>().entryTemplate = t.otherAppInfo;
+    return p;
 }
 
 void buildRecordConsole(SceneObject& ui, Main& main) {
@@ -307,7 +311,16 @@ void buildUiPanels(Scene& scene, Main& main, const Templates& t, const Toolbar& 
     SceneObject& ui = scene.find("UICanvas");
     buildMenuPanel(ui, main, *bar.menu, t);
     buildPlayModePanel(ui, main, *bar.playMode);
-    buildMoreAppsPanel(ui);
+    SceneObject& moreApps = buildMoreAppsPanel(ui, t);
+    // The menu's "More apps" closes the menu, which the panel would cover, and opens it.
+    Toggle& menuToggle = *bar.menu;
+    ui.child(17)
+        .find("ButtonMoreApps")
+        .requireComponent<Button>()
+        .onClick.connect([&menuToggle, &moreApps] {
+            menuToggle.setIsOn(false);
+            moreApps.setActive(true);
+        });
     buildRecordConsole(ui, main);
     // 21: the generic dialog over a dimmed screen.
     SceneObject& dialog = screenLayer(ui, "PanelGeneral", 0.5f, 2.0f * HALF_HEIGHT);

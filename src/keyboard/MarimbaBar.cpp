@@ -332,8 +332,17 @@ void MarimbaBar::update() {
 }
 
 void MarimbaBar::onPointerEnter(const tonvale::scene::PointerEvent&) {
+    tap(1.0f);
+}
+
+void MarimbaBar::onPointerExit(const tonvale::scene::PointerEvent&) {
+    release();
+}
+
+void MarimbaBar::tap(float volumeScale) {
     CurrentMidi = Midi;
-    playYarn();
+    strike(VolYarnRightHand * volumeScale);
+    playUI();
     if (Marimba::KeyboardObj && Marimba::KeyboardObj->tapHandler)
         Marimba::KeyboardObj->tapHandler->_on_tapMarimbaBar(Midi);
     if (Marimba::Type > 1 || !Marimba::IsEnableRoll)
@@ -344,9 +353,9 @@ void MarimbaBar::onPointerEnter(const tonvale::scene::PointerEvent&) {
         lastTouchTime = t;
         touchCount += 1;
         if (touchCount == 3) {
-            VoiceComponent* roll = slot(1);
-            if (!roll || !roll->isPlaying())
-                playRoll();
+            VoiceComponent* rollVoice = slot(1);
+            if (!rollVoice || !rollVoice->isPlaying())
+                roll(VolRollRightHand * volumeScale, VolYarnRightHand * volumeScale);
         }
     } else {
         touchCount = 1;
@@ -354,7 +363,7 @@ void MarimbaBar::onPointerEnter(const tonvale::scene::PointerEvent&) {
     }
 }
 
-void MarimbaBar::onPointerExit(const tonvale::scene::PointerEvent&) {
+void MarimbaBar::release() {
     if (!TriggerScrollMarimbaAfterPointerExit)
         return;
     // The song engine asks for one scroll once the finger has left the bar, not under it.

@@ -122,6 +122,15 @@ class MarimbaBar : public tonvale::scene::Behaviour {
     void enableSongSubRect();
     void disableSongSubRect();
 
+    // A player strikes the bar: a finger entering it, a MIDI controller's note-on, a key of the
+    // computer keyboard. Sounds it at the strike volume times volumeScale (0..1; a finger is
+    // 1), runs the strike animation and the mallet, reports the tap to the controller and
+    // counts the quick-repeat chain that adds the roll (at the roll volume times volumeScale).
+    void tap(float volumeScale = 1.0f);
+    // The player lets go of the bar (the finger leaves, the note or key comes up): a scroll
+    // the song engine asked for happens now.
+    void release();
+
     void update() override;
     void onPointerEnter(const tonvale::scene::PointerEvent& e) override;
     void onPointerExit(const tonvale::scene::PointerEvent& e) override;

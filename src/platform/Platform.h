@@ -27,6 +27,7 @@ class Clipboard;
 class ShareSheet;
 class AdService;
 class Http;
+class MidiInput;
 
 struct Platform {
     Settings* settings = nullptr;
@@ -35,6 +36,7 @@ struct Platform {
     ShareSheet* share = nullptr;
     AdService* adverts = nullptr; // unset: no advert is ever loaded or shown
     Http* http = nullptr;         // unset: no network is reachable
+    MidiInput* midiInput = nullptr; // unset: no MIDI controller plays the bars
     audio::AudioEngine* audio = nullptr;
     scene::Scene* scene = nullptr;
 

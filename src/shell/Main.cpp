@@ -9,6 +9,8 @@
 #include "recording/RecordList.h"
 #include "recording/WavUtility.h"
 
+#include "online/WorldCanvas.h"
+
 #include "keyboard/BarSoundLoader.h"
 #include "keyboard/Marimba.h"
 #include "keyboard/MarimbaBar.h"
@@ -19,6 +21,7 @@
 #include "platform/Platform.h"
 #include "platform/Settings.h"
 #include "platform/audio/AudioEngine.h"
+#include "platform/midi/MidiReader.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/Scene.h"
@@ -31,6 +34,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <utility>
 
 using tonvale::scene::SceneObject;
 
@@ -98,6 +104,9 @@ void Main::start() {
     const int trainValue =
         tonvale::platform().settings ? tonvale::platform().settings->getInt("TrainValue", 0) : 0;
     show(panelTrain, trainValue < 5);
+    if (toggleFitToKeyboard && tonvale::platform().settings)
+        toggleFitToKeyboard->setIsOnWithoutNotify(
+            tonvale::platform().settings->getInt(FIT_TO_KEYBOARD_SETTING, 1) != 0);
 
     sizeToolbar(true);
     MarimbaBars.assign(MARIMBA_BAR_MIDI_0.size(), nullptr);
@@ -105,6 +114,10 @@ void Main::start() {
     // The canvases sized from the screen; the settings, the catalogue and the progress screen
     // hidden.
     progressScreen_ = ProgressScreen(exportCanvas);
+    if (worldCanvas) {
+        if (auto* world = worldCanvas->getComponent<WorldCanvas>())
+            world->init();
+    }
     sizeScreens(true);
 
     gameState = TUTORIAL;
@@ -191,6 +204,9 @@ tonvale::scene::Routine Main::lateStart() {
         if (auto* slider = sliderTranspose->getComponent<SliderTranspose>())
             slider->init(48 - midiMin, 89 - midiMax);
     }
+    firstSongPrepared_ = true;
+    if (!pendingSongFile_.empty())
+        openSongFile(std::exchange(pendingSongFile_, std::string()));
 }
 
 // ---- game state ---------------------------------------------------------------------------------
@@ -447,10 +463,10 @@ void Main::_on_ButtonSpeed_pressed() {
 // ---- transport ----------------------------------------------------------------------------------
 
 void Main::_on_chooseSong(int value) {
-    // The online catalogue is not part of the app yet: its entry ("More songs...") changes
-    // nothing, shows no advert and leaves the menu open.
-    if (value == SongList::MORE_SONGS_VALUE)
+    if (value == SongList::MORE_SONGS_VALUE) {
+        _on_ButtonWorld_pressed();
         return;
+    }
     if (value < 0 || value >= int(SongList::SongNames.size()) - 1)
         return; // no entry gives these
     Admob::showInterstitial(1, 4);
@@ -472,11 +488,13 @@ void Main::_on_chooseSong(int value) {
     closeMenu();
 }
 
-void Main::_on_chooseWorldSong(std::istream& songStream, const std::string& songName) {
+void Main::_on_chooseWorldSong(std::istream& songStream, const std::string& songName,
+                               bool fitToKeyboard) {
     Admob::showInterstitial1(1, 3);
     SongNoteBuilder* builder = Marimba::SongNoteBuilderObj;
-    if (builder &&
-        !prepareSong([&](int& lo, int& hi) { return builder->prepairSong(songStream, lo, hi); })) {
+    if (builder && !prepareSong([&](int& lo, int& hi) {
+            return builder->prepairSong(songStream, lo, hi, fitToKeyboard);
+        })) {
         closeMenu();
         return;
     }
@@ -485,6 +503,68 @@ void Main::_on_chooseWorldSong(std::istream& songStream, const std::string& song
     if (textSong)
         textSong->setText(songName);
     closeMenu();
+}
+
+void Main::_on_ButtonWorld_pressed() {
+    closeMenu();
+    if (worldCanvas) {
+        if (auto* world = worldCanvas->getComponent<WorldCanvas>())
+            world->show();
+    }
+}
+
+void Main::openSongFile(const std::string& path) {
+    if (!firstSongPrepared_) {
+        pendingSongFile_ = path;
+        return;
+    }
+    // An export reads the prepared song while it runs, and a save holds the screen.
+    if (exportCanvas && exportCanvas->activeSelf() && !isLoadingSounds()) {
+        tonvale::files::debugLog("Tonvale: busy, song file not opened: " + path);
+        return;
+    }
+    const std::filesystem::path file(path);
+    std::error_code ec;
+    const bool regular = std::filesystem::is_regular_file(file, ec);
+    std::ifstream in(file, std::ios::binary);
+    if (!regular || !in) {
+        showSongError("cannot read the file " + file.filename().string());
+        return;
+    }
+    // Read and checked before anything stops (the reader refuses files over its size limit),
+    // so that a file that is no song leaves a playing song and a recording running.
+    std::ostringstream bytes;
+    try {
+        tonvale::midi::MidiReader::read(in);
+        in.clear();
+        in.seekg(0);
+        bytes << in.rdbuf();
+    } catch (const std::exception& e) {
+        showSongError(e.what());
+        return;
+    }
+    if (gameState == TUTORIAL_PLAY) {
+        if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
+            builder->stopSong();
+    } else if (gameState == FREEPLAY_RECORD || gameState == TUTORIAL_RECORD) {
+        _on_ButtonStop_pressed(); // the recording ends with the dialog that offers to save it
+    }
+    const int fit = tonvale::platform().settings
+                        ? tonvale::platform().settings->getInt(FIT_TO_KEYBOARD_SETTING, 1)
+                        : 1;
+    std::istringstream song(std::move(bytes).str());
+    _on_chooseWorldSong(song, file.stem().string(), fit != 0);
+}
+
+void Main::_on_ToggleFitToKeyboard_toggled(bool isOn) {
+    if (tonvale::platform().settings)
+        tonvale::platform().settings->setInt(FIT_TO_KEYBOARD_SETTING, isOn ? 1 : 0);
+}
+
+void Main::showSongError(const std::string& reason) {
+    if (panelGeneral)
+        panelGeneral->init("Song Error", "This song cannot be played: " + reason + ".",
+                           std::nullopt, "OK", std::nullopt, nullptr);
 }
 
 void Main::closeMenu() {
@@ -504,10 +584,7 @@ bool Main::prepareSong(const std::function<bool(int&, int&)>& prepare) {
         // The file is read whole before anything is replaced, so the previous song is still
         // prepared; the player is told why the chosen one is not.
         tonvale::files::debugLog(std::string("Tonvale: song not prepared: ") + e.what());
-        if (panelGeneral)
-            panelGeneral->init("Song Error",
-                               std::string("This song cannot be played: ") + e.what() + ".",
-                               std::nullopt, "OK", std::nullopt, nullptr);
+        showSongError(e.what());
         return false;
     }
     // A song without notes was read: it replaces the previous one, but the slider keeps its

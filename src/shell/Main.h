@@ -84,6 +84,7 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     tonvale::scene::SceneObject* buttonSpeed2 = nullptr;
     tonvale::scene::SceneObject* textExport = nullptr;
     tonvale::scene::SceneObject* buttonExport = nullptr;
+    tonvale::scene::Toggle* toggleFitToKeyboard = nullptr; // in the settings panel
 
     // ---- state -------------------------------------------------------------------------------
     GameState gameState = TUTORIAL;
@@ -123,11 +124,26 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     // A song menu entry: -1 the online catalogue, 0 free play, 1..9 packaged song "Song/<n>".
     // Chance of an advert; the song's name is shown and the menu closes. A packaged file that
     // cannot be read keeps the current song, its name and the state, and says why in a dialog.
-    // The catalogue is not part of the app yet, so -1 does nothing.
+    // -1 only opens the catalogue: no advert, the state and the song's name stay.
     void _on_chooseSong(int value);
+    // Closes the menu and opens the online catalogue.
+    void _on_ButtonWorld_pressed();
     // A song downloaded from the catalogue, as a Standard MIDI File in the stream. A stream the
     // reader refuses keeps the current song, its name and the state, and says why in a dialog.
-    void _on_chooseWorldSong(std::istream& songStream, const std::string& songName);
+    // fitToKeyboard: the notes are fitted to the keyboard first (a file the player opened).
+    void _on_chooseWorldSong(std::istream& songStream, const std::string& songName,
+                             bool fitToKeyboard = false);
+    // A Standard MIDI File the player opened himself (dropped on the window, or named on the
+    // command line): opened as a downloaded song is, named after the file without its
+    // extension, and fitted to the keyboard unless the setting "FitToKeyboard" is 0. A song
+    // playing or recording is stopped first. A file that cannot be read or is no MIDI file
+    // keeps everything as it was and says why in the dialog. Before the first song has been
+    // prepared at start-up the file waits for it; while long work runs behind the progress
+    // screen (saving, exporting) the file is not taken.
+    void openSongFile(const std::string& path);
+    // The settings' "Fit to keyboard": stores "FitToKeyboard" 1 or 0.
+    void _on_ToggleFitToKeyboard_toggled(bool isOn);
+    static constexpr const char* FIT_TO_KEYBOARD_SETTING = "FitToKeyboard";
     // Play: starts the prepared song.
     void _on_ButtonPlay_pressed();
     // Stop (also 1 s after a song has ended): stops the song and returns to the idle state;
@@ -220,6 +236,8 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     // for the song's notes. A file that cannot be read (the preparation throws) leaves
     // everything as it was, shows the reason in the dialog and gives false.
     bool prepareSong(const std::function<bool(int& lowest, int& highest)>& prepare);
+    // The dialog saying why a song cannot be played.
+    void showSongError(const std::string& reason);
     // Switches the menu's toggle off, which closes the menu panel.
     void closeMenu();
     tonvale::scene::Routine lateStart();
@@ -240,4 +258,7 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     tonvale::scene::RoutineHandle loadingRoutine_;
     tonvale::scene::RoutineHandle savingRoutine_;
     tonvale::scene::Vec2 scrollBarScenePosition_;
+    // A file opened before the late start had prepared the first song, waiting for it.
+    std::string pendingSongFile_;
+    bool firstSongPrepared_ = false;
 };

@@ -12,6 +12,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Scrollbar.h"
 #include "shell/Main.h"
+#include "song/SongFitter.h"
 
 #include <algorithm>
 #include <string>
@@ -61,8 +62,9 @@ bool SongNoteBuilder::prepairSong(int songIndex, int& midiMin, int& midiMax) {
     return prepairSong(std::span<const std::uint8_t>(bytes), midiMin, midiMax);
 }
 
-bool SongNoteBuilder::prepairSong(std::istream& songStream, int& midiMin, int& midiMax) {
-    return takeSong(tonvale::midi::MidiReader::read(songStream), midiMin, midiMax);
+bool SongNoteBuilder::prepairSong(std::istream& songStream, int& midiMin, int& midiMax,
+                                  bool fitToKeyboard) {
+    return takeSong(tonvale::midi::MidiReader::read(songStream), midiMin, midiMax, fitToKeyboard);
 }
 
 bool SongNoteBuilder::prepairSong(std::span<const std::uint8_t> songBytes, int& midiMin,
@@ -72,11 +74,13 @@ bool SongNoteBuilder::prepairSong(std::span<const std::uint8_t> songBytes, int& 
 
 // The file is read in full before this runs, so a file the reader refuses never gets here and
 // the song prepared before stays in place.
-bool SongNoteBuilder::takeSong(tonvale::midi::MidiFile&& song, int& midiMin, int& midiMax) {
+bool SongNoteBuilder::takeSong(tonvale::midi::MidiFile&& song, int& midiMin, int& midiMax,
+                               bool fitToKeyboard) {
     midiTempo = std::move(song.tempoMap);
     TIME_TO_ACTIVE = timeToActiveFor(midiTempo.bpmAtTickZero());
-    noteList = std::move(song.notes);
+    noteList = fitToKeyboard ? SongFitter::fit(std::move(song.notes)) : std::move(song.notes);
     transpose = 0;
+    clearLoop();
     songNoteList.clear();
 
     if (noteList.empty()) {
@@ -305,7 +309,9 @@ void SongNoteBuilder::startSong() {
     if (finishRoutine_.valid())
         stopRoutine(finishRoutine_);
     finishRoutine_ = {};
+    clearLoop();
     songNoteList = processNoteList(noteList, midiTempo, transpose);
+    songEndTime_ = songNoteList.empty() ? 0.0f : songNoteList.back().front().timeToAppear;
     markFirstChord();
     songClock_ = 0.0;
     builderTimer = 0.0f;
@@ -315,6 +321,7 @@ void SongNoteBuilder::startSong() {
 
 void SongNoteBuilder::stopSong() {
     isTimerStart = false;
+    clearLoop();
     for (Chord& chord : songNoteList) {
         for (SongNoteType& note : chord) {
             if (!note.objRef)
@@ -325,13 +332,7 @@ void SongNoteBuilder::stopSong() {
         chord.clear();
     }
     songNoteList.clear();
-    for (int midi = MarimbaBar::MIDI_C3; midi <= MarimbaBar::MIDI_F6; ++midi) {
-        if (MiniMarimbaBar* mini =
-                Marimba::KeyboardObj ? Marimba::KeyboardObj->miniBarOf(midi) : nullptr)
-            mini->disableSongRect();
-        if (MarimbaBar* bar = barOf(midi))
-            bar->disableSupportRect();
-    }
+    clearLitBars();
 }
 
 void SongNoteBuilder::startFinish() {
@@ -384,6 +385,7 @@ void SongNoteBuilder::update() {
     // they add up to milliseconds, so late chords would drift off their frame.
     songClock_ += double(deltaTime()) * double(builderSpeed);
     builderTimer = float(songClock_);
+    loopBackIfPassed();
     if (songNoteList.empty()) {
         isTimerStart = false;
         startFinish();
@@ -398,8 +400,8 @@ void SongNoteBuilder::update() {
             continue;
         }
         const float t = chord.front().timeToAppear;
-        if (builderTimer < t)
-            return; // no later chord is on screen yet
+        if (builderTimer < t || isPastLoop(chord))
+            break; // no later chord is on screen yet (or, while a passage loops, ever)
 
         if (!chord.front().objRef) {
             for (SongNoteType& note : chord)
@@ -477,6 +479,9 @@ void SongNoteBuilder::update() {
             break;
         }
     }
+    // The passage's last chord went in this frame: back to its first one at once, before the
+    // chord behind it is marked or shown.
+    loopBackIfPassed();
 }
 
 // ==== player input =============================================================================
@@ -542,6 +547,8 @@ void SongNoteBuilder::tapNote(int midi) {
         return;
     }
 
+    if (loopBackIfPassed())
+        return;
     if (songNoteList.empty()) {
         isTimerStart = false;
         startFinish();
@@ -626,6 +633,93 @@ void SongNoteBuilder::scrollMiddleToMidi(int midi) {
     if (c > w - float(MiniMarimbaBar::BarWidth) || c < 0.0f)
         c = w * 0.5f;
     setScrollPosition(std::max(miniBarX(midi) - c, 0.0f) / travel);
+}
+
+// ==== practising a passage =====================================================================
+
+void SongNoteBuilder::clearLoop() {
+    loopStart.reset();
+    loopEnd.reset();
+}
+
+void SongNoteBuilder::markLoopPoint() {
+    if (loopEnd) {
+        clearLoop();
+        return;
+    }
+    if (songNoteList.empty() || songNoteList.front().empty())
+        return;
+    const float current = songNoteList.front().front().timeToAppear;
+    if (!loopStart) {
+        loopStart = current;
+        return;
+    }
+    // The current chord never lies before A: the song only goes forward until the loop holds.
+    loopEnd = std::max(current, *loopStart);
+    // Chords behind B that are on screen already leave it quietly, straight back to the pools:
+    // they are never the first chord, so nothing of theirs is lit or marked, while a bar they
+    // share with B may well be. They come back in their turn once the loop is cleared.
+    for (Chord& chord : songNoteList) {
+        if (!isPastLoop(chord))
+            continue;
+        for (SongNoteType& note : chord) {
+            if (SceneObject* marker = note.objRef.get(); marker && SongNotePooler1)
+                SongNotePooler1->Delete(*marker);
+            if (SceneObject* sub = note.subrectObjRef.get(); sub && SongNotePooler2)
+                SongNotePooler2->Delete(*sub);
+            note.objRef = {};
+            note.subrectObjRef = {};
+        }
+    }
+}
+
+bool SongNoteBuilder::isPastLoop(const Chord& chord) const {
+    return loopEnd && !chord.empty() && chord.front().timeToAppear > *loopEnd;
+}
+
+void SongNoteBuilder::takeSongOffScreen() {
+    for (Chord& chord : songNoteList) {
+        for (SongNoteType& note : chord) {
+            if (!note.objRef)
+                continue;
+            // Hidden first: a chord the player never reached goes without a blast.
+            note.hidden();
+            note.disappear();
+            disableSongRect(note);
+        }
+    }
+    songNoteList.clear();
+    clearLitBars();
+}
+
+void SongNoteBuilder::clearLitBars() {
+    for (int midi = MarimbaBar::MIDI_C3; midi <= MarimbaBar::MIDI_F6; ++midi) {
+        if (MiniMarimbaBar* mini =
+                Marimba::KeyboardObj ? Marimba::KeyboardObj->miniBarOf(midi) : nullptr)
+            mini->disableSongRect();
+        if (MarimbaBar* bar = barOf(midi))
+            bar->disableSupportRect();
+    }
+}
+
+bool SongNoteBuilder::loopBackIfPassed() {
+    if (!loopStart || !loopEnd)
+        return false;
+    if (!songNoteList.empty() && !isPastLoop(songNoteList.front()))
+        return false;
+    takeSongOffScreen();
+    // The chords are built again as the song was started, with the transposition in force now;
+    // those before A are left out, and the clock stands at A's time, so A comes on screen at
+    // once and every chord of the passage keeps its time relative to A.
+    songNoteList = processNoteList(noteList, midiTempo, transpose);
+    std::erase_if(songNoteList,
+                  [this](const Chord& chord) { return chord.front().timeToAppear < *loopStart; });
+    songClock_ = double(*loopStart);
+    builderTimer = *loopStart;
+    markFirstChord();
+    scrollMarimba();
+    isTimerStart = true;
+    return true;
 }
 
 // ==== controls =================================================================================

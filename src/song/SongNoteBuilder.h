@@ -27,6 +27,7 @@
 #include <concepts>
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -163,6 +164,20 @@ class SongNoteBuilder : public tonvale::scene::Behaviour {
     // window's middle when that one is out of sight.
     void scrollMiddleToMidi(int midi);
 
+    // ---- practising a passage -----------------------------------------------------------------
+    // The passage from chord A to chord B (their times, in seconds of song time) comes again
+    // and again: once chord B is gone the song goes back to chord A, in every play mode. Set
+    // while a song plays; cleared by starting, stopping or preparing a song.
+    std::optional<float> loopStart;
+    std::optional<float> loopEnd; // set only after loopStart; never before it
+    // The A-B control: sets A at the current chord (the first one pending), then B, then
+    // clears both. Does nothing while no chord is pending.
+    void markLoopPoint();
+    void clearLoop();
+    // The time of the last chord of the song started last (0 before any), for the strip that
+    // shows where in the song the player is.
+    float songEndTime() const { return songEndTime_; }
+
     // ---- controls ----------------------------------------------------------------------------
     void choosePlayMode(GamePlayMode playMode);
     void chooseViewMode(GameViewMode viewMode);
@@ -176,7 +191,10 @@ class SongNoteBuilder : public tonvale::scene::Behaviour {
     // at least one note; midiMin and midiMax are then the lowest and highest notes within
     // 48..89 it uses (48 and 89 when it uses none), 0 and 0 otherwise. A file the reader
     // refuses throws tonvale::midi::MidiError and leaves the prepared song as it was.
-    bool prepairSong(std::istream& songStream, int& midiMin, int& midiMax);
+    // fitToKeyboard (a file the player opened himself): the notes are fitted to the keyboard
+    // first (SongFitter), the melody becoming the right hand.
+    bool prepairSong(std::istream& songStream, int& midiMin, int& midiMax,
+                     bool fitToKeyboard = false);
     bool prepairSong(std::span<const std::uint8_t> songBytes, int& midiMin, int& midiMax);
 
     // The chords of `notes` (ascending start tick) with `trans` semitones added to each note
@@ -218,7 +236,8 @@ class SongNoteBuilder : public tonvale::scene::Behaviour {
 
   private:
     // Takes a file read in full as the prepared song.
-    bool takeSong(tonvale::midi::MidiFile&& song, int& midiMin, int& midiMax);
+    bool takeSong(tonvale::midi::MidiFile&& song, int& midiMin, int& midiMax,
+                  bool fitToKeyboard = false);
     // The strip marking of the first chord for the current modes.
     void markFirstChord();
     // Finishes the first chord for the player in the right-hand modes: the app plays what is
@@ -232,11 +251,21 @@ class SongNoteBuilder : public tonvale::scene::Behaviour {
     float windowLeft() const;
     void setScrollPosition(float position);
     void startFinish();
+    // Takes every note still on screen off it, without a blast, and clears every lit bar.
+    void takeSongOffScreen();
+    // Clears the song rectangle of every mini bar and the support rectangle of every bar.
+    void clearLitBars();
+    // The chord lies past the passage's end, so it stays off the screen while the loop holds.
+    bool isPastLoop(const Chord& chord) const;
+    // Once the passage's last chord is gone: the chords from A on again, the clock at A's time.
+    // True when the song went back.
+    bool loopBackIfPassed();
 
     // The song clock as it is summed frame by frame; builderTimer is its value in float.
     double songClock_ = 0.0;
     // The finish routine of the song that ended last, while it waits.
     tonvale::scene::RoutineHandle finishRoutine_;
+    float songEndTime_ = 0.0f;
     // The export routine, running or finished; none after a cancel.
     tonvale::scene::RoutineHandle exportRoutine_;
 };

@@ -92,6 +92,8 @@ TEST(ScriptParser, BadLinesNameTheFileLineAndProblem) {
         {"screenshot shot", "must end in .png, .jpg or .jpeg"},
         {"screenshot png", "must end in .png, .jpg or .jpeg"},
         {"key Hyperdrive", "unknown key 'Hyperdrive'"},
+        {"key-up Hyperdrive", "unknown key 'Hyperdrive'"},
+        {"key-down", "expected 'key-down NAME'"},
     };
     for (const auto& c : cases) {
         std::string script = "frames 1\n# fine so far\n" + std::string(c.line) + "\nquit\n";
@@ -115,6 +117,15 @@ TEST(ScriptParser, KeysAreSentAsAWindowNamesThem) {
     };
     for (const auto& [line, name] : cases)
         EXPECT_EQ(ScriptParser::parseLine(line, 1, "k.txt").text, name) << line;
+    // A key held: down, its auto-repeats, up.
+    const std::pair<const char*, Kind> held[] = {
+        {"key-down pageup", Kind::KeyDown}, {"key-repeat PageUp", Kind::KeyRepeat},
+        {"key-up PAGEUP", Kind::KeyUp}};
+    for (const auto& [line, kind] : held) {
+        const ScriptCommand c = ScriptParser::parseLine(line, 1, "k.txt");
+        EXPECT_EQ(c.kind, kind) << line;
+        EXPECT_EQ(c.text, "PageUp") << line;
+    }
 }
 
 TEST(ScriptParser, ScreenshotsArePngOrJpegByName) {

@@ -133,6 +133,22 @@ TEST_F(SdlInputTest, KeysTextFullscreenResizeAndQuit) {
     send(keyDown(SDLK_ESCAPE));
     EXPECT_EQ(keys, "Return;Escape;") << "F11 belongs to the window, not the scene";
 
+    // A held key: presses with its auto-repeats for text editing, one down and one up for
+    // what plays while it is held.
+    std::string held;
+    scene.onKeyState.connect(
+        [&](const std::string& k, bool down) { held += k + (down ? "+;" : "-;"); });
+    keys.clear();
+    send(keyDown(SDLK_a));
+    send(keyDown(SDLK_a, true));
+    send(keyDown(SDLK_a, true));
+    SDL_Event up{};
+    up.type = SDL_KEYUP;
+    up.key.keysym.sym = SDLK_a;
+    send(up);
+    EXPECT_EQ(keys, "A;A;A;");
+    EXPECT_EQ(held, "A+;A-;");
+
     SDL_Event resized{};
     resized.type = SDL_WINDOWEVENT;
     resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;

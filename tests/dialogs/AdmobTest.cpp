@@ -28,7 +28,7 @@ class AdmobTest : public ::testing::Test {
         tonvale::resetPlatform();
         tonvale::platform().adverts = &ads;
         tonvale::platform().build = {"https://store.example/tonvale", "unit-banner", "unit-0",
-                                     "unit-1", "unit-2"};
+                                     "unit-1", "unit-2", "", "", ""};
         tonvale::platform().random = [this](int min, int max) {
             draws.emplace_back(min, max);
             return drawn;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
@@ -39,8 +40,9 @@ void findWindows(Display* d, Window w, const char* title, std::vector<Window>& o
     }
 }
 
-// Waits for the window, lets the app run its first frames, then asks the window to close.
-bool closeWindowWhenShown(const char* title) {
+// Waits for the window and for the app to have run its first frames (the script's screenshot
+// appears then), then asks the window to close.
+bool closeWindowWhenShown(const char* title, const std::string& startedMark) {
     Display* d = XOpenDisplay(nullptr);
     if (!d)
         return false;
@@ -50,7 +52,8 @@ bool closeWindowWhenShown(const char* title) {
         findWindows(d, DefaultRootWindow(d), title, windows);
     }
     if (!windows.empty()) {
-        std::this_thread::sleep_for(std::chrono::seconds(2)); // the scene has started by then
+        for (int i = 0; i < 600 && !std::filesystem::exists(startedMark); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         for (Window w : windows) {
             XEvent e{};
             e.xclient.type = ClientMessage;
@@ -73,8 +76,11 @@ TEST_F(CloseButtonWindow, TheCloseButtonAsksFirstAndExitEndsTheRun) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
         GTEST_SKIP() << "no display (run under Xvfb)";
-    auto closer = std::async(std::launch::async, [] { return closeWindowWhenShown("Tonvale"); });
+    const std::string started = file("started.png");
+    auto closer = std::async(std::launch::async,
+                             [started] { return closeWindowWhenShown("Tonvale", started); });
     RunResult r = run("frames 30\n"
+                      "screenshot " + started + "\n"
                       "wait 6\n" // the close request arrives meanwhile
                       "expect UICanvas/PanelGeneral active true\n"
                       "dump UICanvas/PanelGeneral/Window/Title\n"

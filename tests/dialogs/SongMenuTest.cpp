@@ -108,13 +108,15 @@ TEST_F(SongMenuTest, FreePlayShowsItsNameAndHidesPlay) {
     EXPECT_EQ(advertsShown(0), 1);
 }
 
-TEST_F(SongMenuTest, MoreSongsChangesNothingYet) {
+TEST_F(SongMenuTest, MoreSongsOpensTheCatalogueAndChangesNothingElse) {
     openMenu();
+    ASSERT_FALSE(main->worldCanvas->activeSelf());
     choose(10);
+    EXPECT_TRUE(main->worldCanvas->activeSelf());
+    EXPECT_FALSE(menuToggle().isOn());
     EXPECT_EQ(main->gameState, Main::TUTORIAL);
     EXPECT_EQ(songName(), "Ode to Joy");
     EXPECT_TRUE(draws.empty()); // no advert
-    EXPECT_TRUE(menuToggle().isOn());
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes small seed files for the fuzzers: make_seeds.py midi|wav FOLDER.
+"""Writes small seed files for the fuzzers: make_seeds.py midi|wav|online FOLDER.
 
 Each seed shows the fuzzer one shape the reader must handle, so that mutations start from
 files that get deep into it rather than from the first header check.
@@ -75,10 +75,25 @@ def wav_seeds():
     yield 'empty', wav(1, 44100, 16, b'')
 
 
+def online_seeds():
+    """Bodies of the content server: the check-in, catalogue pages and the more-apps list."""
+    yield 'checkin', b'3'
+    yield 'checkin-blanks', b' \t+12\r\n'
+    yield 'checkin-negative', b'-1'
+    yield 'page', (b'{"list": [{"i": 12, "n": "Moon River", "a": "Henry Mancini"}, '
+                   b'{"i": -3, "n": "\xc3\x89tude \\u00e9\\ud83c\\udfb5", "a": null}, {}], "x": [1]}')
+    yield 'page-empty', b'{"list": []}'
+    yield 'page-latin1', b'{"list": [{"n": "Caf\xe9"}]}'
+    yield 'apps', (b'{"list": [{"name": "Harp", "icon": "https://x/i.png", "video": "v1", '
+                   b'"link": "https://x/harp"}, {"name": "Bare"}]}')
+    yield 'null', b'null'
+
+
 def main():
     kind, folder = sys.argv[1], sys.argv[2]
     os.makedirs(folder, exist_ok=True)
-    for name, data in (midi_seeds() if kind == 'midi' else wav_seeds()):
+    seeds = {'midi': midi_seeds, 'wav': wav_seeds, 'online': online_seeds}[kind]
+    for name, data in seeds():
         with open(os.path.join(folder, 'seed-%s' % name), 'wb') as f:
             f.write(data)
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs one fuzzer for a bounded time on its seeds: run_fuzzer.sh FUZZER midi|wav WORK SECONDS [SEED_DIR...]
+# Runs one fuzzer for a bounded time on its seeds: run_fuzzer.sh FUZZER midi|wav|online WORK SECONDS [SEED_DIR...]
 # Seed folders that do not exist (songs not compiled yet) are left out. Findings are written
 # to WORK as crash-*, leak-*, timeout-* or oom-* files and make the run fail.
 set -euo pipefail

@@ -344,6 +344,63 @@ TEST_F(MarimbaBarTest, StrikeAndRollSoundTheirSamplesAtTheirVolumes) {
     EXPECT_LT(relativeError(rig.renderLeft(n), 0.51f, 0.34f), 1e-4);
 }
 
+// A strike on a bar that still rings must be heard as sharply as one on a silent bar: the new
+// strike sounds at its full level from its first frame on the other strike voice, while the
+// old one glides out within about 2 ms (88 frames) under it, without a click. Strikes come 5
+// frames (3675 samples, 41.7 periods of the tone) apart, so the old and new tones are out of
+// phase; the third reuses the voice the first was silenced on, still sounding at volume 0.
+// MIDI 60 strikes at 0.51 = (12 x 0.6) / -80 + 0.6, with the left hand at half that.
+TEST_F(MarimbaBarTest, AStrikeOnARingingBarSoundsAtOnceAtFullLevel) {
+    using Bank = tonvale::test::SyntheticBank;
+    MarimbaBar& bar = makeBar(60, 0, true);
+    const int delay = rig.engine->outputDelayFrames();
+    const int apart = 3675, fade = 88;
+    rig.renderLeft(1024); // the engine at rest
+
+    struct Strike {
+        const char* what;
+        void (MarimbaBar::*play)();
+        float volume;
+    };
+    const Strike strikes[] = {{"on a silent bar", &MarimbaBar::playYarn, 0.51f},
+                              {"on the ringing bar", &MarimbaBar::playYarn, 0.51f},
+                              {"again, left hand", &MarimbaBar::playYarnLeftHand, 0.255f}};
+    float ringing = 0.0f; // volume of the strike still sounding
+    int age = 0;          // frames since that strike began
+    std::vector<float> previous(std::size_t(apart), 0.0f);
+    for (const Strike& s : strikes) {
+        SCOPED_TRACE(s.what);
+        (bar.*s.play)();
+        rig.engine->update();
+        const std::vector<float> out = rig.renderLeft(apart);
+        double worstInFade = 0, worstAfterFade = 0; // beyond what the old sound explains
+        for (int i = 0; i + delay < apart; ++i) {
+            const float got = out[std::size_t(i + delay)];
+            const float fresh = Bank::tone(Bank::STRIKE_HZ, i) * s.volume;
+            const float old = Bank::tone(Bank::STRIKE_HZ, age + i) * ringing;
+            // Only the old sound, fading, may be added to the new strike, and only in the fade.
+            if (i < fade)
+                worstInFade =
+                    std::max(worstInFade, double(std::fabs(got - fresh) - std::fabs(old)));
+            else
+                worstAfterFade = std::max(worstAfterFade, double(std::fabs(got - fresh)));
+        }
+        EXPECT_LT(worstInFade, 1e-3) << "the new strike is not at its full level at once";
+        EXPECT_LT(worstAfterFade, 1e-3) << "past the fade only the new strike sounds";
+        float largestStep = std::fabs(out[0] - previous.back());
+        for (std::size_t k = 1; k < out.size(); ++k)
+            largestStep = std::max(largestStep, std::fabs(out[k] - out[k - 1]));
+        // The two tones' own steps, 2 sin(pi 500 / 44100) of each amplitude, and the old one's
+        // glide; cutting the old tone would step by up to its whole amplitude.
+        const float ownSteps =
+            0.5f * 2.0f * float(std::sin(M_PI * 500.0 / 44100.0)) * (s.volume + ringing);
+        EXPECT_LT(largestStep, ownSteps + 0.5f * ringing / fade + 1e-3f) << "a click";
+        previous = out;
+        ringing = s.volume;
+        age = apart; // where the old strike stands when the next one sounds
+    }
+}
+
 // A finger entering a bar tells the controller once, with the bar's note, after it sounded;
 // leaving the bar tells it nothing.
 TEST_F(MarimbaBarTest, AnEntryTellsTheControllerItsNote) {

@@ -6,6 +6,10 @@
 #include "keyboard/MiniMarimbaBar.h"
 #include "keyboard/ObjectPooler.h"
 #include "keyboard/VoiceComponent.h"
+#include "online/OtherAppInfo.h"
+#include "online/PanelMoreApp.h"
+#include "online/WorldCanvas.h"
+#include "online/WorldSong.h"
 #include "platform/scene/Animator.h"
 #include "platform/scene/Button.h"
 #include "platform/scene/Camera.h"
@@ -251,9 +255,24 @@ TEST_F(SceneIndexTest, MenusListsAndPanels) {
     EXPECT_NE(world.find("TopBar/InputFieldSearch/ButtonSearchCancel").getComponent<Button>(),
               nullptr);
     EXPECT_NE(world.findChild("Scroller")->getComponent<RecyclingListView>(), nullptr);
+    // The catalogue's references are those objects.
+    const auto& canvas = world.requireComponent<WorldCanvas>();
+    EXPECT_EQ(canvas.ButtonSort, &sort);
+    EXPECT_EQ(canvas.SortView, &sortView);
+    EXPECT_EQ(canvas.InputFieldSearch, &world.find("TopBar/InputFieldSearch"));
+    EXPECT_EQ(canvas.ButtonSearchCancel, &world.find("TopBar/InputFieldSearch/ButtonSearchCancel"));
+    EXPECT_EQ(canvas.PanelGeneral,
+              world.find("PanelGeneral").getComponent<OrvikSimplePanelBehaviour>());
+    EXPECT_EQ(canvas.Scroller, world.findChild("Scroller")->getComponent<RecyclingListView>());
+    EXPECT_EQ(canvas.WorldSongTemplate, &worldSong);
+    const auto& songRow = worldSong.requireComponent<WorldSong>();
+    EXPECT_EQ(songRow.TextSongName, worldSong.findChild("TextSongName")->getComponent<Text>());
+    EXPECT_EQ(songRow.TextAuthor, worldSong.findChild("TextAuthor")->getComponent<Text>());
 
-    // The more-apps panel's list container: 2 -> 0 -> 0.
+    // The more-apps panel's list container: 2 -> 0 -> 0, and its entry template.
     EXPECT_EQ(at("UICanvas/#19/#2/#0/#0").name(), "Content");
+    EXPECT_EQ(at("UICanvas/#19").requireComponent<PanelMoreApp>().entryTemplate, &app);
+    EXPECT_NE(app.getComponent<OtherAppInfo>(), nullptr);
 }
 
 } // namespace

@@ -51,7 +51,7 @@ class TransportTest : public tonvale::test::SongRig {
 
         Admob::resetToLaunchValues();
         tonvale::platform().adverts = &ads;
-        tonvale::platform().build = {"", "unit-banner", "unit-0", "unit-1", "unit-2"};
+        tonvale::platform().build = {"", "unit-banner", "unit-0", "unit-1", "unit-2", "", "", ""};
         tonvale::platform().random = [this](int min, int max) {
             draws.emplace_back(min, max);
             return drawn;

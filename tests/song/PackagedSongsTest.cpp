@@ -4,6 +4,8 @@
 #include "platform/audio/Resources.h"
 #include "song/SongNoteBuilder.h"
 
+#include "PythonJson.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -12,28 +14,10 @@
 
 namespace {
 
-// Single quotes keep the shell from reading anything in the argument.
-std::string shellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 nlohmann::json chordsByMido(const std::string& file, int transpose) {
-    const std::string command = std::string(TONVALE_PYTHON) + " " +
-                                shellQuoted(TONVALE_CHORDS_BY_MIDO) + " " + shellQuoted(file) +
-                                " " + std::to_string(transpose);
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        throw std::runtime_error("cannot run " + command);
-    std::string output;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, n);
-    if (::pclose(pipe) != 0)
-        throw std::runtime_error(command + " failed");
-    return nlohmann::json::parse(output);
+    return tonvale::test::runPythonJson(
+        TONVALE_PYTHON, TONVALE_CHORDS_BY_MIDO,
+        tonvale::test::shellQuoted(file) + " " + std::to_string(transpose));
 }
 
 void expectSameChords(const std::vector<SongNoteBuilder::Chord>& chords,

@@ -388,6 +388,81 @@ TEST_F(SongControlsTest, SwitchingToAutomaticRunsAWaitingClockOn) {
     EXPECT_TRUE(bar(60).Sounds[std::size_t(bar(60).soundIndex)]->isPlaying());
 }
 
+// The clock waits at {48 left, 72 right} (due at 1 s) in the default mode, in the view with lit
+// bars and support rectangles; the new mode decides what the waiting chord needs from then on.
+TEST_F(SongControlsTest, SwitchingModesWhileAChordWaits) {
+    struct Case {
+        const char* name;
+        int mode;
+    };
+    const Case cases[] = {{"both hands", 0}, {"left hand on the piano", 2}, {"real time", 4}};
+    chooseViewMode(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(songOf({{0, 48, L}, {0, 72, R}, {1920, 74, R}}));
+        choosePlayMode(1);
+        play();
+        advance(1.0f, 0.125f);
+        ASSERT_FALSE(builder->isTimerStart);
+        ASSERT_TRUE(bar(72).SupportRect->activeSelf());
+        ASSERT_FALSE(bar(48).SupportRect->activeSelf()) << "the app plays the left hand";
+        for (int midi : {48, 72})
+            for (VoiceComponent* v : bar(midi).Sounds)
+                v->stop();
+
+        choosePlayMode(c.mode);
+        // The strip and support rectangles follow the mode: both hands are the player's now.
+        EXPECT_EQ(bar(48).SupportRect->activeSelf(), c.mode != 2);
+        EXPECT_TRUE(bar(72).SupportRect->activeSelf());
+        if (c.mode == 4) {
+            EXPECT_TRUE(builder->isTimerStart) << "real time never waits";
+            advance(0.375f, 0.125f); // 1.375 s: not yet 0.4 s past the due time
+            EXPECT_EQ(chordMidis(0), (std::vector<int>{48, 72}));
+            advance(0.125f, 0.125f);
+            EXPECT_EQ(chordMidis(0), (std::vector<int>{74})) << "expired";
+            for (int midi : {48, 72})
+                for (VoiceComponent* v : bar(midi).Sounds)
+                    EXPECT_FALSE(v->isPlaying()) << "an expired note is not played";
+        } else {
+            EXPECT_FALSE(builder->isTimerStart);
+            advance(0.5f, 0.125f);
+            EXPECT_FLOAT_EQ(builder->builderTimer, 1.0f) << "still waiting";
+            strike(72);
+            if (c.mode == 0) {
+                EXPECT_EQ(chordMidis(0), (std::vector<int>{48})) << "the left hand is struck too";
+                EXPECT_FALSE(builder->isTimerStart);
+                strike(48);
+            } else {
+                EXPECT_TRUE(bar(48).Sounds[2]->isPlaying()) << "the piano plays the left hand";
+            }
+            EXPECT_EQ(chordMidis(0), (std::vector<int>{74}));
+            EXPECT_TRUE(builder->isTimerStart);
+        }
+        main->_on_ButtonStop_pressed();
+        advance(0.25f);
+    }
+}
+
+// A clock run on by the automatic mode keeps running when a waiting mode comes back: the next
+// chord that becomes due stops it.
+TEST_F(SongControlsTest, AWaitingModeStopsTheClockOnlyAtTheNextDueChord) {
+    load(songOf({{0, 60, R}, {1920, 62, R}}));
+    play();
+    advance(1.0f, 0.125f);
+    ASSERT_FALSE(builder->isTimerStart);
+    choosePlayMode(5);
+    advance(0.5f, 0.125f); // the first chord played itself at 1.4 s
+    ASSERT_EQ(chordMidis(0), (std::vector<int>{62}));
+    choosePlayMode(1);
+    EXPECT_TRUE(builder->isTimerStart);
+    advance(1.375f, 0.125f); // 2.875 s, the second chord due at 3 s
+    EXPECT_TRUE(builder->isTimerStart);
+    advance(0.125f, 0.125f);
+    EXPECT_FALSE(builder->isTimerStart);
+    EXPECT_FLOAT_EQ(builder->builderTimer, 3.0f);
+    EXPECT_EQ(chordMidis(0), (std::vector<int>{62})) << "waiting for the player, not played";
+}
+
 TEST_F(SongControlsTest, RightHandOnlyHidesAndRestoresTheLeftHandOnScreen) {
     load(songOf({{0, 48, L}, {0, 72, R}, {480, 50, L}, {480, 74, R}}));
     play();

@@ -84,11 +84,16 @@ fs::path Resources::assetsRoot() {
     const fs::path besideBuild = executableDir() / ".." / "assets";
     if (fs::is_directory(besideBuild, ec))
         return clean(besideBuild);
+    // An installed program reads its own prefix's assets, even while the build tree it came
+    // from is still there.
+    const fs::path installed = executableDir() / ".." / "share" / "tonvale" / "assets";
+    if (fs::is_directory(installed, ec))
+        return clean(installed);
 #ifdef TONVALE_BUILD_ASSETS_DIR
     if (const fs::path built(TONVALE_BUILD_ASSETS_DIR); fs::is_directory(built, ec))
         return clean(built);
 #endif
-    return clean(executableDir() / ".." / "share" / "tonvale" / "assets");
+    return clean(installed);
 }
 
 std::optional<fs::path> Resources::find(std::string_view path,

@@ -4,8 +4,9 @@
 //
 // The assets root is, in order: the TONVALE_ASSETS_DIR environment variable when set and not
 // empty; <exe dir>/../assets when it exists (a build tree: build/app/tonvale beside build/assets);
-// the build's assets folder compiled in (TONVALE_BUILD_ASSETS_DIR) when it exists; else the
-// install prefix's <exe dir>/../share/tonvale/assets. The app asks once at start-up and puts the
+// the install prefix's <exe dir>/../share/tonvale/assets when it exists; the build's assets
+// folder compiled in (TONVALE_BUILD_ASSETS_DIR) when it exists (the tests under build/tests);
+// else the install prefix's folder. The app asks once at start-up and puts the
 // answer in Platform::assetsDir, where find() and the loaders take it from (without it they ask
 // again on each call).
 

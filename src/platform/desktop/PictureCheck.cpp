@@ -1,5 +1,7 @@
 #include "platform/desktop/PictureCheck.h"
 
+#include "platform/net/PictureStore.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -11,6 +13,10 @@ bool PictureCheck::check(const scene::DrawList& list, std::string& error) {
             continue;
         const std::string& key = *item.imageKey;
         if (good_.count(key))
+            continue;
+        // A downloaded picture was decoded when it arrived; one no longer kept draws nothing,
+        // as in a window.
+        if (net::PictureStore::isStoreKey(key))
             continue;
         const std::string& path = images_.resolve(key);
         if (path.empty()) {

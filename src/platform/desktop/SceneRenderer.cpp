@@ -146,6 +146,9 @@ bool SceneRenderer::fail(std::string message) {
 bool SceneRenderer::needsRedraw() const {
     if (full_ || pictures_.hasReady())
         return true;
+    if (const net::PictureStore* store = images_.runtimePictures();
+        store && store->revision() != runtimeRevision_)
+        return true;
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     if (w != lastWidth_ || h != lastHeight_)
@@ -162,6 +165,7 @@ bool SceneRenderer::render(const scene::DrawList& list, const scene::Camera& cam
     ++frame_;
     stats_ = Stats{};
     collectArrivals();
+    sweepRuntimePictures();
     // The whole output, every frame: after a resize (fullscreen on a display without a window
     // manager) SDL's GL back end can keep the old viewport.
     SDL_SetRenderTarget(renderer_, nullptr);
@@ -300,6 +304,8 @@ SceneRenderer::State SceneRenderer::prepareQuad(const DrawItem& item, const Affi
         PictureInfo* info = picture(*item.imageKey);
         if (!info || broken_.count(info->path))
             return State::Failed;
+        if (info->isRuntime)
+            images_.runtimePictures()->touch(*item.imageKey); // on screen: kept the longest
         if (item.preserveAspect || !info->vector) {
             if (!info->sized) {
                 if (!info->asked) {
@@ -704,6 +710,8 @@ SceneRenderer::PictureInfo* SceneRenderer::picture(const std::string& key) {
     auto found = pictureInfo_.find(key);
     if (found != pictureInfo_.end())
         return &found->second;
+    if (net::PictureStore::isStoreKey(key))
+        return runtimePicture(key);
     const std::string& path = images_.resolve(key);
     if (path.empty()) {
         fail("missing picture " + images_.describeMissing(key));
@@ -713,6 +721,67 @@ SceneRenderer::PictureInfo* SceneRenderer::picture(const std::string& key) {
     info.path = path;
     info.vector = PictureCache::isVectorFile(path);
     return &pictureInfo_.emplace(key, std::move(info)).first->second;
+}
+
+SceneRenderer::PictureInfo* SceneRenderer::runtimePicture(const std::string& key) {
+    net::PictureStore* store = images_.runtimePictures();
+    auto stored = store ? store->peek(key) : nullptr;
+    if (!stored)
+        return nullptr;
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STATIC, stored->width,
+                                             stored->height);
+    if (!texture ||
+        SDL_UpdateTexture(texture, nullptr, stored->argb.data(), stored->width * 4) != 0) {
+        if (texture)
+            SDL_DestroyTexture(texture);
+        fail("cannot make a texture of the downloaded picture '" + key + "': " + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    if (stored->opaque)
+        opaque_.insert(texture);
+    keepPixels(texture, stored->argb.data(), stored->width, stored->height, stored->width);
+    ++stats_.rasterised;
+    PictureInfo info;
+    info.path = key;
+    info.sized = info.asked = true;
+    info.width = stored->width;
+    info.height = stored->height;
+    info.bitmap = texture;
+    info.runtime = stored;
+    info.isRuntime = true;
+    return &pictureInfo_.emplace(key, std::move(info)).first->second;
+}
+
+// Textures of downloaded pictures the store dropped or replaced go too; what they showed is
+// drawn again (a replaced picture has the same key, so no item's content looks changed).
+void SceneRenderer::sweepRuntimePictures() {
+    net::PictureStore* store = images_.runtimePictures();
+    const std::uint64_t revision = store ? store->revision() : 0;
+    if (revision == runtimeRevision_)
+        return;
+    runtimeRevision_ = revision;
+    for (auto it = pictureInfo_.begin(); it != pictureInfo_.end();) {
+        PictureInfo& info = it->second;
+        if (!info.isRuntime) {
+            ++it;
+            continue;
+        }
+        const auto now = store ? store->peek(it->first) : nullptr;
+        if (now && now == info.runtime.lock()) {
+            ++it;
+            continue;
+        }
+        if (info.bitmap) {
+            opaque_.erase(info.bitmap);
+            forget(info.bitmap);
+            SDL_DestroyTexture(info.bitmap);
+        }
+        it = pictureInfo_.erase(it);
+        full_ = true;
+    }
 }
 
 SDL_Texture* SceneRenderer::vectorTexture(const std::string& path, int width, int height,

@@ -28,11 +28,16 @@
 // tinted 1:1 copy draws a tinted copy of the picture instead, made from pixels kept since the
 // picture arrived (pictures up to KEEP_PIXELS_MAX pixels), kept while it is drawn.
 //
+// Downloaded pictures come from the images' runtime store (ImageResolver::runtimePictures):
+// their texture is made from the stored pixels when first drawn and dropped once the store lets
+// the picture go; a key the store does not hold draws nothing and is no error.
+//
 // A picture or font that cannot be found or decoded is an error: render() returns false and
 // error() names the file. Main thread only.
 
 #include "platform/desktop/ImageResolver.h"
 #include "platform/desktop/PictureCache.h"
+#include "platform/net/PictureStore.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Color.h"
 #include "platform/scene/DrawList.h"
@@ -130,6 +135,9 @@ class SceneRenderer {
         int width = 0;      // natural size
         int height = 0;
         SDL_Texture* bitmap = nullptr; // PNG/JPEG: the one texture
+        // A downloaded picture: the stored pixels its texture was made from.
+        std::weak_ptr<const net::PictureStore::Picture> runtime;
+        bool isRuntime = false;
     };
     // What one draw item needs at draw time, worked out before the damage is known.
     struct Prepared {
@@ -175,6 +183,8 @@ class SceneRenderer {
     bool keepsPixelsAcrossPresents();
     // Pictures.
     PictureInfo* picture(const std::string& key);
+    PictureInfo* runtimePicture(const std::string& key);
+    void sweepRuntimePictures();
     SDL_Texture* vectorTexture(const std::string& path, int width, int height, bool& exact);
     void collectArrivals();
     void sharpenLater(const std::string& path, int width, int height);
@@ -198,6 +208,7 @@ class SceneRenderer {
     std::vector<PictureCache::Raster> arrivals_;
     std::unordered_set<SDL_Texture*> opaque_; // pictures without a transparent pixel
     std::unordered_set<std::string> broken_;  // files that failed to decode
+    std::uint64_t runtimeRevision_ = 0;       // of the runtime store, at the last sweep
     // Borrowed sizes: when each was first seen, and whether its own raster was asked for.
     struct Sharpen {
         std::uint64_t since = 0;

@@ -98,7 +98,14 @@ SdlInput::Result SdlInput::handle(const SDL_Event& event, scene::Scene& scene,
         }
         const char* name = SDL_GetKeyName(code);
         if (name && *name)
-            scene.key(name);
+            scene.key(name, event.key.repeat != 0);
+        break;
+    }
+    case SDL_KEYUP: {
+        const SDL_Keycode code = event.key.keysym.sym;
+        const char* name = code == SDLK_F11 ? nullptr : SDL_GetKeyName(code);
+        if (name && *name)
+            scene.keyUp(name);
         break;
     }
     case SDL_TEXTINPUT:

@@ -2,7 +2,8 @@
 // SdlInput: turns SDL's events into the scene's input. The mouse is pointer MOUSE_POINTER while
 // a button is held; each finger of a touch screen is its own pointer (ids from FIRST_FINGER
 // up, reused after release). Positions go from window coordinates to world (layout units)
-// through the camera. Keys arrive by SDL's key names ("Return", "F11", "A"); text as UTF-8.
+// through the camera. Keys arrive by SDL's key names ("Return", "F11", "A"), going down (the
+// auto-repeat marked as such) and coming up; text as UTF-8.
 // F11 toggles fullscreen; it is reported, not handed to the scene. The window's close button is
 // reported apart from a request to quit, provided SDL is told not to turn it into one (the hint
 // SDL_QUIT_ON_LAST_WINDOW_CLOSE "0", set before the window opens).

@@ -11,11 +11,12 @@
 namespace tonvale::scene {
 
 struct Scene::InputEvent {
-    enum class Type { Down, Move, Up, Key, Text };
+    enum class Type { Down, Move, Up, Key, KeyUp, Text };
     Type type;
     int id = 0;
     Vec2 position;
     std::string text;
+    bool repeat = false;
 };
 
 struct Scene::PointerState {
@@ -314,8 +315,11 @@ void Scene::pointerMove(int id, Vec2 world) {
 void Scene::pointerUp(int id, Vec2 world) {
     queue_.push_back({InputEvent::Type::Up, id, world, {}});
 }
-void Scene::key(std::string name) {
-    queue_.push_back({InputEvent::Type::Key, 0, {}, std::move(name)});
+void Scene::key(std::string name, bool repeat) {
+    queue_.push_back({InputEvent::Type::Key, 0, {}, std::move(name), repeat});
+}
+void Scene::keyUp(std::string name) {
+    queue_.push_back({InputEvent::Type::KeyUp, 0, {}, std::move(name)});
 }
 void Scene::textInput(std::string utf8) {
     queue_.push_back({InputEvent::Type::Text, 0, {}, std::move(utf8)});
@@ -346,7 +350,12 @@ void Scene::applyEvent(const InputEvent& e) {
             focused_->onKey(e.text);
         } else {
             onKey.emit(e.text);
+            if (!e.repeat)
+                onKeyState.emit(e.text, true);
         }
+        break;
+    case InputEvent::Type::KeyUp:
+        onKeyState.emit(e.text, false);
         break;
     case InputEvent::Type::Text:
         if (focused_)

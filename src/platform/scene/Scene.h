@@ -86,15 +86,22 @@ class Scene {
     void pointerDown(int pointerId, Vec2 world);
     void pointerMove(int pointerId, Vec2 world);
     void pointerUp(int pointerId, Vec2 world);
-    // Key names: "Return", "Escape", "Backspace", "Delete", "Tab", "Left", "Right", "Up",
-    // "Down", "Home", "End", "F11", single letters ...
-    void key(std::string name);
+    // A key going down. Key names: "Return", "Escape", "Backspace", "Delete", "Tab", "Left",
+    // "Right", "Up", "Down", "Home", "End", "PageUp", "F11", single letters ... `repeat` marks
+    // the presses a window's auto-repeat sends while the key stays down.
+    void key(std::string name, bool repeat = false);
+    // A key coming up.
+    void keyUp(std::string name);
     // Typed UTF-8 text.
     void textInput(std::string utf8);
     // Applies the queued input now (tests; update() does it first thing).
     void processInput();
-    // Keys not taken by a focused input field.
+    // Key presses (repeats included) not taken by a focused input field.
     Signal<const std::string&> onKey;
+    // What a key held down plays by: (name, true) when it goes down, not for its repeats, and
+    // not while an input field has focus; (name, false) when it comes up, focus or not, so that
+    // nothing stays held.
+    Signal<const std::string&, bool> onKeyState;
     // The object hit now by a pressed pointer, or null.
     SceneObject* hoveredObject(int pointerId) const;
     bool isPointerDown(int pointerId) const;
