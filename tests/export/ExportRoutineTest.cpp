@@ -3,6 +3,7 @@
 // file under Music/Tonvale and what it holds, the success dialog and its "Ok", cancelling, and
 // the songs that give nothing or an empty chord list.
 #include "FakeAdService.h"
+#include "RenderCommand.h"
 #include "SongRig.h"
 #include "TempFolder.h"
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -256,15 +258,7 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenLeavesTheScreenUpAndNothingListed) {
     EXPECT_FALSE(screen().activeSelf());
 }
 
-} // namespace
-
 // ---- the same file from `tonvale render` ------------------------------------------------------
-
-#include "RenderCommand.h"
-
-#include <sstream>
-
-namespace {
 
 int render(std::vector<std::string> args, std::string* err = nullptr) {
     args.insert(args.begin(), "render");
