@@ -923,6 +923,13 @@ void Main::_on_exportSongSuccessful(const std::string& exportFilePath) {
                            std::nullopt, [this](int id) { PanelExportRingtoneBehaviour(id); });
 }
 
+void Main::_on_exportFailed(const std::string& reason) {
+    progressScreen_.hide();
+    if (panelGeneral)
+        panelGeneral->init("Export Error", "The song could not be exported (" + reason + ").",
+                           std::nullopt, "OK", std::nullopt, nullptr);
+}
+
 void Main::PanelExportRingtoneBehaviour(int id) {
     if (id != 0)
         return;

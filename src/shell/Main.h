@@ -228,6 +228,9 @@ class Main : public tonvale::scene::Behaviour, public MarimbaBarTapHandler {
     void _on_exportPercent(int per);
     // The file is written: it heads the exports list and the dialog gives its full path.
     void _on_exportSongSuccessful(const std::string& exportFilePath);
+    // Nothing was written (no room for the song, or the file could not be written): the export
+    // screen closes and a dialog says why, instead of leaving the screen up with no word.
+    void _on_exportFailed(const std::string& reason);
     // The answer to that dialog: "Ok" (0) opens the menu with the exports list, and an advert.
     void PanelExportRingtoneBehaviour(int id);
 

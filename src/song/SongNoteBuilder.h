@@ -209,8 +209,9 @@ class SongNoteBuilder : public tonvale::scene::Behaviour {
     // "Music/Tonvale" of the private data folder with the instrument, roll setting,
     // transposition and speed in force (SongRenderer does the mixing). The first chord is mixed
     // at once, the file written the frame after the last; progress goes to showExportPercent and
-    // the written path to finishExport. A song without notes, no room for the buffer or a file
-    // that cannot be written end the routine with nothing written.
+    // the written path to finishExport. A song without notes ends the routine with nothing
+    // written; no room for the buffer or a file that cannot be written end it with nothing
+    // written and the reason to failExport.
     void exportSong();
     // Stops a running export (nothing is written) and forgets it.
     void cancelExportSong();
@@ -218,6 +219,7 @@ class SongNoteBuilder : public tonvale::scene::Behaviour {
     // per: 0..100. Reaches Main on the same object.
     void showExportPercent(int per);
     void finishExport(const std::string& exportFilePath);
+    void failExport(const std::string& reason);
     // True while an export routine runs.
     bool isExporting() const { return isRoutineRunning(exportRoutine_); }
     // `title` as a file-name part: separators and every character a file system refuses

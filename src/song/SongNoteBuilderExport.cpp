@@ -88,8 +88,8 @@ tonvale::scene::Routine SongNoteBuilder::processExportSong() {
     try {
         renderer.emplace(SongRenderer::bufferLength(last, builderSpeed));
     } catch (const std::exception& e) {
-        // No room for the buffer: the routine ends, the screen stays for the cancel button.
         tonvale::files::debugLog(std::string("Tonvale: the export has no room: ") + e.what());
+        failExport("there is not enough memory for it");
         co_return;
     }
     KeyboardBarSource bars;
@@ -115,6 +115,7 @@ tonvale::scene::Routine SongNoteBuilder::processExportSong() {
         // The file is written through a temporary and a rename, so nothing half-written stays.
         tonvale::files::debugLog(std::string("Tonvale: the export could not be written: ") +
                                  e.what());
+        failExport(e.what());
         co_return;
     }
     finishExport(*exportFilePath);
@@ -124,6 +125,11 @@ tonvale::scene::Routine SongNoteBuilder::processExportSong() {
 void SongNoteBuilder::showExportPercent(int per) {
     if (Main* main = gameObject().getComponent<Main>())
         main->_on_exportPercent(per);
+}
+
+void SongNoteBuilder::failExport(const std::string& reason) {
+    if (Main* main = gameObject().getComponent<Main>())
+        main->_on_exportFailed(reason);
 }
 
 void SongNoteBuilder::finishExport(const std::string& exportFilePath) {

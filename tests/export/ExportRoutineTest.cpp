@@ -245,17 +245,21 @@ TEST_F(ExportTest, ATitleWithSlashesBecomesOneFileInTheExportFolder) {
     EXPECT_EQ(files[0].filename().string(), "240315-142501-093_AC_DC_Live_ 1_2_Marimba.wav");
 }
 
-TEST_F(ExportTest, AFileThatCannotBeWrittenLeavesTheScreenUpAndNothingListed) {
+TEST_F(ExportTest, AFileThatCannotBeWrittenSaysSoAndListsNothing) {
     load(chordsSong(2));
+    main->toggleMenu->requireComponent<tonvale::scene::Toggle>().setIsOn(true);
+    rig.frame();
+    main->toggleMenu->requireComponent<tonvale::scene::Toggle>().setIsOn(false);
     // "Music" is a file, so the export folder cannot be made.
     std::ofstream(fs::path(data.path()) / "Music") << "in the way";
     exportAndFinish();
     EXPECT_FALSE(builder->isExporting());
-    EXPECT_TRUE(screen().activeSelf());
-    EXPECT_FALSE(dialog().isShowing());
-    EXPECT_TRUE(fs::is_regular_file(fs::path(data.path()) / "Music"));
-    main->_on_ButtonCancelExport_pressed();
     EXPECT_FALSE(screen().activeSelf());
+    ASSERT_TRUE(dialog().isShowing());
+    EXPECT_EQ(textOf(dialog().gameObject().child(0).child(0)), "Export Error");
+    EXPECT_TRUE(fs::is_regular_file(fs::path(data.path()) / "Music"));
+    ASSERT_TRUE(main->exportList->ListRecord.has_value());
+    EXPECT_TRUE(main->exportList->ListRecord->empty());
 }
 
 // ---- the same file from `tonvale render` ------------------------------------------------------
