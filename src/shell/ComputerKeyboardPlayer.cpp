@@ -78,7 +78,8 @@ void ComputerKeyboardPlayer::onKeyState(const std::string& key, bool down) {
         return;
     }
     MarimbaBar* bar = barForKey(key);
-    if (!bar)
+    // A dialog or the loading screen over the bar keeps the key from it, as it would a finger.
+    if (!bar || !bar->isOpenToFingers())
         return;
     if (held == held_.end())
         held_.emplace_back(key, bar);

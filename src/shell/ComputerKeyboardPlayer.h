@@ -6,7 +6,8 @@
 // left that leaves R and I silent, as on a piano). The keys follow the view as it scrolls;
 // Page Up and Page Down move the view up and down by an octave. A key strikes once when it goes
 // down, as a finger entering the bar, however long it is held; its release lets go of the bar.
-// Keys typed into a focused text field play nothing. Lives on "Main Camera", beside Main.
+// Keys typed into a focused text field play nothing, and a key whose bar a finger could not
+// reach (under a dialog or the loading screen) strikes nothing. Lives on "Main Camera", beside Main.
 // Main thread only.
 
 #include "platform/scene/Behaviour.h"
