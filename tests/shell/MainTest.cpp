@@ -138,8 +138,8 @@ Box boxOf(const SceneObject& o) {
 }
 
 // On any screen shape the catalogue's top bar keeps its controls on the screen, none over
-// another, and the list of songs stays on the screen too.
-TEST_F(MainTest, TheCatalogueFitsEveryScreenShape) {
+// another, and the list of songs stays on the screen too; so does the settings panel.
+TEST_F(MainTest, TheCatalogueAndTheSettingsFitEveryScreenShape) {
     const char* row[] = {"ButtonExit", "InputFieldSearch", "ButtonSort", "ButtonRefresh"};
     for (float aspect : {9.0f / 16.0f, 3.0f / 4.0f, 4.0f / 3.0f, 16.0f / 9.0f}) {
         tonvale::test::KeyboardRig fresh;
@@ -165,6 +165,16 @@ TEST_F(MainTest, TheCatalogueFitsEveryScreenShape) {
         EXPECT_GE(list.x0, -half) << aspect;
         EXPECT_LE(list.x1, half) << aspect;
         EXPECT_LE(list.y1, boxOf(world.find("TopBar")).y0 + 0.01f) << aspect;
+
+        // The settings panel, too, with its scrim still over the whole screen.
+        SceneObject& settings = fresh.scene->find("SettingCanvas");
+        settings.setActive(true);
+        fresh.frames(2);
+        EXPECT_TRUE(boxOf(settings.find("PanelSetting")).inside(half, 640.0f)) << aspect;
+        const Box scrim = boxOf(settings.find("Scrim"));
+        EXPECT_TRUE(scrim.x0 <= -half + 0.01f && scrim.x1 >= half - 0.01f && scrim.y0 <= -639.99f &&
+                    scrim.y1 >= 639.99f)
+            << aspect;
     }
 }
 
