@@ -138,7 +138,7 @@ Box boxOf(const SceneObject& o) {
 }
 
 // On any screen shape the catalogue's top bar keeps its controls on the screen, none over
-// another, and the list of songs stays on the screen too; so does the settings panel.
+// another, and the list of songs stays on the screen too; so do the settings and reverb panels.
 TEST_F(MainTest, TheCatalogueAndTheSettingsFitEveryScreenShape) {
     const char* row[] = {"ButtonExit", "InputFieldSearch", "ButtonSort", "ButtonRefresh"};
     for (float aspect : {9.0f / 16.0f, 3.0f / 4.0f, 4.0f / 3.0f, 16.0f / 9.0f}) {
@@ -171,6 +171,7 @@ TEST_F(MainTest, TheCatalogueAndTheSettingsFitEveryScreenShape) {
         settings.setActive(true);
         fresh.frames(2);
         EXPECT_TRUE(boxOf(settings.find("PanelSetting")).inside(half, 640.0f)) << aspect;
+        EXPECT_TRUE(boxOf(settings.find("PanelReverb")).inside(half, 640.0f)) << aspect;
         const Box scrim = boxOf(settings.find("Scrim"));
         EXPECT_TRUE(scrim.x0 <= -half + 0.01f && scrim.x1 >= half - 0.01f && scrim.y0 <= -639.99f &&
                     scrim.y1 >= 639.99f)
