@@ -91,6 +91,9 @@ void buildWorldCanvas(Scene& scene, Main& main, const Templates& t) {
     sortView.setAsLastSibling();
 
     SceneObject& dialog = screenLayer(canvas, "PanelGeneral", 0.5f, 2.0f * HALF_HEIGHT + 200.0f);
+    // The whole canvas, however tall the fitter makes it on narrow screens.
+    dialog.rectTransform().anchorMax.y = 1.0f;
+    dialog.rectTransform().sizeDelta.y = 0.0f;
     world.PanelGeneral = &dialogPanel(dialog);
     dialog.setActive(false);
 

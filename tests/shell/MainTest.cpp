@@ -138,7 +138,8 @@ Box boxOf(const SceneObject& o) {
 }
 
 // On any screen shape the catalogue's top bar keeps its controls on the screen, none over
-// another, and the list of songs stays on the screen too; so do the settings and reverb panels.
+// another, the list of songs stays on the screen and its dialog dims the whole of it; so do the
+// settings and reverb panels.
 TEST_F(MainTest, TheCatalogueAndTheSettingsFitEveryScreenShape) {
     const char* row[] = {"ButtonExit", "InputFieldSearch", "ButtonSort", "ButtonRefresh"};
     for (float aspect : {9.0f / 16.0f, 3.0f / 4.0f, 4.0f / 3.0f, 16.0f / 9.0f}) {
@@ -166,16 +167,26 @@ TEST_F(MainTest, TheCatalogueAndTheSettingsFitEveryScreenShape) {
         EXPECT_LE(list.x1, half) << aspect;
         EXPECT_LE(list.y1, boxOf(world.find("TopBar")).y0 + 0.01f) << aspect;
 
+        // Its dialog dims the whole screen, its window in the middle.
+        auto coversTheScreen = [half](const Box& b) {
+            return b.x0 <= -half + 0.01f && b.x1 >= half - 0.01f && b.y0 <= -639.99f &&
+                   b.y1 >= 639.99f;
+        };
+        SceneObject& dialog = world.find("PanelGeneral");
+        dialog.setActive(true);
+        fresh.frames(1);
+        EXPECT_TRUE(coversTheScreen(boxOf(dialog))) << aspect;
+        const Box window = boxOf(dialog.find("Window"));
+        EXPECT_TRUE(window.inside(half, 640.0f)) << aspect;
+        EXPECT_NEAR(window.y0 + window.y1, 0.0f, 1.0f) << aspect;
+
         // The settings panel, too, with its scrim still over the whole screen.
         SceneObject& settings = fresh.scene->find("SettingCanvas");
         settings.setActive(true);
         fresh.frames(2);
         EXPECT_TRUE(boxOf(settings.find("PanelSetting")).inside(half, 640.0f)) << aspect;
         EXPECT_TRUE(boxOf(settings.find("PanelReverb")).inside(half, 640.0f)) << aspect;
-        const Box scrim = boxOf(settings.find("Scrim"));
-        EXPECT_TRUE(scrim.x0 <= -half + 0.01f && scrim.x1 >= half - 0.01f && scrim.y0 <= -639.99f &&
-                    scrim.y1 >= 639.99f)
-            << aspect;
+        EXPECT_TRUE(coversTheScreen(boxOf(settings.find("Scrim")))) << aspect;
     }
 }
 
