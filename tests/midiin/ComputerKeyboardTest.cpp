@@ -132,7 +132,7 @@ TEST_F(ComputerKeyboardTest, AFocusedTextFieldKeepsTheKeys) {
 }
 
 // A key strikes only a bar a finger could reach: under the dialog or the loading screen it
-// strikes nothing, and once they have gone it strikes again. A key that went down before the
+// strikes nothing (and Page Up scrolls nothing), and once they have gone it strikes again. A key that went down before the
 // dialog came up still comes up.
 TEST_F(ComputerKeyboardTest, NoStrikeUnderADialogOrTheLoadingScreen) {
     down("D");
@@ -142,9 +142,11 @@ TEST_F(ComputerKeyboardTest, NoStrikeUnderADialogOrTheLoadingScreen) {
     up("D");
     down("F");
     down("W");
+    down("PageUp");
     EXPECT_EQ(strikes(53), 0);
     EXPECT_EQ(strikes(49), 0);
     EXPECT_FALSE(bar(53).isAnimation);
+    EXPECT_EQ(main->positionScrollBar->value(), 0.0f);
     main->panelGeneral->hide();
     rig.frame();
     up("F");
