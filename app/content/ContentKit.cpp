@@ -55,6 +55,9 @@ scene::Button& textButton(SceneObject& parent, std::string name, const std::stri
     SceneObject& o = place(parent, std::move(name), anchor, {0.5f, 0.5f}, position, size);
     o.addComponent<scene::Image>("art/button");
     SceneObject& caption = stretched(o, "Text");
+    // Clear of the picture's rounded ends: a caption as wide as the button wraps rather than
+    // running into its edges.
+    caption.rectTransform().sizeDelta.x = -2.0f * TEXT_BUTTON_INSET;
     label(caption, text, fontSize);
     return o.addComponent<scene::Button>();
 }

@@ -26,6 +26,8 @@ inline constexpr Color TEXT_DIM{0.78f, 0.74f, 0.68f, 1.0f};
 inline constexpr Color ACCENT{0.95f, 0.66f, 0.28f, 1.0f};
 inline constexpr Color RECORD_RED{0.92f, 0.25f, 0.22f, 1.0f};
 inline constexpr Color SCRIM{0.0f, 0.0f, 0.0f, 0.6f};
+// How far a text button's caption keeps in from each of its sides (layout units).
+inline constexpr float TEXT_BUTTON_INSET = 14.0f;
 
 // A child anchored at one point of its parent, with its pivot, position and size.
 SceneObject& place(SceneObject& parent, std::string name, Vec2 anchor, Vec2 pivot, Vec2 position,

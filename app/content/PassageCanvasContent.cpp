@@ -13,6 +13,12 @@ namespace tonvale::content {
 
 using tonvale::scene::Scene;
 
+namespace {
+// The track's ends, in from the screen's sides (layout units).
+constexpr float TRACK_LEFT = 140.0f;
+constexpr float TRACK_RIGHT = 24.0f;
+} // namespace
+
 void buildPassageCanvas(Scene& scene) {
     SceneObject& canvas = scene.createRoot("PassageCanvas", 5);
     canvas.rectTransform().pivot = {0.5f, 1.0f};
@@ -20,11 +26,14 @@ void buildPassageCanvas(Scene& scene) {
     canvas.rectTransform().sizeDelta = {SCENE_CANVAS_WIDTH, 100.0f};
     auto& strip = canvas.addComponent<PassageStrip>();
 
-    // 0: the song's whole length, 14 units high across the screen's top.
+    // 0: the song's whole length, 14 units high across the screen's top. It starts right of
+    // the catalogue's round button (72 units wide, 36 in), whose top reaches into the strip's
+    // row, so that A's letter at the song's start stays clear of it.
     SceneObject& track = place(canvas, "Track", TOP, TOP, {0, -4}, {0, 14});
     track.rectTransform().anchorMin = {0.0f, 1.0f};
     track.rectTransform().anchorMax = {1.0f, 1.0f};
-    track.rectTransform().sizeDelta = {-40.0f, 14.0f};
+    track.rectTransform().sizeDelta = {-(TRACK_LEFT + TRACK_RIGHT), 14.0f};
+    track.rectTransform().anchoredPosition = {(TRACK_LEFT - TRACK_RIGHT) / 2.0f, -4.0f};
     picture(track, "", Color{0.0f, 0.0f, 0.0f, 0.5f});
     // Children of the track, placed along it by the behaviour through their x anchors.
     SceneObject& played = stretched(track, "Played");
@@ -32,16 +41,25 @@ void buildPassageCanvas(Scene& scene) {
     played.rectTransform().anchorMax = {0.0f, 1.0f};
     SceneObject& passage = stretched(track, "Passage");
     picture(passage, "", ACCENT.withAlpha(0.55f));
-    auto marker = [&track](const std::string& name, const std::string& letter) -> SceneObject& {
-        SceneObject& m = place(track, name, {0, 0.5f}, {0.5f, 1.0f}, {0, 7}, {8, 28});
+    // A flag hanging from the track; its letter stands on the track's row, outside the passage
+    // (A's on the left, B's on the right), so that the two letters never cover each other and
+    // stay above the song's name and the buttons of the row below.
+    auto marker = [&track](const std::string& name, const std::string& letter,
+                           float side) -> SceneObject& {
+        // 20 high: below the track it stops short of the song's name underneath.
+        SceneObject& m = place(track, name, {0, 0.5f}, {0.5f, 1.0f}, {0, 7}, {8, 20});
         picture(m, "", ACCENT);
-        SceneObject& text = place(m, "Label", {0.5f, 0}, {0.5f, 1.0f}, {0, 0}, {40, 24});
-        label(text, letter, 20, scene::TextAlignment::MiddleCenter, ACCENT);
+        const float outer = side < 0.0f ? 0.0f : 1.0f;
+        SceneObject& text =
+            place(m, "Label", {outer, 1.0f}, {1.0f - outer, 0.5f}, {side * 3.0f, -7.0f}, {16, 20});
+        label(text, letter, 18,
+              side < 0.0f ? scene::TextAlignment::MiddleRight : scene::TextAlignment::MiddleLeft,
+              ACCENT);
         m.setActive(false);
         return m;
     };
-    SceneObject& markerA = marker("MarkerA", "A");
-    SceneObject& markerB = marker("MarkerB", "B");
+    SceneObject& markerA = marker("MarkerA", "A", -1.0f);
+    SceneObject& markerB = marker("MarkerB", "B", 1.0f);
     passage.setActive(false);
 
     // 1: the A-B button, left of the zoom controls at the screen's top right.

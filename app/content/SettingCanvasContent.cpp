@@ -1,6 +1,7 @@
 #include "content/SceneRoots.h"
 
 #include "content/ContentKit.h"
+#include "content/NarrowScreenFitter.h"
 #include "content/ScreenLayout.h"
 #include "platform/scene/Dropdown.h"
 #include "platform/scene/Scene.h"
@@ -81,6 +82,9 @@ void buildReverbPanel(SceneObject& parent, SceneObject& listenerObject) {
 void buildSettingCanvas(Scene& scene, Main& main, Toggle& settingToggle) {
     SceneObject& canvas = scene.createRoot("SettingCanvas", 20);
     canvas.rectTransform().sizeDelta = {SCENE_CANVAS_WIDTH, 2.0f * HALF_HEIGHT};
+    // The wider of its two panels (the reverb's, 1500) with 40 units on each side: narrower
+    // screens see the canvas scaled down.
+    canvas.addComponent<NarrowScreenFitter>(1580.0f, 0.0f);
     SceneObject& scrim = stretched(canvas, "Scrim");
     scrim.addComponent<tonvale::scene::Image>("", SCRIM); // catches touches behind the panel
     SceneObject& window = panel(canvas, "PanelSetting", CENTER, {0, 0}, {1100, 1120});

@@ -76,6 +76,8 @@ void ToolbarFitter::fit(float width) {
             rt.anchoredPosition.y =
                 SCREEN_TOP_FROM_TOOLBAR + (p.position.y - SCREEN_TOP_FROM_TOOLBAR) * scale_;
     }
+    if (alongTop)
+        alongTop->rectTransform().localScale = {scale_, scale_};
 }
 
 } // namespace tonvale::content

@@ -4,8 +4,10 @@
 // the canvas a new width it scales the canvas's controls and panels by width / row width (never
 // above 1) towards the edges they are anchored to, and the cards inside the full-screen layers
 // (the dialog, the welcome) towards the screen's centre; the few controls along the screen's
-// top edge (the song's name, the zoom) shrink towards that edge. On screens as wide as the row
-// nothing changes. The position scroll bar only shrinks: its place is the controller's.
+// top edge (the song's name, the zoom) shrink towards that edge, and so does the passage strip
+// of its own canvas along that edge (`alongTop`, which keeps the screen's width itself). On
+// screens as wide as the row nothing changes. The position scroll bar only shrinks: its place
+// is the controller's.
 
 #include "platform/scene/Component.h"
 #include "platform/scene/Geometry.h"
@@ -22,6 +24,9 @@ class ToolbarFitter : public scene::Component {
 
     // The scale given to the toolbar's controls at the last fit (1 on wide screens).
     float scale() const { return scale_; }
+
+    // A root canvas hung from the screen's top edge, scaled with the row (set by the content).
+    scene::SceneObject* alongTop = nullptr;
 
   private:
     struct Placed {

@@ -328,7 +328,7 @@ void buildUiPanels(Scene& scene, Main& main, const Templates& t, const Toolbar& 
     dialog.setActive(false);
     buildTrainingOverlay(ui, main);
     // Last, so that it knows every control and panel of the canvas.
-    ui.addComponent<ToolbarFitter>();
+    ui.addComponent<ToolbarFitter>().alongTop = ui.scene().tryFind("PassageCanvas");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "content/SceneRoots.h"
 
 #include "content/ContentKit.h"
+#include "content/NarrowScreenFitter.h"
 #include "content/ScreenLayout.h"
 #include "keyboard/RaycastTarget.h"
 #include "online/WorldCanvas.h"
@@ -20,10 +21,18 @@ using tonvale::scene::Scene;
 using tonvale::scene::TextAlignment;
 using tonvale::scene::Toggle;
 
+namespace {
+// The top bar's row: the search field (700, centred) and the sort button (its left edge 490
+// in from the right) need half the width plus 350 + 490, and 40 between them.
+constexpr float CATALOGUE_LAYOUT_WIDTH = 2.0f * (350.0f + 490.0f + 40.0f);
+} // namespace
+
 void buildWorldCanvas(Scene& scene, Main& main, const Templates& t) {
     SceneObject& canvas = scene.createRoot("WorldCanvas", 30);
     auto& world = canvas.addComponent<WorldCanvas>();
     canvas.rectTransform().sizeDelta = {SCENE_CANVAS_WIDTH, 2.0f * HALF_HEIGHT + 200.0f};
+    // Narrower screens (portrait, and barely 4:3) see the whole catalogue scaled down.
+    canvas.addComponent<NarrowScreenFitter>(CATALOGUE_LAYOUT_WIDTH, 100.0f);
     SceneObject& backdrop = stretched(canvas, "Background");
     backdrop.addComponent<tonvale::scene::Image>("art/background");
     SceneObject& top = place(canvas, "TopBar", {0.5f, 1}, {0.5f, 1}, {0, -100}, {2276, 140});
@@ -82,6 +91,9 @@ void buildWorldCanvas(Scene& scene, Main& main, const Templates& t) {
     sortView.setAsLastSibling();
 
     SceneObject& dialog = screenLayer(canvas, "PanelGeneral", 0.5f, 2.0f * HALF_HEIGHT + 200.0f);
+    // The whole canvas, however tall the fitter makes it on narrow screens.
+    dialog.rectTransform().anchorMax.y = 1.0f;
+    dialog.rectTransform().sizeDelta.y = 0.0f;
     world.PanelGeneral = &dialogPanel(dialog);
     dialog.setActive(false);
 

@@ -81,6 +81,9 @@ struct App {
             updateScene();
             finishFrame();
         }
+        // The welcome card of a first launch covers the keyboard, and a controller plays
+        // nothing under it, as a finger does not.
+        main->panelTrain->setActive(false);
     }
     ~App() {
         scene.reset();

@@ -8,7 +8,9 @@
 #include "platform/Platform.h"
 #include "platform/audio/Resources.h"
 #include "platform/scene/Animator.h"
+#include "platform/scene/Camera.h"
 #include "platform/scene/Image.h"
+#include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Text.h"
 #include "song/SongNoteBuilder.h"
@@ -370,6 +372,31 @@ void MarimbaBar::release() {
     if (SongNoteBuilder* builder = Marimba::SongNoteBuilderObj)
         builder->scrollMarimba();
     TriggerScrollMarimbaAfterPointerExit = false;
+}
+
+bool MarimbaBar::isOpenToFingers() const {
+    const SceneObject& self = gameObject();
+    if (!self.activeInHierarchy())
+        return false;
+    const tonvale::scene::Camera* camera = scene().mainCamera();
+    if (!camera)
+        return false;
+    // Off the screen no finger reaches it, though nothing is hit there to say so.
+    const tonvale::scene::Rect screen = camera->viewRect();
+    const auto corners = self.worldCorners();
+    const Vec2 bottom = (corners[0] + corners[3]) * 0.5f;
+    const Vec2 top = (corners[1] + corners[2]) * 0.5f;
+    // Several heights, so that a strip or a button lying across one part of the bar leaves it
+    // open, as it leaves the rest of the bar to a finger.
+    for (float f : {0.5f, 0.3f, 0.7f, 0.1f, 0.9f}) {
+        const Vec2 point = bottom + (top - bottom) * f;
+        if (!screen.contains(point))
+            continue;
+        const SceneObject* hit = scene().hitTest(point);
+        if (hit && hit->isChildOf(self))
+            return true;
+    }
+    return false;
 }
 
 // ---- song highlights --------------------------------------------------------------------------

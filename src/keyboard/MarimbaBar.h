@@ -130,6 +130,11 @@ class MarimbaBar : public tonvale::scene::Behaviour {
     // The player lets go of the bar (the finger leaves, the note or key comes up): a scroll
     // the song engine asked for happens now.
     void release();
+    // True when a finger could strike the bar now: the scene's hit test finds the bar at some
+    // point of its upright middle line, rather than a dialog, the loading screen or a panel
+    // over it, or nothing where the keyboard's view cuts the bar off. The keys and a MIDI
+    // controller strike only what a finger could.
+    bool isOpenToFingers() const;
 
     void update() override;
     void onPointerEnter(const tonvale::scene::PointerEvent& e) override;

@@ -27,8 +27,21 @@ void MidiKeyboardInput::update() {
         return;
     messages_.clear();
     input->takeMessages(messages_);
+    if (messages_.empty())
+        return;
+    keyboardOpen_ = isKeyboardOpenToFingers();
     for (const tonvale::MidiNoteMessage& m : messages_)
         handle(m);
+}
+
+bool MidiKeyboardInput::isKeyboardOpenToFingers() {
+    if (!Marimba::KeyboardObj || !Marimba::KeyboardObj->bars)
+        return false;
+    for (const MarimbaBar* bar : *Marimba::KeyboardObj->bars) {
+        if (bar && bar->isOpenToFingers())
+            return true;
+    }
+    return false;
 }
 
 void MidiKeyboardInput::handle(const tonvale::MidiNoteMessage& message) {
@@ -37,6 +50,8 @@ void MidiKeyboardInput::handle(const tonvale::MidiNoteMessage& message) {
         return;
     bool& held = held_[std::size_t(message.note)];
     if (message.isNoteOn()) {
+        if (!keyboardOpen_)
+            return;
         held = true;
         bar->tap(velocityScale(message.velocity));
     } else if (held) {

@@ -78,7 +78,8 @@ void ComputerKeyboardPlayer::onKeyState(const std::string& key, bool down) {
         return;
     }
     MarimbaBar* bar = barForKey(key);
-    if (!bar)
+    // A dialog or the loading screen over the bar keeps the key from it, as it would a finger.
+    if (!bar || !bar->isOpenToFingers())
         return;
     if (held == held_.end())
         held_.emplace_back(key, bar);
@@ -88,10 +89,22 @@ void ComputerKeyboardPlayer::onKeyState(const std::string& key, bool down) {
 }
 
 void ComputerKeyboardPlayer::onKey(const std::string& key) {
+    // Under a dialog or the loading screen no finger reaches the overview strip either.
+    if ((key == "PageUp" || key == "PageDown") && !isScrollBarOpenToFingers())
+        return;
     if (key == "PageUp")
         scrollByOctaves(1);
     else if (key == "PageDown")
         scrollByOctaves(-1);
+}
+
+bool ComputerKeyboardPlayer::isScrollBarOpenToFingers() const {
+    if (!main_ || !main_->positionScrollBar)
+        return false;
+    const SceneObject& bar = main_->positionScrollBar->gameObject();
+    const auto corners = bar.worldCorners();
+    const SceneObject* hit = scene().hitTest((corners[0] + corners[2]) * 0.5f);
+    return hit && hit->isChildOf(bar);
 }
 
 void ComputerKeyboardPlayer::scrollByOctaves(int octaves) {

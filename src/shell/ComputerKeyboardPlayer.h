@@ -6,7 +6,9 @@
 // left that leaves R and I silent, as on a piano). The keys follow the view as it scrolls;
 // Page Up and Page Down move the view up and down by an octave. A key strikes once when it goes
 // down, as a finger entering the bar, however long it is held; its release lets go of the bar.
-// Keys typed into a focused text field play nothing. Lives on "Main Camera", beside Main.
+// Keys typed into a focused text field play nothing, and a key whose bar a finger could not
+// reach (under a dialog or the loading screen) strikes nothing; Page Up and Page Down move
+// nothing while the overview strip is covered. Lives on "Main Camera", beside Main.
 // Main thread only.
 
 #include "platform/scene/Behaviour.h"
@@ -37,6 +39,8 @@ class ComputerKeyboardPlayer : public tonvale::scene::Behaviour {
   private:
     void onKeyState(const std::string& key, bool down);
     void onKey(const std::string& key);
+    // True when a finger could take the overview strip at its middle (nothing covers it).
+    bool isScrollBarOpenToFingers() const;
     // The natural bars whose middle is in the keyboard's view, lowest first.
     std::vector<MarimbaBar*> naturalsInView() const;
 

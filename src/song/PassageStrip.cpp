@@ -7,6 +7,7 @@
 #include "song/SongNoteBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -50,11 +51,15 @@ void PassageStrip::show(bool shown) {
 }
 
 void PassageStrip::update() {
-    // The strip spans the screen, whose width the controller takes from the camera.
+    // The strip spans the screen, whose width the controller takes from the camera; on narrow
+    // screens the scene scales the strip down with the controls along the top, and the strip
+    // then counts as wider by as much.
     if (const Main* main = Marimba::MainObj) {
         const tonvale::scene::Vec2 size = gameObject().size();
-        if (main->ScreenWidth > 0.0f && size.x != main->ScreenWidth)
-            gameObject().setSize({main->ScreenWidth, size.y});
+        const float scale = gameObject().rectTransform().localScale.x;
+        const float width = scale > 0.0f ? main->ScreenWidth / scale : main->ScreenWidth;
+        if (main->ScreenWidth > 0.0f && std::fabs(size.x - width) > 0.01f)
+            gameObject().setSize({width, size.y});
     }
     const bool plays = songPlays();
     show(plays);

@@ -17,6 +17,11 @@ TEST(CommandLine, HelpVersionAndBadOptions) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--script FILE"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("expect PATH PROPERTY VALUE"), std::string::npos);
+    // Every script command a script may use is named, the held keys too.
+    for (const char* command : {"tap PATH", "press2 X Y", "wait-network", "key NAME",
+                                "key-down NAME", "key-repeat NAME", "key-up NAME", "type TEXT",
+                                "capture-save FILE.wav", "dump-tree", "drop FILE"})
+        EXPECT_NE(help.out.find(command), std::string::npos) << command;
 
     RunResult version = runTonvale({"--version"}, {}, dir.path());
     EXPECT_EQ(version.exitCode, 0);

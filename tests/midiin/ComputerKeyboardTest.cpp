@@ -4,6 +4,7 @@
 
 #include "platform/scene/InputField.h"
 #include "shell/ComputerKeyboardPlayer.h"
+#include "shell/OrvikSimplePanelBehaviour.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,10 @@ namespace {
 
 class ComputerKeyboardTest : public tonvale::test::SongRig {
   protected:
+    void SetUp() override {
+        SongRig::SetUp();
+        dismissWelcomeCard();
+    }
     ComputerKeyboardPlayer& player() {
         return rig.scene->find("Main Camera").requireComponent<ComputerKeyboardPlayer>();
     }
@@ -124,6 +129,41 @@ TEST_F(ComputerKeyboardTest, AFocusedTextFieldKeepsTheKeys) {
     rig.scene->setFocus(nullptr);
     down("D");
     EXPECT_EQ(strikes(52), 2);
+}
+
+// A key strikes only a bar a finger could reach: under the dialog or the loading screen it
+// strikes nothing (and Page Up scrolls nothing), and once they have gone it strikes again. A key that went down before the
+// dialog came up still comes up.
+TEST_F(ComputerKeyboardTest, NoStrikeUnderADialogOrTheLoadingScreen) {
+    down("D");
+    ASSERT_EQ(strikes(52), 1);
+    main->panelGeneral->init("Title", "Message", std::nullopt, "OK", std::nullopt, {});
+    rig.frame();
+    up("D");
+    down("F");
+    down("W");
+    down("PageUp");
+    EXPECT_EQ(strikes(53), 0);
+    EXPECT_EQ(strikes(49), 0);
+    EXPECT_FALSE(bar(53).isAnimation);
+    EXPECT_EQ(main->positionScrollBar->value(), 0.0f);
+    main->panelGeneral->hide();
+    rig.frame();
+    up("F");
+    down("F");
+    EXPECT_EQ(strikes(53), 1);
+    up("F");
+
+    main->_on_ButtonMarimbaType_pressed(1);
+    rig.frame();
+    ASSERT_TRUE(main->isLoadingSounds());
+    down("G");
+    EXPECT_EQ(strikes(55), 0);
+    up("G");
+    rig.frames(60);
+    ASSERT_FALSE(main->isLoadingSounds());
+    down("G");
+    EXPECT_EQ(strikes(55), 1);
 }
 
 } // namespace

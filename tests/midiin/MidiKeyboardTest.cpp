@@ -4,6 +4,7 @@
 #include "MidiRig.h"
 
 #include "keyboard/MidiKeyboardInput.h"
+#include "shell/OrvikSimplePanelBehaviour.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,42 @@ TEST_F(MidiKeyboardTest, ANoteOnCompletesTheWaitingChord) {
     rig.frame();
     EXPECT_EQ(chordMidis(0), (std::vector<int>{62}));
     EXPECT_TRUE(builder->isTimerStart);
+}
+
+// While the dialog or the loading screen covers the keyboard a note-on strikes nothing, as a
+// finger would not; a note held from before lets go of its bar all the same, and once the
+// cover has gone notes strike again.
+TEST_F(MidiKeyboardTest, NoStrikeWhileTheKeyboardIsCovered) {
+    noteOn(60);
+    rig.frame();
+    main->panelGeneral->init("Title", "Message", std::nullopt, "OK", std::nullopt, {});
+    rig.frame();
+    silence();
+    noteOff(60);
+    noteOn(64);
+    noteOn(86); // out of view, where the dialog covers nothing more
+    rig.frame();
+    EXPECT_EQ(peak(), 0.0f);
+    EXPECT_FALSE(bar(64).isAnimation);
+    EXPECT_FALSE(bar(86).isAnimation);
+    EXPECT_EQ(MarimbaBar::CurrentMidi, 60);
+
+    main->panelGeneral->hide();
+    rig.frame();
+    noteOff(64); // its note-on played nothing, so neither does this
+    noteOn(86);
+    rig.frame();
+    EXPECT_TRUE(bar(86).isAnimation);
+    EXPECT_GT(peak(), 0.1f);
+
+    silence();
+    main->_on_ButtonMarimbaType_pressed(2);
+    rig.frame();
+    ASSERT_TRUE(main->isLoadingSounds());
+    noteOn(72);
+    rig.frame();
+    EXPECT_FALSE(bar(72).isAnimation);
+    EXPECT_EQ(MarimbaBar::CurrentMidi, 86);
 }
 
 } // namespace

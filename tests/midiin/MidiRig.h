@@ -21,6 +21,7 @@ class MidiRig : public SongRig {
     void SetUp() override {
         SongRig::SetUp();
         platform().midiInput = &midi;
+        dismissWelcomeCard();
     }
 
     // One MIDI message as a port delivers it.

@@ -183,6 +183,59 @@ TEST_F(PassageLoopTest, AChordBehindBOnTheSameBarLeavesWithoutTouchingB) {
     }
 }
 
+// The letters, with A at the song's very start and B at its very end, stand clear of the round
+// buttons along the screen's top and of the strip's own button, on every screen shape, and the
+// strip still spans the screen.
+TEST_F(PassageLoopTest, TheLettersStayClearOfTheTopButtons) {
+    using tonvale::scene::SceneObject;
+    using tonvale::scene::Vec2;
+    struct Box {
+        float x0, y0, x1, y1;
+        bool overlaps(const Box& o) const {
+            return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+        }
+    };
+    auto boxOf = [](const SceneObject& o) {
+        const auto c = o.worldCorners();
+        Box b{c[0].x, c[0].y, c[0].x, c[0].y};
+        for (const Vec2& p : c)
+            b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
+        return b;
+    };
+    load(songOf(SONG));
+    play();
+    rig.frame();
+    builder->loopStart = 0.0f;
+    builder->loopEnd = builder->songEndTime();
+    SceneObject& ui = rig.scene->find("UICanvas");
+    auto& camera = rig.scene->find("Main Camera").requireComponent<tonvale::scene::Camera>();
+    for (float aspect : {16.0f / 9.0f, 4.0f / 3.0f, 9.0f / 16.0f}) {
+        camera.setAspect(aspect);
+        main->fitToScreen();
+        rig.frames(2);
+        const Box letters[] = {boxOf(strip().find("Track/MarkerA/Label")),
+                               boxOf(strip().find("Track/MarkerB/Label"))};
+        const Box buttons[] = {boxOf(ui.find("ButtonWorld")),
+                               boxOf(ui.find("ZoomControls/ButtonZoomOut")),
+                               boxOf(ui.find("ZoomControls/ButtonZoomIn")),
+                               boxOf(strip().find("ButtonLoop"))};
+        const float half = 640.0f * aspect;
+        for (int l = 0; l < 2; ++l) {
+            EXPECT_GE(letters[l].x0, -half) << "letter " << l << " at " << aspect;
+            EXPECT_LE(letters[l].x1, half) << "letter " << l << " at " << aspect;
+            EXPECT_LE(letters[l].y1, 640.0f) << "letter " << l << " at " << aspect;
+            for (int b = 0; b < 4; ++b)
+                EXPECT_FALSE(letters[l].overlaps(buttons[b]))
+                    << "letter " << l << " under button " << b << " at " << aspect;
+        }
+        EXPECT_FALSE(letters[0].overlaps(letters[1])) << aspect;
+        const Box track = boxOf(strip().find("Track"));
+        EXPECT_GE(track.x0, -half) << aspect;
+        EXPECT_LE(track.x1, half) << aspect;
+        EXPECT_GT(track.x1 - track.x0, 1.6f * half) << aspect;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryPlayMode, PassageLoopTest, ::testing::Range(0, 6));
 
 } // namespace

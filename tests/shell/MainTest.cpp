@@ -116,6 +116,80 @@ TEST_F(MainTest, TheToolbarFitsEveryScreenShape) {
     }
 }
 
+// The screen-space box of an object, from its four world corners.
+struct Box {
+    float x0, y0, x1, y1;
+    bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    bool inside(float halfWidth, float halfHeight) const {
+        return x0 >= -halfWidth - 0.01f && x1 <= halfWidth + 0.01f && y0 >= -halfHeight - 0.01f &&
+               y1 <= halfHeight + 0.01f;
+    }
+};
+Box boxOf(const SceneObject& o) {
+    const auto c = o.worldCorners();
+    Box b{c[0].x, c[0].y, c[0].x, c[0].y};
+    for (const Vec2& p : c) {
+        b.x0 = std::min(b.x0, p.x);
+        b.y0 = std::min(b.y0, p.y);
+        b.x1 = std::max(b.x1, p.x);
+        b.y1 = std::max(b.y1, p.y);
+    }
+    return b;
+}
+
+// On any screen shape the catalogue's top bar keeps its controls on the screen, none over
+// another, the list of songs stays on the screen and its dialog dims the whole of it; so do the
+// settings and reverb panels.
+TEST_F(MainTest, TheCatalogueAndTheSettingsFitEveryScreenShape) {
+    const char* row[] = {"ButtonExit", "InputFieldSearch", "ButtonSort", "ButtonRefresh"};
+    for (float aspect : {9.0f / 16.0f, 3.0f / 4.0f, 4.0f / 3.0f, 16.0f / 9.0f}) {
+        tonvale::test::KeyboardRig fresh;
+        tonvale::scene::Signal<Vec2> freshResized;
+        buildTonvaleScene(*fresh.scene, TonvaleSceneServices{tonvale::platform(), freshResized});
+        SceneObject& camera = fresh.scene->find("Main Camera");
+        camera.requireComponent<tonvale::scene::Camera>().setAspect(aspect);
+        fresh.frames(2);
+        SceneObject& world = fresh.scene->find("WorldCanvas");
+        world.setActive(true);
+        fresh.frames(2);
+        const float half = 640.0f * aspect;
+        std::vector<Box> boxes;
+        for (const char* name : row) {
+            boxes.push_back(boxOf(world.find(std::string("TopBar/") + name)));
+            EXPECT_TRUE(boxes.back().inside(half, 640.0f)) << name << " at " << aspect;
+        }
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(boxes[i].overlaps(boxes[j]))
+                    << row[i] << " and " << row[j] << " overlap at " << aspect;
+        const Box list = boxOf(world.find("Scroller"));
+        EXPECT_GE(list.x0, -half) << aspect;
+        EXPECT_LE(list.x1, half) << aspect;
+        EXPECT_LE(list.y1, boxOf(world.find("TopBar")).y0 + 0.01f) << aspect;
+
+        // Its dialog dims the whole screen, its window in the middle.
+        auto coversTheScreen = [half](const Box& b) {
+            return b.x0 <= -half + 0.01f && b.x1 >= half - 0.01f && b.y0 <= -639.99f &&
+                   b.y1 >= 639.99f;
+        };
+        SceneObject& dialog = world.find("PanelGeneral");
+        dialog.setActive(true);
+        fresh.frames(1);
+        EXPECT_TRUE(coversTheScreen(boxOf(dialog))) << aspect;
+        const Box window = boxOf(dialog.find("Window"));
+        EXPECT_TRUE(window.inside(half, 640.0f)) << aspect;
+        EXPECT_NEAR(window.y0 + window.y1, 0.0f, 1.0f) << aspect;
+
+        // The settings panel, too, with its scrim still over the whole screen.
+        SceneObject& settings = fresh.scene->find("SettingCanvas");
+        settings.setActive(true);
+        fresh.frames(2);
+        EXPECT_TRUE(boxOf(settings.find("PanelSetting")).inside(half, 640.0f)) << aspect;
+        EXPECT_TRUE(boxOf(settings.find("PanelReverb")).inside(half, 640.0f)) << aspect;
+        EXPECT_TRUE(coversTheScreen(boxOf(settings.find("Scrim")))) << aspect;
+    }
+}
+
 TEST_F(MainTest, AResizedWindowRefitsTheScreens) {
     startApp();
     auto& camera = rig.scene->find("Main Camera").requireComponent<tonvale::scene::Camera>();

@@ -100,6 +100,12 @@ class SongRig : public ::testing::Test {
                                                                                 89 - midiMax);
     }
     void play() { main->_on_ButtonPlay_pressed(); }
+    // "Got it" on the welcome card, which covers the keyboard at the first launches.
+    void dismissWelcomeCard() {
+        main->panelTrain->child(0).find("ButtonOk").requireComponent<scene::Button>().onClick.emit();
+        rig.frame();
+        ASSERT_FALSE(main->panelTrain->activeSelf());
+    }
 
     // Frames of `step` seconds until `seconds` have passed (quarter seconds keep the song clock
     // exact in binary floating point).
