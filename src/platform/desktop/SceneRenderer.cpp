@@ -112,6 +112,7 @@ void SceneRenderer::clearCache() {
     if (frameTexture_)
         SDL_DestroyTexture(frameTexture_);
     frameTexture_ = nullptr;
+    dropStillTexture();
     opaque_.clear();
     pictureInfo_.clear();
     vectorTextures_.clear();
@@ -126,6 +127,7 @@ void SceneRenderer::setKeeping(Keeping keeping) {
     if (frameTexture_)
         SDL_DestroyTexture(frameTexture_);
     frameTexture_ = nullptr;
+    dropStillTexture();
     full_ = true;
 }
 
@@ -174,6 +176,7 @@ bool SceneRenderer::render(const scene::DrawList& list, const scene::Camera& cam
         if (frameTexture_)
             SDL_DestroyTexture(frameTexture_);
         frameTexture_ = nullptr;
+        dropStillTexture();
         full_ = true;
     }
     if (outputWidth_ <= 0 || outputHeight_ <= 0)
@@ -181,8 +184,10 @@ bool SceneRenderer::render(const scene::DrawList& list, const scene::Camera& cam
 
     const Affine2 toPixels =
         camera.worldToScreenTransform(Vec2(float(outputWidth_), float(outputHeight_)));
-    if (!sameTransform(toPixels, lastToPixels_) || !(background == lastBackground_))
+    if (!sameTransform(toPixels, lastToPixels_) || !(background == lastBackground_)) {
         full_ = true;
+        stillValid_ = false;
+    }
     lastToPixels_ = toPixels;
     lastBackground_ = background;
 
@@ -204,6 +209,7 @@ bool SceneRenderer::render(const scene::DrawList& list, const scene::Camera& cam
     drawDamage(list, toPixels, background);
     std::swap(footprints_, lastFootprints_);
     full_ = false;
+    stillValid_ = layered_ && stillTexture_;
     evictStale();
     stats_.textures = int(textTextures_.size());
     for (auto& [path, sizes] : vectorTextures_)
@@ -387,14 +393,33 @@ bool SceneRenderer::useFrameTexture() {
     return true;
 }
 
+bool SceneRenderer::useStillTexture() {
+    if (stillTexture_)
+        return true;
+    if (!SDL_RenderTargetSupported(renderer_))
+        return false;
+    stillTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                      outputWidth_, outputHeight_);
+    if (!stillTexture_)
+        return false;
+    SDL_SetTextureBlendMode(stillTexture_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(stillTexture_, SDL_ScaleModeNearest);
+    stillValid_ = false; // a new texture holds nothing yet
+    return true;
+}
+
+void SceneRenderer::dropStillTexture() {
+    if (stillTexture_)
+        SDL_DestroyTexture(stillTexture_);
+    stillTexture_ = nullptr;
+    stillValid_ = false;
+}
+
 void SceneRenderer::findDamage() {
     damage_.clear();
+    relay_.clear();
     const bool kept =
         keeping_ == Keeping::Output || (keeping_ == Keeping::Texture && useFrameTexture());
-    if (full_ || !kept) {
-        damage_.push_back(Box{0, 0, outputWidth_, outputHeight_});
-        return;
-    }
     auto sorted = [](const std::vector<Footprint>& f,
                      std::vector<std::pair<std::uint64_t, int>>& out) {
         out.clear();
@@ -405,58 +430,124 @@ void SceneRenderer::findDamage() {
     sorted(footprints_, sortedNow_);
     sorted(lastFootprints_, sortedLast_);
     // Items in both frames (by key, as a multiset) are unchanged; the rest is damage, where
-    // they are now and where they were.
+    // they are now and where they were. An unchanged item in the same box holds still.
     std::size_t a = 0, b = 0;
     while (a < sortedNow_.size() || b < sortedLast_.size()) {
         const bool haveA = a < sortedNow_.size(), haveB = b < sortedLast_.size();
         if (haveA && haveB && sortedNow_[a].first == sortedLast_[b].first &&
             sortedNow_[a].first != 0) {
-            ++a;
-            ++b;
+            Footprint& now = footprints_[std::size_t(sortedNow_[a++].second)];
+            const Footprint& last = lastFootprints_[std::size_t(sortedLast_[b++].second)];
+            const bool same = now.box.x0 == last.box.x0 && now.box.y0 == last.box.y0 &&
+                              now.box.x1 == last.box.x1 && now.box.y1 == last.box.y1;
+            now.still = same ? std::min(last.still + 1, 1 << 20) : 0;
         } else if (haveA && (!haveB || sortedNow_[a].first <= sortedLast_[b].first)) {
-            addDamage(footprints_[std::size_t(sortedNow_[a++].second)].box);
+            addDamage(damage_, footprints_[std::size_t(sortedNow_[a++].second)].box, outputWidth_,
+                      outputHeight_);
         } else {
-            addDamage(lastFootprints_[std::size_t(sortedLast_[b++].second)].box);
+            addDamage(damage_, lastFootprints_[std::size_t(sortedLast_[b++].second)].box,
+                      outputWidth_, outputHeight_);
+        }
+    }
+    layered_ = kept && useStillTexture();
+    chooseStillLayer(layered_);
+    if (full_ || !kept) {
+        damage_.clear();
+        damage_.push_back(Box{0, 0, outputWidth_, outputHeight_});
+    }
+}
+
+void SceneRenderer::chooseStillLayer(bool usable) {
+    // An item joins when it has held still long enough and nothing outside the layer lies
+    // below it; past MOVING_MAX such boxes the rest stays out (correct, only slower).
+    constexpr std::size_t MOVING_MAX = 96;
+    movingBoxes_.clear();
+    bool crowded = false;
+    for (std::size_t i = 0; i < footprints_.size(); ++i) {
+        Footprint& f = footprints_[i];
+        f.layer = false;
+        if (!prepared_[i].draw || f.box.empty())
+            continue;
+        bool join = usable && f.key != 0 && f.still >= STILL_FRAMES && !crowded;
+        for (std::size_t j = 0; join && j < movingBoxes_.size(); ++j) {
+            const Box& m = movingBoxes_[j];
+            if (m.x0 < f.box.x1 && f.box.x0 < m.x1 && m.y0 < f.box.y1 && f.box.y0 < m.y1)
+                join = false;
+        }
+        f.layer = join;
+        if (!join && usable && !crowded) {
+            if (movingBoxes_.size() < MOVING_MAX)
+                movingBoxes_.push_back(f.box);
+            else
+                crowded = true;
+        }
+    }
+    if (!usable)
+        return;
+    stats_.still = 0;
+    for (const Footprint& f : footprints_)
+        stats_.still += f.layer ? 1 : 0;
+    if (!stillValid_) {
+        relay_.push_back(Box{0, 0, outputWidth_, outputHeight_});
+        return;
+    }
+    // The layer changes where an item joined or left it: matched items whose membership
+    // differs, and members of last frame that are gone or changed.
+    std::size_t a = 0, b = 0;
+    while (a < sortedNow_.size() || b < sortedLast_.size()) {
+        const bool haveA = a < sortedNow_.size(), haveB = b < sortedLast_.size();
+        if (haveA && haveB && sortedNow_[a].first == sortedLast_[b].first &&
+            sortedNow_[a].first != 0) {
+            const Footprint& now = footprints_[std::size_t(sortedNow_[a++].second)];
+            const Footprint& last = lastFootprints_[std::size_t(sortedLast_[b++].second)];
+            if (now.layer != last.layer) {
+                addDamage(relay_, now.layer ? now.box : last.box, outputWidth_, outputHeight_);
+            }
+        } else if (haveA && (!haveB || sortedNow_[a].first <= sortedLast_[b].first)) {
+            ++a; // new: not in the layer yet
+        } else {
+            const Footprint& last = lastFootprints_[std::size_t(sortedLast_[b++].second)];
+            if (last.layer)
+                addDamage(relay_, last.box, outputWidth_, outputHeight_);
         }
     }
 }
 
-void SceneRenderer::addDamage(Box b) {
-    b = Box{std::max(b.x0, 0), std::max(b.y0, 0), std::min(b.x1, outputWidth_),
-            std::min(b.y1, outputHeight_)};
+void SceneRenderer::addDamage(std::vector<Box>& into, Box b, int width, int height) {
+    b = Box{std::max(b.x0, 0), std::max(b.y0, 0), std::min(b.x1, width), std::min(b.y1, height)};
     if (b.empty())
         return;
     auto unite = [](const Box& x, const Box& y) {
         return Box{std::min(x.x0, y.x0), std::min(x.y0, y.y0), std::max(x.x1, y.x1),
                    std::max(x.y1, y.y1)};
     };
-    for (std::size_t j = 0; j < damage_.size();) {
-        const Box u = unite(b, damage_[j]);
-        if (u.area() <= b.area() + damage_[j].area() + MERGE_SLACK) {
+    for (std::size_t j = 0; j < into.size();) {
+        const Box u = unite(b, into[j]);
+        if (u.area() <= b.area() + into[j].area() + MERGE_SLACK) {
             b = u;
-            damage_.erase(damage_.begin() + long(j));
+            into.erase(into.begin() + long(j));
             j = 0; // the bigger box may now reach others
         } else {
             ++j;
         }
     }
-    damage_.push_back(b);
-    while (damage_.size() > MAX_DAMAGE) {
+    into.push_back(b);
+    while (into.size() > MAX_DAMAGE) {
         // Merge the pair that grows least.
         std::size_t bi = 0, bj = 1;
         long best = -1;
-        for (std::size_t i = 0; i < damage_.size(); ++i)
-            for (std::size_t j = i + 1; j < damage_.size(); ++j) {
+        for (std::size_t i = 0; i < into.size(); ++i)
+            for (std::size_t j = i + 1; j < into.size(); ++j) {
                 const long growth =
-                    unite(damage_[i], damage_[j]).area() - damage_[i].area() - damage_[j].area();
+                    unite(into[i], into[j]).area() - into[i].area() - into[j].area();
                 if (best < 0 || growth < best) {
                     best = growth;
                     bi = i;
                     bj = j;
                 }
             }
-        damage_[bi] = unite(damage_[bi], damage_[bj]);
-        damage_.erase(damage_.begin() + long(bj));
+        into[bi] = unite(into[bi], into[bj]);
+        into.erase(into.begin() + long(bj));
     }
 }
 
@@ -467,38 +558,40 @@ void SceneRenderer::addDamage(Box b) {
 void SceneRenderer::drawDamage(const scene::DrawList& list, const Affine2& toPixels,
                                const Color& background) {
     const bool viaTexture = keeping_ == Keeping::Texture && frameTexture_;
-    if (viaTexture && !damage_.empty()) {
-        SDL_SetRenderTarget(renderer_, frameTexture_);
-        SDL_RenderSetViewport(renderer_, nullptr);
-    }
     const SDL_Color bg = toSdl(background);
-    for (const Box& d : damage_) {
-        stats_.damaged += d.area();
-        damageClip_ = d;
-        clipStack_.clear();
-        applyClip();
+    auto fill = [&](const Box& d) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, bg.a);
-        const SDL_Rect fill{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0};
-        SDL_RenderFillRect(renderer_, &fill);
+        const SDL_Rect r{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0};
+        SDL_RenderFillRect(renderer_, &r);
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const DrawItem& item = list[i];
-            const Box& box = footprints_[i].box;
-            switch (item.kind) {
-            case DrawItem::Kind::PushClip:
-                pushClip(box);
-                break;
-            case DrawItem::Kind::PopClip:
-                popClip();
-                break;
-            case DrawItem::Kind::Quad:
-            case DrawItem::Kind::Text:
-                if (prepared_[i].draw && box.x0 < d.x1 && d.x0 < box.x1 && box.y0 < d.y1 &&
-                    d.y0 < box.y1)
-                    drawItem(item, prepared_[i], toPixels);
-                break;
-            }
+    };
+    const bool layered = layered_ && stillTexture_;
+    if (layered && !relay_.empty()) {
+        SDL_SetRenderTarget(renderer_, stillTexture_);
+        SDL_RenderSetViewport(renderer_, nullptr);
+        for (const Box& r : relay_) {
+            stats_.relaid += r.area();
+            setRegion(r);
+            fill(r);
+            drawRegion(list, toPixels, r, Layer::Still);
+        }
+    }
+    if (!damage_.empty() && (viaTexture || layered)) {
+        SDL_SetRenderTarget(renderer_, viaTexture ? frameTexture_ : nullptr);
+        SDL_RenderSetViewport(renderer_, nullptr);
+    }
+    for (const Box& d : damage_) {
+        stats_.damaged += d.area();
+        setRegion(d);
+        if (layered) {
+            // The still layer under everything else, copied as it is.
+            const SDL_Rect r{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0};
+            SDL_RenderCopy(renderer_, stillTexture_, &r, &r);
+            drawRegion(list, toPixels, d, Layer::Moving);
+        } else {
+            fill(d);
+            drawRegion(list, toPixels, d, Layer::All);
         }
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -508,6 +601,34 @@ void SceneRenderer::drawDamage(const scene::DrawList& list, const Affine2& toPix
         SDL_RenderSetViewport(renderer_, nullptr);
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_RenderCopy(renderer_, frameTexture_, nullptr, nullptr);
+    }
+}
+
+void SceneRenderer::setRegion(const Box& region) {
+    damageClip_ = region;
+    clipStack_.clear();
+    applyClip();
+}
+
+void SceneRenderer::drawRegion(const scene::DrawList& list, const Affine2& toPixels, const Box& d,
+                               Layer layer) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const DrawItem& item = list[i];
+        const Footprint& f = footprints_[i];
+        switch (item.kind) {
+        case DrawItem::Kind::PushClip:
+            pushClip(f.box);
+            break;
+        case DrawItem::Kind::PopClip:
+            popClip();
+            break;
+        case DrawItem::Kind::Quad:
+        case DrawItem::Kind::Text:
+            if (prepared_[i].draw && f.box.x0 < d.x1 && d.x0 < f.box.x1 && f.box.y0 < d.y1 &&
+                d.y0 < f.box.y1 && (layer == Layer::All || f.layer == (layer == Layer::Still)))
+                drawItem(item, prepared_[i], toPixels);
+            break;
+        }
     }
 }
 
