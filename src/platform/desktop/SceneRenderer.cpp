@@ -758,14 +758,32 @@ SDL_Texture* SceneRenderer::tinted(SDL_Texture* texture, const SDL_Color& color)
         tintScratch_[i] = ((v >> 24) * ma / 255) << 24 | ((v >> 16 & 255) * mr / 255) << 16 |
                           ((v >> 8 & 255) * mg / 255) << 8 | (v & 255) * mb / 255;
     }
-    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STATIC, p.width, p.height);
-    if (!t)
-        return nullptr;
+    // A fade asks for a new colour every frame: the copy of a colour not drawn this frame is
+    // written over, which spares making and freeing a texture (and touching fresh memory) each
+    // time.
+    SDL_Texture* t = nullptr;
+    auto reuse = tinted_.end();
+    for (auto it = tinted_.lower_bound({texture, 0});
+         it != tinted_.end() && it->first.first == texture; ++it)
+        if (it->second.lastUsed < frame_ &&
+            (reuse == tinted_.end() || it->second.lastUsed < reuse->second.lastUsed))
+            reuse = it;
+    if (reuse != tinted_.end()) {
+        t = reuse->second.texture;
+        opaque_.erase(t);
+        tinted_.erase(reuse);
+    } else {
+        t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                              p.width, p.height);
+        if (!t)
+            return nullptr;
+    }
     if (SDL_UpdateTexture(t, nullptr, tintScratch_.data(), p.width * 4) != 0) {
         SDL_DestroyTexture(t);
         return nullptr;
     }
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
     if (opaque_.count(texture) && color.a == 255)
         opaque_.insert(t);
     tinted_[{texture, rgba}] = Tinted{t, frame_};
