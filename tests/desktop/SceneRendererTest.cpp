@@ -156,6 +156,14 @@ TEST_F(SceneRendererTest, PicturesLandUprightTintedAndTurned) {
     EXPECT_TRUE(near(at(40, 50), {255, 0, 0}));
     EXPECT_TRUE(near(at(60, 50), {0, 0, 255}));
 
+    // Turned by 30 degrees, tinted and half transparent: the square reaches 23 px along the
+    // axis (20 / cos 30) and no longer covers its old corner (18, 18 from the centre).
+    ASSERT_TRUE(draw({quad(&white, {0, 0}, {40, 40}, Color(1, 0.5f, 0.25f, 0.5f), 30)}));
+    EXPECT_TRUE(near(at(100, 50), {128, 64, 32}));
+    EXPECT_TRUE(near(at(122, 50), {128, 64, 32}));
+    EXPECT_TRUE(near(at(126, 50), {0, 0, 0}));
+    EXPECT_TRUE(near(at(118, 68), {0, 0, 0}));
+
     // Tint multiplies; alpha blends over what is below.
     ASSERT_TRUE(draw({quad(&white, {0, 0}, {40, 40}, Color(1, 0.5f, 0.25f, 1)),
                       quad(&white, {40, 0}, {40, 40}, Color(1, 1, 1, 0.5f)),

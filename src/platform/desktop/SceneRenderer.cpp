@@ -113,6 +113,9 @@ void SceneRenderer::clearCache() {
         SDL_DestroyTexture(frameTexture_);
     frameTexture_ = nullptr;
     dropStillTexture();
+    for (Texture& t : turned_)
+        SDL_DestroyTexture(t.texture);
+    turned_.clear();
     opaque_.clear();
     pictureInfo_.clear();
     vectorTextures_.clear();
@@ -163,6 +166,7 @@ bool SceneRenderer::render(const scene::DrawList& list, const scene::Camera& cam
                            Color background) {
     ++frame_;
     stats_ = Stats{};
+    turnedUsed_ = 0;
     collectArrivals();
     // The whole output, every frame: after a resize (fullscreen on a display without a window
     // manager) SDL's GL back end can keep the old viewport.
@@ -707,12 +711,138 @@ void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const 
     // Pictures have their top row at the rectangle's upper edge (y up in the scene).
     const Vec2 p[4] = {t.apply({r.xMin(), r.yMax()}), t.apply({r.xMax(), r.yMax()}),
                        t.apply({r.xMax(), r.yMin()}), t.apply({r.xMin(), r.yMin()})};
+    if (software_ && texture && drawTurnedCopy(texture, p, color))
+        return;
     const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     SDL_Vertex v[4];
     for (int i = 0; i < 4; ++i)
         v[i] = SDL_Vertex{{p[i].x, p[i].y}, color, uv[i]};
     static const int indices[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
+}
+
+// Two ARGB pixels mixed channel by channel, `f` of the second in 256ths (0..256).
+std::uint32_t lerpArgb(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+    const std::uint32_t g = 256 - f;
+    const std::uint32_t rb = ((a & 0xff00ffu) * g + (b & 0xff00ffu) * f) >> 8 & 0xff00ffu;
+    const std::uint32_t ag = ((a >> 8 & 0xff00ffu) * g + (b >> 8 & 0xff00ffu) * f) & 0xff00ff00u;
+    return rb | ag;
+}
+
+// SDL's software renderer fills triangles pixel by pixel through its generic path, several
+// times slower than a copy. A turned picture is resampled here instead, the way a GL rasteriser
+// does it (each pixel centre inside the quad takes the bilinear texel at its place, clamped at
+// the edges, times the tint), into a picture of its box within the clip, which is then copied
+// 1:1 with blending.
+bool SceneRenderer::drawTurnedCopy(SDL_Texture* texture, const Vec2 p[4], const SDL_Color& color) {
+    const auto source = pixels_.find(texture);
+    if (source == pixels_.end())
+        return false;
+    const Pixels& src = source->second;
+    const Box clip = currentClip();
+    float lox = p[0].x, hix = p[0].x, loy = p[0].y, hiy = p[0].y;
+    for (int i = 1; i < 4; ++i) {
+        lox = std::min(lox, p[i].x);
+        hix = std::max(hix, p[i].x);
+        loy = std::min(loy, p[i].y);
+        hiy = std::max(hiy, p[i].y);
+    }
+    auto clampInt = [](float v) { return int(std::clamp(v, -1.0e6f, 1.0e6f)); };
+    const Box box{
+        std::max(clip.x0, clampInt(std::floor(lox))), std::max(clip.y0, clampInt(std::floor(loy))),
+        std::min(clip.x1, clampInt(std::ceil(hix))), std::min(clip.y1, clampInt(std::ceil(hiy)))};
+    if (box.empty() || src.width <= 0 || src.height <= 0)
+        return true;
+    // Pixel -> picture: (u, v) in 0..1 across the quad's top edge and down its side.
+    const Vec2 e1{p[1].x - p[0].x, p[1].y - p[0].y}, e2{p[3].x - p[0].x, p[3].y - p[0].y};
+    const float det = e1.x * e2.y - e1.y * e2.x;
+    if (std::fabs(det) < 1e-6f)
+        return true;
+    const float dudx = e2.y / det, dudy = -e2.x / det, dvdx = -e1.y / det, dvdy = e1.x / det;
+    const int bw = box.x1 - box.x0, bh = box.y1 - box.y0;
+    turnScratch_.assign(std::size_t(bw) * std::size_t(bh), 0u);
+    const std::uint32_t tr = color.r, tg = color.g, tb = color.b, ta = color.a;
+    const std::uint32_t tint = ta << 24 | tr << 16 | tg << 8 | tb;
+    const int w = src.width, h = src.height;
+    const std::uint32_t* texels = src.argb.data();
+    // The run of a row inside the quad, where 0 <= u < 1 and 0 <= v < 1 (a pixel either side
+    // for rounding; the test inside the loop decides).
+    auto span = [bw](float at0, float step, int& from, int& to) {
+        if (step == 0.0f) {
+            if (!(at0 >= 0.0f && at0 < 1.0f))
+                to = from;
+            return;
+        }
+        float a = (0.0f - at0) / step, b = (1.0f - at0) / step;
+        if (a > b)
+            std::swap(a, b);
+        from = std::max(from, int(std::clamp(std::floor(a), -1.0f, float(bw))) - 1);
+        to = std::min(to, int(std::clamp(std::ceil(b), -1.0f, float(bw))) + 1);
+    };
+    for (int y = 0; y < bh; ++y) {
+        const float py = float(box.y0 + y) + 0.5f - p[0].y, px = float(box.x0) + 0.5f - p[0].x;
+        const float u0 = px * dudx + py * dudy, v0 = px * dvdx + py * dvdy;
+        int from = 0, to = bw;
+        span(u0, dudx, from, to);
+        span(v0, dvdx, from, to);
+        from = std::max(from, 0);
+        to = std::min(to, bw);
+        std::uint32_t* out = turnScratch_.data() + std::size_t(y) * std::size_t(bw);
+        for (int x = from; x < to; ++x) {
+            const float u = u0 + dudx * float(x), v = v0 + dvdx * float(x);
+            if (!(u >= 0.0f && u < 1.0f && v >= 0.0f && v < 1.0f))
+                continue;
+            // fx, fy >= -0.5: the integer part rounds towards zero, so -0.5..0 needs the step.
+            const float fx = u * float(w) - 0.5f, fy = v * float(h) - 0.5f;
+            const int ix = int(fx + 1.0f) - 1, iy = int(fy + 1.0f) - 1;
+            const std::uint32_t wx = std::uint32_t((fx - float(ix)) * 256.0f),
+                                wy = std::uint32_t((fy - float(iy)) * 256.0f);
+            const int x0 = std::max(ix, 0), x1 = std::min(ix + 1, w - 1);
+            const int y0 = std::max(iy, 0), y1 = std::min(iy + 1, h - 1);
+            const std::uint32_t top = lerpArgb(texels[y0 * w + x0], texels[y0 * w + x1], wx);
+            const std::uint32_t bottom = lerpArgb(texels[y1 * w + x0], texels[y1 * w + x1], wx);
+            const std::uint32_t c = lerpArgb(top, bottom, wy);
+            out[x] = tint == 0xffffffffu
+                         ? c
+                         : ((c >> 24) * ta / 255) << 24 | ((c >> 16 & 255) * tr / 255) << 16 |
+                               ((c >> 8 & 255) * tg / 255) << 8 | (c & 255) * tb / 255;
+        }
+    }
+    // One scratch texture per turned picture of the frame, so that none is written over while
+    // a batched copy still reads it; each grows to the largest box it is asked for.
+    if (turnedUsed_ >= turned_.size())
+        turned_.push_back(Texture{});
+    Texture& scratch = turned_[turnedUsed_++];
+    if (scratch.width < bw || scratch.height < bh) {
+        if (scratch.texture)
+            SDL_DestroyTexture(scratch.texture);
+        scratch.width = std::max(scratch.width, bw);
+        scratch.height = std::max(scratch.height, bh);
+        scratch.texture =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                              scratch.width, scratch.height);
+        if (!scratch.texture) {
+            scratch = Texture{};
+            return false;
+        }
+        SDL_SetTextureBlendMode(scratch.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(scratch.texture, SDL_ScaleModeNearest);
+    }
+    const SDL_Rect part{0, 0, bw, bh}, dst{box.x0, box.y0, bw, bh};
+    if (SDL_UpdateTexture(scratch.texture, &part, turnScratch_.data(), bw * 4) != 0)
+        return false;
+    SDL_RenderCopy(renderer_, scratch.texture, &part, &dst);
+    return true;
+}
+
+SceneRenderer::Box SceneRenderer::currentClip() const {
+    Box r = damageClip_;
+    if (!clipStack_.empty()) {
+        const Box& c = clipStack_.back();
+        r = Box{std::max(r.x0, c.x0), std::max(r.y0, c.y0), std::min(r.x1, c.x1),
+                std::min(r.y1, c.y1)};
+    }
+    return r;
 }
 
 void SceneRenderer::keepPixels(SDL_Texture* texture, const std::uint32_t* pixels, int width,
@@ -812,12 +942,7 @@ void SceneRenderer::popClip() {
 }
 
 void SceneRenderer::applyClip() {
-    Box r = damageClip_;
-    if (!clipStack_.empty()) {
-        const Box& c = clipStack_.back();
-        r = Box{std::max(r.x0, c.x0), std::max(r.y0, c.y0), std::min(r.x1, c.x1),
-                std::min(r.y1, c.y1)};
-    }
+    const Box r = currentClip();
     // SDL treats an empty clip rectangle as "no clipping"; a 1-pixel rectangle off screen
     // clips everything instead.
     SDL_Rect apply =

@@ -191,6 +191,9 @@ class SceneRenderer {
     void setScaleMode(SDL_Texture* texture, int mode); // an SDL_ScaleMode, set when it differs
     // Software renderer: `texture` with `color` multiplied into its pixels (null: not kept).
     SDL_Texture* tinted(SDL_Texture* texture, const SDL_Color& color);
+    // Software renderer: a turned picture with kept pixels, resampled here (false: not kept).
+    bool drawTurnedCopy(SDL_Texture* texture, const scene::Vec2 p[4], const SDL_Color& color);
+    Box currentClip() const; // the damage rectangle being drawn within the item's clips
     void keepPixels(SDL_Texture* texture, const std::uint32_t* pixels, int width, int height,
                     int pitchPixels);
     void forget(SDL_Texture* texture); // before it is destroyed
@@ -243,6 +246,9 @@ class SceneRenderer {
     std::unordered_map<SDL_Texture*, Pixels> pixels_;                 // by the picture's texture
     std::map<std::pair<SDL_Texture*, std::uint32_t>, Tinted> tinted_; // by texture and colour
     std::vector<std::uint32_t> tintScratch_;
+    std::vector<std::uint32_t> turnScratch_;
+    std::vector<Texture> turned_; // scratch textures of this frame's turned pictures
+    std::size_t turnedUsed_ = 0;
 
     std::vector<Prepared> prepared_;
     std::vector<Footprint> footprints_, lastFootprints_;
