@@ -35,7 +35,10 @@
 // SDL's software renderer blends a picture fast only when it is drawn without a tint or a
 // group alpha; with one it takes a generic path several times slower per pixel. There a
 // tinted 1:1 copy draws a tinted copy of the picture instead, made from pixels kept since the
-// picture arrived (pictures up to KEEP_PIXELS_MAX pixels), kept while it is drawn.
+// picture arrived (pictures up to KEEP_PIXELS_MAX pixels), kept while it is drawn; a fade
+// writes its new colour over a copy not drawn this frame. A turned picture is resampled from
+// those pixels (bilinear, as a GL rasteriser samples it) into a picture of its box within the
+// clip and copied 1:1, as SDL's triangle fill takes its slow path for every pixel.
 //
 // A picture or font that cannot be found or decoded is an error: render() returns false and
 // error() names the file. Main thread only.
