@@ -16,7 +16,10 @@ alternated; the figure is the median with the spread (min..max). CPU is process 
 frame; the frame rate is the loop's frames per second of wall time over the span.
 
   app_frames.py [--runs R] [--frames N] [--cpus 0,1] [--drivers opengl,software]
-                [--sizes 1280x720,1920x1080] [--app build/app/tonvale]
+                [--sizes 1280x720,1920x1080] [--app [NAME=]build/app/tonvale ...]
+
+Several --app options compare builds (say, before=OLD/app/tonvale after=build/app/tonvale):
+each run goes through every app in turn, so that the machine's load changes fall on all alike.
 """
 import argparse
 import os
@@ -93,7 +96,7 @@ def environment(driver, data, cache):
     return env
 
 
-def run_app(args, script_text, driver, size, cache, markers):
+def run_app(args, app, script_text, driver, size, cache, markers):
     """Runs one script; returns (times of the marker lines, CPU at them, rusage)."""
     work = tempfile.mkdtemp(prefix="tonvale-bench-")
     try:
@@ -103,7 +106,7 @@ def run_app(args, script_text, driver, size, cache, markers):
         cmd = []
         if args.cpus:
             cmd += ["taskset", "-c", args.cpus]
-        cmd += [args.app, "--size", size, "--script", script]
+        cmd += [app, "--size", size, "--script", script]
         data = os.path.join(work, "data")
         os.mkdir(data)
         start = time.monotonic()
@@ -136,7 +139,7 @@ def summary(values, unit, scale=1.0, digits=1):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--app", default=os.path.join(TOP, "build", "app", "tonvale"))
+    ap.add_argument("--app", action="append", default=[])
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--frames", type=int, default=300)
     ap.add_argument("--cpus", default="")
@@ -144,31 +147,36 @@ def main():
     ap.add_argument("--sizes", default="1280x720,1920x1080")
     ap.add_argument("--only", default="idle,glissando,launch")
     args = ap.parse_args()
-    configs = [(d, s) for d in args.drivers.split(",") for s in args.sizes.split(",")]
+    apps = []
+    for a in args.app or [os.path.join(TOP, "build", "app", "tonvale")]:
+        name, _, path = a.rpartition("=")
+        apps.append((name or (path if len(args.app) > 1 else ""), path, len(apps)))
+    configs = [(app, d, s) for d in args.drivers.split(",") for s in args.sizes.split(",")
+               for app in apps]
     only = args.only.split(",")
     results = {}
 
     cache_root = tempfile.mkdtemp(prefix="tonvale-bench-cache-")
     try:
         for r in range(args.runs):
-            for driver, size in configs:
+            for (label, app, n), driver, size in configs:
                 w, h = (int(v) for v in size.split("x"))
-                key = (driver, size)
+                key = (label, driver, size)
                 res = results.setdefault(key, {})
                 for name in only:
                     if name == "launch":
-                        cold = os.path.join(cache_root, f"cold-{driver}-{size}-{r}")
-                        t, _, u = run_app(args, first_frame_script(), driver, size, cold, 1)
+                        cold = os.path.join(cache_root, f"cold-{n}-{driver}-{size}-{r}")
+                        t, _, u = run_app(args, app, first_frame_script(), driver, size, cold, 1)
                         res.setdefault("cold", []).append(t[0])
                         res.setdefault("cold_rss", []).append(u.ru_maxrss / 1024.0)
-                        t, _, u = run_app(args, first_frame_script(), driver, size, cold, 1)
+                        t, _, u = run_app(args, app, first_frame_script(), driver, size, cold, 1)
                         res.setdefault("warm", []).append(t[0])
                         res.setdefault("warm_rss", []).append(u.ru_maxrss / 1024.0)
                         continue
                     text = (idle_script(args.frames) if name == "idle"
                             else glissando_script(args.frames, w, h))
-                    warm = os.path.join(cache_root, f"warm-{driver}-{size}")
-                    t, c, _ = run_app(args, text, driver, size, warm, 2)
+                    warm = os.path.join(cache_root, f"warm-{n}-{driver}-{size}")
+                    t, c, _ = run_app(args, app, text, driver, size, warm, 2)
                     span = t[1] - t[0]
                     res.setdefault(name + "_cpu", []).append((c[1] - c[0]) / args.frames)
                     res.setdefault(name + "_core", []).append((c[1] - c[0]) / span)
@@ -179,8 +187,8 @@ def main():
     cpus = f", cpus {args.cpus}" if args.cpus else ""
     print(f"tonvale in a window: {args.runs} runs, {args.frames} frames per span{cpus}; "
           "median (min..max)")
-    for (driver, size), res in results.items():
-        print(f"{driver:9} {size:>9}")
+    for (label, driver, size), res in results.items():
+        print(f"{driver:9} {size:>9}" + (f"  {label}" if label else ""))
         for name in ("idle", "glissando"):
             if name + "_cpu" in res:
                 print(f"  {name:10} CPU per frame {summary(res[name + '_cpu'], 'ms', 1000.0, 2)}"

@@ -107,6 +107,31 @@ class SceneRendererTest : public ::testing::Test {
                std::abs(a.b - b.b) <= tolerance;
     }
 
+    // Pixels of the screen that differ from `list` drawn from scratch by a renderer of its own.
+    int differingFromAFullDraw(const scene::DrawList& list) {
+        SDL_Surface* fresh =
+            SDL_CreateRGBSurfaceWithFormat(0, 200, 100, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* freshSdl = SDL_CreateSoftwareRenderer(fresh);
+        desktop::PictureCache freshPictures(dir / "cache", 1);
+        {
+            desktop::SceneRenderer full(freshSdl, *images, TONVALE_DEFAULT_FONT, &freshPictures);
+            full.setWaitForPictures(true);
+            EXPECT_TRUE(full.render(list, camera, Color(0, 0, 0, 1)));
+            SDL_RenderFlush(freshSdl);
+        }
+        int differing = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x) {
+                auto* row = static_cast<const std::uint8_t*>(fresh->pixels) + y * fresh->pitch;
+                const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
+                const Rgb want{int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)};
+                differing += !near(at(x, y), want, 2);
+            }
+        SDL_DestroyRenderer(freshSdl);
+        SDL_FreeSurface(fresh);
+        return differing;
+    }
+
     TempFolder dir;
     SDL_Surface* surface = nullptr;
     SDL_Renderer* sdl = nullptr;
@@ -130,6 +155,14 @@ TEST_F(SceneRendererTest, PicturesLandUprightTintedAndTurned) {
     ASSERT_TRUE(draw({quad(&halves, {-50, 0}, {40, 40}, Color::white(), 90)}));
     EXPECT_TRUE(near(at(40, 50), {255, 0, 0}));
     EXPECT_TRUE(near(at(60, 50), {0, 0, 255}));
+
+    // Turned by 30 degrees, tinted and half transparent: the square reaches 23 px along the
+    // axis (20 / cos 30) and no longer covers its old corner (18, 18 from the centre).
+    ASSERT_TRUE(draw({quad(&white, {0, 0}, {40, 40}, Color(1, 0.5f, 0.25f, 0.5f), 30)}));
+    EXPECT_TRUE(near(at(100, 50), {128, 64, 32}));
+    EXPECT_TRUE(near(at(122, 50), {128, 64, 32}));
+    EXPECT_TRUE(near(at(126, 50), {0, 0, 0}));
+    EXPECT_TRUE(near(at(118, 68), {0, 0, 0}));
 
     // Tint multiplies; alpha blends over what is below.
     ASSERT_TRUE(draw({quad(&white, {0, 0}, {40, 40}, Color(1, 0.5f, 0.25f, 1)),
@@ -346,28 +379,7 @@ TEST_P(DamageTest, OnlyTheChangedPartsAreDrawnAndTheResultMatchesAFullDraw) {
             EXPECT_GT(damaged, 0) << f.what;
             EXPECT_LT(damaged, 200 * 100 / 2) << f.what;
         }
-
-        SDL_Surface* fresh =
-            SDL_CreateRGBSurfaceWithFormat(0, 200, 100, 32, SDL_PIXELFORMAT_ARGB8888);
-        SDL_Renderer* freshSdl = SDL_CreateSoftwareRenderer(fresh);
-        desktop::PictureCache freshPictures(dir / "cache", 1);
-        {
-            desktop::SceneRenderer full(freshSdl, *images, TONVALE_DEFAULT_FONT, &freshPictures);
-            full.setWaitForPictures(true);
-            ASSERT_TRUE(full.render(f.list, camera, Color(0, 0, 0, 1)));
-            SDL_RenderFlush(freshSdl);
-        }
-        int differing = 0;
-        for (int y = 0; y < 100; ++y)
-            for (int x = 0; x < 200; ++x) {
-                auto* row = static_cast<const std::uint8_t*>(fresh->pixels) + y * fresh->pitch;
-                const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
-                const Rgb want{int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)};
-                differing += !near(at(x, y), want, 2);
-            }
-        EXPECT_EQ(differing, 0) << f.what;
-        SDL_DestroyRenderer(freshSdl);
-        SDL_FreeSurface(fresh);
+        EXPECT_EQ(differingFromAFullDraw(f.list), 0) << f.what;
     }
 
     // A new camera redraws everything.
@@ -380,6 +392,70 @@ INSTANTIATE_TEST_SUITE_P(Keeping, DamageTest,
                          ::testing::Values(desktop::SceneRenderer::Keeping::Output,
                                            desktop::SceneRenderer::Keeping::Texture,
                                            desktop::SceneRenderer::Keeping::Nothing));
+
+// Items that hold still are drawn once into the still layer; one that starts to move leaves
+// it, and so does whatever lies over it, and the picture stays what a full draw gives.
+class StillLayerTest : public DamageTest {};
+
+TEST_P(StillLayerTest, ItemsThatHoldStillAreDrawnOnceAndTheResultMatchesAFullDraw) {
+    renderer->setKeeping(GetParam());
+    const Color red(1, 0, 0, 1), green(0, 1, 0, 0.5f);
+    // b under c (half-transparent, overlapping it); a and d apart from both. An item's key
+    // takes in the one before it (a change of order counts): a between b and c keeps c's key
+    // when b changes, so that c leaves the layer only for lying over b.
+    const DrawItem a = quad(&halves, {-70, 0}, {20, 20}), b = quad(&white, {0, 0}, {30, 30}, red),
+                   c = quad(&white, {10, 5}, {30, 30}, green),
+                   d = quad(&edge, {70, 0}, {24, 24}, Color(0.5f, 0.5f, 1, 1)),
+                   e = quad(&white, {-8, -8}, {10, 10}, Color(0, 0, 1, 0.5f));
+    auto fading = [&](int step) {
+        DrawItem f = b;
+        f.color = Color(1, 0, 0, 1.0f - 0.1f * float(step));
+        return f;
+    };
+    struct Step {
+        const char* what;
+        scene::DrawList list;
+        int frames;
+        int stillAfter; // items in the layer at the last frame
+    };
+    const std::vector<Step> steps = {
+        {"just shown", {d, b, a, c}, 1, 0},
+        {"held still", {d, b, a, c}, desktop::SceneRenderer::STILL_FRAMES + 1, 4},
+        // b fades: a counts as changed (it follows b), c lies over b and leaves with it.
+        {"the lower one fades", {d, fading(1), a, c}, 1, 1},
+        {"and fades on", {d, fading(2), a, c}, 1, 1},
+        {"and on", {d, fading(3), a, c}, 1, 1},
+        {"faded, held still", {d, fading(3), a, c}, desktop::SceneRenderer::STILL_FRAMES + 1, 4},
+        // Drawn over the layer where b joined it again.
+        {"a new one on top", {d, fading(3), a, c, e}, 1, 4},
+        // The one on top changing takes nothing else out.
+        {"the upper one fades",
+         {d, fading(3), a,
+          [&] {
+              DrawItem f = c;
+              f.color.a = 0.3f;
+              return f;
+          }()},
+         1,
+         3},
+        {"one leaves", {d, fading(3), a}, 1, 3},
+    };
+    for (const Step& s : steps) {
+        for (int i = 0; i < s.frames; ++i) {
+            ASSERT_TRUE(draw(s.list)) << s.what << ": " << renderer->error();
+            EXPECT_EQ(differingFromAFullDraw(s.list), 0) << s.what << ", frame " << i;
+        }
+        EXPECT_EQ(renderer->stats().still, s.stillAfter) << s.what;
+    }
+    // Held still, nothing is drawn, not even the layer.
+    ASSERT_TRUE(draw(steps.back().list));
+    ASSERT_TRUE(draw(steps.back().list));
+    EXPECT_EQ(renderer->stats().damaged, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keeping, StillLayerTest,
+                         ::testing::Values(desktop::SceneRenderer::Keeping::Output,
+                                           desktop::SceneRenderer::Keeping::Texture));
 
 TEST_F(SceneRendererTest, TextIsDrawnInItsColourAndAligned) {
     const std::string text = "MMMM";

@@ -112,6 +112,10 @@ void SceneRenderer::clearCache() {
     if (frameTexture_)
         SDL_DestroyTexture(frameTexture_);
     frameTexture_ = nullptr;
+    dropStillTexture();
+    for (Texture& t : turned_)
+        SDL_DestroyTexture(t.texture);
+    turned_.clear();
     opaque_.clear();
     pictureInfo_.clear();
     vectorTextures_.clear();
@@ -126,6 +130,7 @@ void SceneRenderer::setKeeping(Keeping keeping) {
     if (frameTexture_)
         SDL_DestroyTexture(frameTexture_);
     frameTexture_ = nullptr;
+    dropStillTexture();
     full_ = true;
 }
 
@@ -164,6 +169,7 @@ bool SceneRenderer::render(const scene::DrawList& list, const scene::Camera& cam
                            Color background) {
     ++frame_;
     stats_ = Stats{};
+    turnedUsed_ = 0;
     collectArrivals();
     sweepRuntimePictures();
     // The whole output, every frame: after a resize (fullscreen on a display without a window
@@ -178,6 +184,7 @@ bool SceneRenderer::render(const scene::DrawList& list, const scene::Camera& cam
         if (frameTexture_)
             SDL_DestroyTexture(frameTexture_);
         frameTexture_ = nullptr;
+        dropStillTexture();
         full_ = true;
     }
     if (outputWidth_ <= 0 || outputHeight_ <= 0)
@@ -185,8 +192,10 @@ bool SceneRenderer::render(const scene::DrawList& list, const scene::Camera& cam
 
     const Affine2 toPixels =
         camera.worldToScreenTransform(Vec2(float(outputWidth_), float(outputHeight_)));
-    if (!sameTransform(toPixels, lastToPixels_) || !(background == lastBackground_))
+    if (!sameTransform(toPixels, lastToPixels_) || !(background == lastBackground_)) {
         full_ = true;
+        stillValid_ = false;
+    }
     lastToPixels_ = toPixels;
     lastBackground_ = background;
 
@@ -208,6 +217,7 @@ bool SceneRenderer::render(const scene::DrawList& list, const scene::Camera& cam
     drawDamage(list, toPixels, background);
     std::swap(footprints_, lastFootprints_);
     full_ = false;
+    stillValid_ = layered_ && stillTexture_;
     evictStale();
     stats_.textures = int(textTextures_.size());
     for (auto& [path, sizes] : vectorTextures_)
@@ -393,14 +403,33 @@ bool SceneRenderer::useFrameTexture() {
     return true;
 }
 
+bool SceneRenderer::useStillTexture() {
+    if (stillTexture_)
+        return true;
+    if (!SDL_RenderTargetSupported(renderer_))
+        return false;
+    stillTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                      outputWidth_, outputHeight_);
+    if (!stillTexture_)
+        return false;
+    SDL_SetTextureBlendMode(stillTexture_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(stillTexture_, SDL_ScaleModeNearest);
+    stillValid_ = false; // a new texture holds nothing yet
+    return true;
+}
+
+void SceneRenderer::dropStillTexture() {
+    if (stillTexture_)
+        SDL_DestroyTexture(stillTexture_);
+    stillTexture_ = nullptr;
+    stillValid_ = false;
+}
+
 void SceneRenderer::findDamage() {
     damage_.clear();
+    relay_.clear();
     const bool kept =
         keeping_ == Keeping::Output || (keeping_ == Keeping::Texture && useFrameTexture());
-    if (full_ || !kept) {
-        damage_.push_back(Box{0, 0, outputWidth_, outputHeight_});
-        return;
-    }
     auto sorted = [](const std::vector<Footprint>& f,
                      std::vector<std::pair<std::uint64_t, int>>& out) {
         out.clear();
@@ -411,58 +440,124 @@ void SceneRenderer::findDamage() {
     sorted(footprints_, sortedNow_);
     sorted(lastFootprints_, sortedLast_);
     // Items in both frames (by key, as a multiset) are unchanged; the rest is damage, where
-    // they are now and where they were.
+    // they are now and where they were. An unchanged item in the same box holds still.
     std::size_t a = 0, b = 0;
     while (a < sortedNow_.size() || b < sortedLast_.size()) {
         const bool haveA = a < sortedNow_.size(), haveB = b < sortedLast_.size();
         if (haveA && haveB && sortedNow_[a].first == sortedLast_[b].first &&
             sortedNow_[a].first != 0) {
-            ++a;
-            ++b;
+            Footprint& now = footprints_[std::size_t(sortedNow_[a++].second)];
+            const Footprint& last = lastFootprints_[std::size_t(sortedLast_[b++].second)];
+            const bool same = now.box.x0 == last.box.x0 && now.box.y0 == last.box.y0 &&
+                              now.box.x1 == last.box.x1 && now.box.y1 == last.box.y1;
+            now.still = same ? std::min(last.still + 1, 1 << 20) : 0;
         } else if (haveA && (!haveB || sortedNow_[a].first <= sortedLast_[b].first)) {
-            addDamage(footprints_[std::size_t(sortedNow_[a++].second)].box);
+            addDamage(damage_, footprints_[std::size_t(sortedNow_[a++].second)].box, outputWidth_,
+                      outputHeight_);
         } else {
-            addDamage(lastFootprints_[std::size_t(sortedLast_[b++].second)].box);
+            addDamage(damage_, lastFootprints_[std::size_t(sortedLast_[b++].second)].box,
+                      outputWidth_, outputHeight_);
+        }
+    }
+    layered_ = kept && useStillTexture();
+    chooseStillLayer(layered_);
+    if (full_ || !kept) {
+        damage_.clear();
+        damage_.push_back(Box{0, 0, outputWidth_, outputHeight_});
+    }
+}
+
+void SceneRenderer::chooseStillLayer(bool usable) {
+    // An item joins when it has held still long enough and nothing outside the layer lies
+    // below it; past MOVING_MAX such boxes the rest stays out (correct, only slower).
+    constexpr std::size_t MOVING_MAX = 96;
+    movingBoxes_.clear();
+    bool crowded = false;
+    for (std::size_t i = 0; i < footprints_.size(); ++i) {
+        Footprint& f = footprints_[i];
+        f.layer = false;
+        if (!prepared_[i].draw || f.box.empty())
+            continue;
+        bool join = usable && f.key != 0 && f.still >= STILL_FRAMES && !crowded;
+        for (std::size_t j = 0; join && j < movingBoxes_.size(); ++j) {
+            const Box& m = movingBoxes_[j];
+            if (m.x0 < f.box.x1 && f.box.x0 < m.x1 && m.y0 < f.box.y1 && f.box.y0 < m.y1)
+                join = false;
+        }
+        f.layer = join;
+        if (!join && usable && !crowded) {
+            if (movingBoxes_.size() < MOVING_MAX)
+                movingBoxes_.push_back(f.box);
+            else
+                crowded = true;
+        }
+    }
+    if (!usable)
+        return;
+    stats_.still = 0;
+    for (const Footprint& f : footprints_)
+        stats_.still += f.layer ? 1 : 0;
+    if (!stillValid_) {
+        relay_.push_back(Box{0, 0, outputWidth_, outputHeight_});
+        return;
+    }
+    // The layer changes where an item joined or left it: matched items whose membership
+    // differs, and members of last frame that are gone or changed.
+    std::size_t a = 0, b = 0;
+    while (a < sortedNow_.size() || b < sortedLast_.size()) {
+        const bool haveA = a < sortedNow_.size(), haveB = b < sortedLast_.size();
+        if (haveA && haveB && sortedNow_[a].first == sortedLast_[b].first &&
+            sortedNow_[a].first != 0) {
+            const Footprint& now = footprints_[std::size_t(sortedNow_[a++].second)];
+            const Footprint& last = lastFootprints_[std::size_t(sortedLast_[b++].second)];
+            if (now.layer != last.layer) {
+                addDamage(relay_, now.layer ? now.box : last.box, outputWidth_, outputHeight_);
+            }
+        } else if (haveA && (!haveB || sortedNow_[a].first <= sortedLast_[b].first)) {
+            ++a; // new: not in the layer yet
+        } else {
+            const Footprint& last = lastFootprints_[std::size_t(sortedLast_[b++].second)];
+            if (last.layer)
+                addDamage(relay_, last.box, outputWidth_, outputHeight_);
         }
     }
 }
 
-void SceneRenderer::addDamage(Box b) {
-    b = Box{std::max(b.x0, 0), std::max(b.y0, 0), std::min(b.x1, outputWidth_),
-            std::min(b.y1, outputHeight_)};
+void SceneRenderer::addDamage(std::vector<Box>& into, Box b, int width, int height) {
+    b = Box{std::max(b.x0, 0), std::max(b.y0, 0), std::min(b.x1, width), std::min(b.y1, height)};
     if (b.empty())
         return;
     auto unite = [](const Box& x, const Box& y) {
         return Box{std::min(x.x0, y.x0), std::min(x.y0, y.y0), std::max(x.x1, y.x1),
                    std::max(x.y1, y.y1)};
     };
-    for (std::size_t j = 0; j < damage_.size();) {
-        const Box u = unite(b, damage_[j]);
-        if (u.area() <= b.area() + damage_[j].area() + MERGE_SLACK) {
+    for (std::size_t j = 0; j < into.size();) {
+        const Box u = unite(b, into[j]);
+        if (u.area() <= b.area() + into[j].area() + MERGE_SLACK) {
             b = u;
-            damage_.erase(damage_.begin() + long(j));
+            into.erase(into.begin() + long(j));
             j = 0; // the bigger box may now reach others
         } else {
             ++j;
         }
     }
-    damage_.push_back(b);
-    while (damage_.size() > MAX_DAMAGE) {
+    into.push_back(b);
+    while (into.size() > MAX_DAMAGE) {
         // Merge the pair that grows least.
         std::size_t bi = 0, bj = 1;
         long best = -1;
-        for (std::size_t i = 0; i < damage_.size(); ++i)
-            for (std::size_t j = i + 1; j < damage_.size(); ++j) {
+        for (std::size_t i = 0; i < into.size(); ++i)
+            for (std::size_t j = i + 1; j < into.size(); ++j) {
                 const long growth =
-                    unite(damage_[i], damage_[j]).area() - damage_[i].area() - damage_[j].area();
+                    unite(into[i], into[j]).area() - into[i].area() - into[j].area();
                 if (best < 0 || growth < best) {
                     best = growth;
                     bi = i;
                     bj = j;
                 }
             }
-        damage_[bi] = unite(damage_[bi], damage_[bj]);
-        damage_.erase(damage_.begin() + long(bj));
+        into[bi] = unite(into[bi], into[bj]);
+        into.erase(into.begin() + long(bj));
     }
 }
 
@@ -473,38 +568,40 @@ void SceneRenderer::addDamage(Box b) {
 void SceneRenderer::drawDamage(const scene::DrawList& list, const Affine2& toPixels,
                                const Color& background) {
     const bool viaTexture = keeping_ == Keeping::Texture && frameTexture_;
-    if (viaTexture && !damage_.empty()) {
-        SDL_SetRenderTarget(renderer_, frameTexture_);
-        SDL_RenderSetViewport(renderer_, nullptr);
-    }
     const SDL_Color bg = toSdl(background);
-    for (const Box& d : damage_) {
-        stats_.damaged += d.area();
-        damageClip_ = d;
-        clipStack_.clear();
-        applyClip();
+    auto fill = [&](const Box& d) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, bg.a);
-        const SDL_Rect fill{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0};
-        SDL_RenderFillRect(renderer_, &fill);
+        const SDL_Rect r{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0};
+        SDL_RenderFillRect(renderer_, &r);
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const DrawItem& item = list[i];
-            const Box& box = footprints_[i].box;
-            switch (item.kind) {
-            case DrawItem::Kind::PushClip:
-                pushClip(box);
-                break;
-            case DrawItem::Kind::PopClip:
-                popClip();
-                break;
-            case DrawItem::Kind::Quad:
-            case DrawItem::Kind::Text:
-                if (prepared_[i].draw && box.x0 < d.x1 && d.x0 < box.x1 && box.y0 < d.y1 &&
-                    d.y0 < box.y1)
-                    drawItem(item, prepared_[i], toPixels);
-                break;
-            }
+    };
+    const bool layered = layered_ && stillTexture_;
+    if (layered && !relay_.empty()) {
+        SDL_SetRenderTarget(renderer_, stillTexture_);
+        SDL_RenderSetViewport(renderer_, nullptr);
+        for (const Box& r : relay_) {
+            stats_.relaid += r.area();
+            setRegion(r);
+            fill(r);
+            drawRegion(list, toPixels, r, Layer::Still);
+        }
+    }
+    if (!damage_.empty() && (viaTexture || layered)) {
+        SDL_SetRenderTarget(renderer_, viaTexture ? frameTexture_ : nullptr);
+        SDL_RenderSetViewport(renderer_, nullptr);
+    }
+    for (const Box& d : damage_) {
+        stats_.damaged += d.area();
+        setRegion(d);
+        if (layered) {
+            // The still layer under everything else, copied as it is.
+            const SDL_Rect r{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0};
+            SDL_RenderCopy(renderer_, stillTexture_, &r, &r);
+            drawRegion(list, toPixels, d, Layer::Moving);
+        } else {
+            fill(d);
+            drawRegion(list, toPixels, d, Layer::All);
         }
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -514,6 +611,34 @@ void SceneRenderer::drawDamage(const scene::DrawList& list, const Affine2& toPix
         SDL_RenderSetViewport(renderer_, nullptr);
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_RenderCopy(renderer_, frameTexture_, nullptr, nullptr);
+    }
+}
+
+void SceneRenderer::setRegion(const Box& region) {
+    damageClip_ = region;
+    clipStack_.clear();
+    applyClip();
+}
+
+void SceneRenderer::drawRegion(const scene::DrawList& list, const Affine2& toPixels, const Box& d,
+                               Layer layer) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const DrawItem& item = list[i];
+        const Footprint& f = footprints_[i];
+        switch (item.kind) {
+        case DrawItem::Kind::PushClip:
+            pushClip(f.box);
+            break;
+        case DrawItem::Kind::PopClip:
+            popClip();
+            break;
+        case DrawItem::Kind::Quad:
+        case DrawItem::Kind::Text:
+            if (prepared_[i].draw && f.box.x0 < d.x1 && d.x0 < f.box.x1 && f.box.y0 < d.y1 &&
+                d.y0 < f.box.y1 && (layer == Layer::All || f.layer == (layer == Layer::Still)))
+                drawItem(item, prepared_[i], toPixels);
+            break;
+        }
     }
 }
 
@@ -592,12 +717,138 @@ void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const 
     // Pictures have their top row at the rectangle's upper edge (y up in the scene).
     const Vec2 p[4] = {t.apply({r.xMin(), r.yMax()}), t.apply({r.xMax(), r.yMax()}),
                        t.apply({r.xMax(), r.yMin()}), t.apply({r.xMin(), r.yMin()})};
+    if (software_ && texture && drawTurnedCopy(texture, p, color))
+        return;
     const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     SDL_Vertex v[4];
     for (int i = 0; i < 4; ++i)
         v[i] = SDL_Vertex{{p[i].x, p[i].y}, color, uv[i]};
     static const int indices[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
+}
+
+// Two ARGB pixels mixed channel by channel, `f` of the second in 256ths (0..256).
+std::uint32_t lerpArgb(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+    const std::uint32_t g = 256 - f;
+    const std::uint32_t rb = ((a & 0xff00ffu) * g + (b & 0xff00ffu) * f) >> 8 & 0xff00ffu;
+    const std::uint32_t ag = ((a >> 8 & 0xff00ffu) * g + (b >> 8 & 0xff00ffu) * f) & 0xff00ff00u;
+    return rb | ag;
+}
+
+// SDL's software renderer fills triangles pixel by pixel through its generic path, several
+// times slower than a copy. A turned picture is resampled here instead, the way a GL rasteriser
+// does it (each pixel centre inside the quad takes the bilinear texel at its place, clamped at
+// the edges, times the tint), into a picture of its box within the clip, which is then copied
+// 1:1 with blending.
+bool SceneRenderer::drawTurnedCopy(SDL_Texture* texture, const Vec2 p[4], const SDL_Color& color) {
+    const auto source = pixels_.find(texture);
+    if (source == pixels_.end())
+        return false;
+    const Pixels& src = source->second;
+    const Box clip = currentClip();
+    float lox = p[0].x, hix = p[0].x, loy = p[0].y, hiy = p[0].y;
+    for (int i = 1; i < 4; ++i) {
+        lox = std::min(lox, p[i].x);
+        hix = std::max(hix, p[i].x);
+        loy = std::min(loy, p[i].y);
+        hiy = std::max(hiy, p[i].y);
+    }
+    auto clampInt = [](float v) { return int(std::clamp(v, -1.0e6f, 1.0e6f)); };
+    const Box box{
+        std::max(clip.x0, clampInt(std::floor(lox))), std::max(clip.y0, clampInt(std::floor(loy))),
+        std::min(clip.x1, clampInt(std::ceil(hix))), std::min(clip.y1, clampInt(std::ceil(hiy)))};
+    if (box.empty() || src.width <= 0 || src.height <= 0)
+        return true;
+    // Pixel -> picture: (u, v) in 0..1 across the quad's top edge and down its side.
+    const Vec2 e1{p[1].x - p[0].x, p[1].y - p[0].y}, e2{p[3].x - p[0].x, p[3].y - p[0].y};
+    const float det = e1.x * e2.y - e1.y * e2.x;
+    if (std::fabs(det) < 1e-6f)
+        return true;
+    const float dudx = e2.y / det, dudy = -e2.x / det, dvdx = -e1.y / det, dvdy = e1.x / det;
+    const int bw = box.x1 - box.x0, bh = box.y1 - box.y0;
+    turnScratch_.assign(std::size_t(bw) * std::size_t(bh), 0u);
+    const std::uint32_t tr = color.r, tg = color.g, tb = color.b, ta = color.a;
+    const std::uint32_t tint = ta << 24 | tr << 16 | tg << 8 | tb;
+    const int w = src.width, h = src.height;
+    const std::uint32_t* texels = src.argb.data();
+    // The run of a row inside the quad, where 0 <= u < 1 and 0 <= v < 1 (a pixel either side
+    // for rounding; the test inside the loop decides).
+    auto span = [bw](float at0, float step, int& from, int& to) {
+        if (step == 0.0f) {
+            if (!(at0 >= 0.0f && at0 < 1.0f))
+                to = from;
+            return;
+        }
+        float a = (0.0f - at0) / step, b = (1.0f - at0) / step;
+        if (a > b)
+            std::swap(a, b);
+        from = std::max(from, int(std::clamp(std::floor(a), -1.0f, float(bw))) - 1);
+        to = std::min(to, int(std::clamp(std::ceil(b), -1.0f, float(bw))) + 1);
+    };
+    for (int y = 0; y < bh; ++y) {
+        const float py = float(box.y0 + y) + 0.5f - p[0].y, px = float(box.x0) + 0.5f - p[0].x;
+        const float u0 = px * dudx + py * dudy, v0 = px * dvdx + py * dvdy;
+        int from = 0, to = bw;
+        span(u0, dudx, from, to);
+        span(v0, dvdx, from, to);
+        from = std::max(from, 0);
+        to = std::min(to, bw);
+        std::uint32_t* out = turnScratch_.data() + std::size_t(y) * std::size_t(bw);
+        for (int x = from; x < to; ++x) {
+            const float u = u0 + dudx * float(x), v = v0 + dvdx * float(x);
+            if (!(u >= 0.0f && u < 1.0f && v >= 0.0f && v < 1.0f))
+                continue;
+            // fx, fy >= -0.5: the integer part rounds towards zero, so -0.5..0 needs the step.
+            const float fx = u * float(w) - 0.5f, fy = v * float(h) - 0.5f;
+            const int ix = int(fx + 1.0f) - 1, iy = int(fy + 1.0f) - 1;
+            const std::uint32_t wx = std::uint32_t((fx - float(ix)) * 256.0f),
+                                wy = std::uint32_t((fy - float(iy)) * 256.0f);
+            const int x0 = std::max(ix, 0), x1 = std::min(ix + 1, w - 1);
+            const int y0 = std::max(iy, 0), y1 = std::min(iy + 1, h - 1);
+            const std::uint32_t top = lerpArgb(texels[y0 * w + x0], texels[y0 * w + x1], wx);
+            const std::uint32_t bottom = lerpArgb(texels[y1 * w + x0], texels[y1 * w + x1], wx);
+            const std::uint32_t c = lerpArgb(top, bottom, wy);
+            out[x] = tint == 0xffffffffu
+                         ? c
+                         : ((c >> 24) * ta / 255) << 24 | ((c >> 16 & 255) * tr / 255) << 16 |
+                               ((c >> 8 & 255) * tg / 255) << 8 | (c & 255) * tb / 255;
+        }
+    }
+    // One scratch texture per turned picture of the frame, so that none is written over while
+    // a batched copy still reads it; each grows to the largest box it is asked for.
+    if (turnedUsed_ >= turned_.size())
+        turned_.push_back(Texture{});
+    Texture& scratch = turned_[turnedUsed_++];
+    if (scratch.width < bw || scratch.height < bh) {
+        if (scratch.texture)
+            SDL_DestroyTexture(scratch.texture);
+        scratch.width = std::max(scratch.width, bw);
+        scratch.height = std::max(scratch.height, bh);
+        scratch.texture =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                              scratch.width, scratch.height);
+        if (!scratch.texture) {
+            scratch = Texture{};
+            return false;
+        }
+        SDL_SetTextureBlendMode(scratch.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(scratch.texture, SDL_ScaleModeNearest);
+    }
+    const SDL_Rect part{0, 0, bw, bh}, dst{box.x0, box.y0, bw, bh};
+    if (SDL_UpdateTexture(scratch.texture, &part, turnScratch_.data(), bw * 4) != 0)
+        return false;
+    SDL_RenderCopy(renderer_, scratch.texture, &part, &dst);
+    return true;
+}
+
+SceneRenderer::Box SceneRenderer::currentClip() const {
+    Box r = damageClip_;
+    if (!clipStack_.empty()) {
+        const Box& c = clipStack_.back();
+        r = Box{std::max(r.x0, c.x0), std::max(r.y0, c.y0), std::min(r.x1, c.x1),
+                std::min(r.y1, c.y1)};
+    }
+    return r;
 }
 
 void SceneRenderer::keepPixels(SDL_Texture* texture, const std::uint32_t* pixels, int width,
@@ -643,14 +894,32 @@ SDL_Texture* SceneRenderer::tinted(SDL_Texture* texture, const SDL_Color& color)
         tintScratch_[i] = ((v >> 24) * ma / 255) << 24 | ((v >> 16 & 255) * mr / 255) << 16 |
                           ((v >> 8 & 255) * mg / 255) << 8 | (v & 255) * mb / 255;
     }
-    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STATIC, p.width, p.height);
-    if (!t)
-        return nullptr;
+    // A fade asks for a new colour every frame: the copy of a colour not drawn this frame is
+    // written over, which spares making and freeing a texture (and touching fresh memory) each
+    // time.
+    SDL_Texture* t = nullptr;
+    auto reuse = tinted_.end();
+    for (auto it = tinted_.lower_bound({texture, 0});
+         it != tinted_.end() && it->first.first == texture; ++it)
+        if (it->second.lastUsed < frame_ &&
+            (reuse == tinted_.end() || it->second.lastUsed < reuse->second.lastUsed))
+            reuse = it;
+    if (reuse != tinted_.end()) {
+        t = reuse->second.texture;
+        opaque_.erase(t);
+        tinted_.erase(reuse);
+    } else {
+        t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                              p.width, p.height);
+        if (!t)
+            return nullptr;
+    }
     if (SDL_UpdateTexture(t, nullptr, tintScratch_.data(), p.width * 4) != 0) {
         SDL_DestroyTexture(t);
         return nullptr;
     }
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
     if (opaque_.count(texture) && color.a == 255)
         opaque_.insert(t);
     tinted_[{texture, rgba}] = Tinted{t, frame_};
@@ -679,12 +948,7 @@ void SceneRenderer::popClip() {
 }
 
 void SceneRenderer::applyClip() {
-    Box r = damageClip_;
-    if (!clipStack_.empty()) {
-        const Box& c = clipStack_.back();
-        r = Box{std::max(r.x0, c.x0), std::max(r.y0, c.y0), std::min(r.x1, c.x1),
-                std::min(r.y1, c.y1)};
-    }
+    const Box r = currentClip();
     // SDL treats an empty clip rectangle as "no clipping"; a 1-pixel rectangle off screen
     // clips everything instead.
     SDL_Rect apply =

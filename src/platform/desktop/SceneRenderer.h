@@ -23,10 +23,22 @@
 // its on-screen pixel size. Textures are cached and the ones not used for a while are freed.
 // Clip items become clip rectangles (the screen bounding box of the clipping object).
 //
+// The still layer: where pixels are kept, items that have held still for STILL_FRAMES frames
+// and lie over nothing that moves are drawn once into a layer texture of their own, and a
+// damaged rectangle is that layer copied 1:1 without blending, then only the other items drawn
+// over it. A glowing bar then costs the copy and its glow instead of the background, the frame,
+// the bar and the glow. The result is the same as drawing the list in order, because an item
+// drawn after the layer is never below a layer item it overlaps (an item over a moving one
+// stays out of the layer, and so does anything over it in turn). An item that joins or leaves
+// the layer has its box drawn again in the layer; the output does not change there.
+//
 // SDL's software renderer blends a picture fast only when it is drawn without a tint or a
 // group alpha; with one it takes a generic path several times slower per pixel. There a
 // tinted 1:1 copy draws a tinted copy of the picture instead, made from pixels kept since the
-// picture arrived (pictures up to KEEP_PIXELS_MAX pixels), kept while it is drawn.
+// picture arrived (pictures up to KEEP_PIXELS_MAX pixels), kept while it is drawn; a fade
+// writes its new colour over a copy not drawn this frame. A turned picture is resampled from
+// those pixels (bilinear, as a GL rasteriser samples it) into a picture of its box within the
+// clip and copied 1:1, as SDL's triangle fill takes its slow path for every pixel.
 //
 // Downloaded pictures come from the images' runtime store (ImageResolver::runtimePictures):
 // their texture is made from the stored pixels when first drawn and dropped once the store lets
@@ -69,6 +81,8 @@ class SceneRenderer {
         int rasterised = 0; // textures made last frame
         int pending = 0;    // pictures left out last frame because they are on their way
         long damaged = 0;   // pixels drawn again last frame (0: nothing changed)
+        long relaid = 0;    // pixels of the still layer drawn again last frame
+        int still = 0;      // items in the still layer
     };
 
     // `renderer` stays owned by the caller and must outlive this object. `fontPath`: a TrueType
@@ -114,6 +128,9 @@ class SceneRenderer {
     // A borrowed raster size that holds still this long gets its own raster.
     static constexpr std::uint64_t SHARPEN_DELAY_MS = 150;
     static constexpr long KEEP_PIXELS_MAX = 1L << 20;
+    // Frames an item must hold still to join the still layer: long enough that a fade or a
+    // drag does not join and leave it every few frames (each costs its box drawn again).
+    static constexpr int STILL_FRAMES = 3;
 
   private:
     struct Texture {
@@ -153,6 +170,8 @@ class SceneRenderer {
     struct Footprint {
         std::uint64_t key = 0; // 0: redraw next time in any case (left out, or borrowed)
         Box box;
+        int still = 0;      // frames it has been the same, in the same box
+        bool layer = false; // drawn in the still layer
     };
 
     // Preparing and damage.
@@ -163,10 +182,17 @@ class SceneRenderer {
     State prepareQuad(const scene::DrawItem& item, const scene::Affine2& t, Prepared& p);
     State prepareText(const scene::DrawItem& item, const scene::Affine2& t, Prepared& p);
     void findDamage();
-    void addDamage(Box b);
+    // Which items are in the still layer this frame, and where the layer must be drawn again.
+    void chooseStillLayer(bool usable);
+    static void addDamage(std::vector<Box>& damage, Box b, int width, int height);
     // Drawing.
     void drawDamage(const scene::DrawList& list, const scene::Affine2& toPixels,
                     const scene::Color& background);
+    // The items crossing `region`, clipped to it: all, those of the still layer, or the others.
+    enum class Layer { All, Still, Moving };
+    void drawRegion(const scene::DrawList& list, const scene::Affine2& toPixels, const Box& region,
+                    Layer layer);
+    void setRegion(const Box& region); // the clip of the region being drawn, no clips inside
     void drawItem(const scene::DrawItem& item, const Prepared& p, const scene::Affine2& toPixels);
     void pushClip(const Box& b);
     void popClip();
@@ -176,10 +202,15 @@ class SceneRenderer {
     void setScaleMode(SDL_Texture* texture, int mode); // an SDL_ScaleMode, set when it differs
     // Software renderer: `texture` with `color` multiplied into its pixels (null: not kept).
     SDL_Texture* tinted(SDL_Texture* texture, const SDL_Color& color);
+    // Software renderer: a turned picture with kept pixels, resampled here (false: not kept).
+    bool drawTurnedCopy(SDL_Texture* texture, const scene::Vec2 p[4], const SDL_Color& color);
+    Box currentClip() const; // the damage rectangle being drawn within the item's clips
     void keepPixels(SDL_Texture* texture, const std::uint32_t* pixels, int width, int height,
                     int pitchPixels);
     void forget(SDL_Texture* texture); // before it is destroyed
     bool useFrameTexture();
+    bool useStillTexture();
+    void dropStillTexture();
     bool keepsPixelsAcrossPresents();
     // Pictures.
     PictureInfo* picture(const std::string& key);
@@ -229,11 +260,19 @@ class SceneRenderer {
     std::unordered_map<SDL_Texture*, Pixels> pixels_;                 // by the picture's texture
     std::map<std::pair<SDL_Texture*, std::uint32_t>, Tinted> tinted_; // by texture and colour
     std::vector<std::uint32_t> tintScratch_;
+    std::vector<std::uint32_t> turnScratch_;
+    std::vector<Texture> turned_; // scratch textures of this frame's turned pictures
+    std::size_t turnedUsed_ = 0;
 
     std::vector<Prepared> prepared_;
     std::vector<Footprint> footprints_, lastFootprints_;
     std::vector<std::pair<std::uint64_t, int>> sortedNow_, sortedLast_;
     std::vector<Box> damage_;
+    std::vector<Box> relay_;       // where the still layer is drawn again this frame
+    std::vector<Box> movingBoxes_; // scratch: boxes of the items outside the layer
+    SDL_Texture* stillTexture_ = nullptr;
+    bool stillValid_ = false; // the layer texture holds last frame's layer
+    bool layered_ = false;    // this frame draws over the still layer
     std::vector<Box> clipStack_;
     Box damageClip_; // the damage rectangle being drawn
     SDL_Texture* frameTexture_ = nullptr;
