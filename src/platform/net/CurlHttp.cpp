@@ -44,7 +44,13 @@ CurlHttp::CurlHttp(std::string serviceBaseUrl, PictureStore& pictures)
 CurlHttp::CurlHttp(std::string serviceBaseUrl, PictureStore& pictures, Limits limits)
     : baseUrl_(std::move(serviceBaseUrl)),
       readsFiles_(baseUrl_.empty() || baseUrl_.rfind("file:", 0) == 0),
-      pictures_(pictures), limits_(limits) {
+      pictures_(pictures), limits_(limits) {}
+
+// libcurl and the TLS library it starts take a few megabytes of memory and a decoder thread
+// sits waiting: none of it until the app first goes online.
+void CurlHttp::open() {
+    if (multi_)
+        return;
     initCurlOnce();
     multi_ = curl_multi_init();
     // The worker's wake-up lets a waiting poll() return as soon as a picture is decoded;
@@ -54,6 +60,8 @@ CurlHttp::CurlHttp(std::string serviceBaseUrl, PictureStore& pictures, Limits li
 }
 
 CurlHttp::~CurlHttp() {
+    if (!multi_)
+        return;
     decoder_.reset(); // its worker may wake the multi handle: it goes first
     for (auto& [easy, t] : transfers_) {
         curl_multi_remove_handle(multiOf(multi_), t->easy);
@@ -68,6 +76,7 @@ CurlHttp::~CurlHttp() {
 // ---------------------------------------------------------------------------------------------
 
 scene::Request<HttpResponse> CurlHttp::get(const std::string& url) {
+    open();
     scene::Request<HttpResponse> request;
     Transfer& t = start(url);
     t.response = scene::RequestCompleter<HttpResponse>(request);
@@ -75,6 +84,7 @@ scene::Request<HttpResponse> CurlHttp::get(const std::string& url) {
 }
 
 scene::Request<HttpImage> CurlHttp::getImage(const std::string& url) {
+    open();
     scene::Request<HttpImage> request;
     const std::string key = PictureStore::keyFor(url);
     if (auto picture = pictures_.find(key)) {

@@ -73,6 +73,8 @@ class CurlHttp final : public Http {
         scene::RequestCompleter<HttpImage> image;
     };
 
+    // Starts libcurl and the picture decoder on the first request.
+    void open();
     Transfer& start(const std::string& url);
     void finish(Transfer& t, int curlCode);
     void dropAbandoned();
