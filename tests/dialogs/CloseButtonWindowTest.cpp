@@ -46,6 +46,10 @@ bool closeWindowWhenShown(const char* title, const std::string& startedMark) {
     Display* d = XOpenDisplay(nullptr);
     if (!d)
         return false;
+    // Other tests' windows come and go on the same display while the tree is walked: a window
+    // gone between the listing and the question is an error to pass over, not one that ends
+    // the process (Xlib's default handler exits).
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     std::vector<Window> windows;
     for (int i = 0; i < 200 && windows.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
