@@ -25,10 +25,11 @@ the song's length). Exits 1 when a command fails.
 
 import argparse
 import os
-import statistics
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from process_timing import describe, run_once  # noqa: E402
 
 import mido
 
@@ -78,31 +79,6 @@ def make_song(song_folder, minutes, path):
     out.tracks.append(track)
     out.save(path)
     return mido.MidiFile(path).length
-
-
-def run_once(argv):
-    devnull = os.open(os.devnull, os.O_RDWR)
-    try:
-        actions = [
-            (os.POSIX_SPAWN_DUP2, devnull, 0),
-            (os.POSIX_SPAWN_DUP2, devnull, 1),
-            (os.POSIX_SPAWN_DUP2, devnull, 2),
-        ]
-        start = time.perf_counter_ns()
-        pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions)
-        _, status = os.waitpid(pid, 0)
-        elapsed = time.perf_counter_ns() - start
-    finally:
-        os.close(devnull)
-    if os.waitstatus_to_exitcode(status) != 0:
-        raise RuntimeError("failed: " + " ".join(argv))
-    return elapsed / 1e6  # ms
-
-
-def describe(times):
-    times = sorted(times)
-    deciles = statistics.quantiles(times, n=10)
-    return (statistics.median(times), deciles[0], deciles[-1], times[0], times[-1])
 
 
 def run_folder(args, folder):

@@ -3,6 +3,7 @@
 // exports list and playing in the console; `tonvale render` with the same choices writes the very
 // same bytes; and with the reverb on "Hangar" the console's sound rings on after Stop where it
 // falls silent without it.
+#include "CanonicalWav.h"
 #include "ScriptFixture.h"
 
 #include <gtest/gtest.h>
@@ -22,41 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Wav {
-    std::uint16_t format = 0, channels = 0, bits = 0;
-    std::uint32_t rate = 0;
-    std::vector<unsigned char> bytes;
-    std::vector<std::int16_t> values;
-};
+using Wav = tonvale::test::CanonicalWav;
 
-std::uint32_t le(const std::vector<unsigned char>& b, std::size_t at, int n) {
-    std::uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i)
-        v = v << 8 | b.at(at + std::size_t(i));
-    return v;
-}
-
-// The canonical 44-byte layout, field by field as the format describes it.
-Wav readWav(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    Wav w;
-    w.bytes.assign(std::istreambuf_iterator<char>(in), {});
-    const auto& b = w.bytes;
-    EXPECT_GE(b.size(), 44u) << path;
-    if (b.size() < 44)
-        return w;
-    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
-    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
-    EXPECT_EQ(le(b, 40, 4), b.size() - 44);
-    w.format = std::uint16_t(le(b, 20, 2));
-    w.channels = std::uint16_t(le(b, 22, 2));
-    w.rate = le(b, 24, 4);
-    w.bits = std::uint16_t(le(b, 34, 2));
-    for (std::size_t i = 44; i + 1 < b.size(); i += 2)
-        w.values.push_back(std::int16_t(le(b, i, 2)));
-    return w;
-}
+Wav readWav(const fs::path& path) { return tonvale::test::readCanonicalWav(path); }
 
 // Seconds from the start of a capture to the end of its last 10 ms louder than -60 dBFS.
 double lastSound(const Wav& w) {

@@ -2,6 +2,7 @@
 // one-channel 16-bit WAV at the output rate holding the three strikes; a later run opens it in
 // the player console, plays it and deletes it. In a real window under Xvfb (skipped without a
 // display), whose clock is real, so the strikes are counted rather than timed.
+#include "CanonicalWav.h"
 #include "ScriptFixture.h"
 
 #include <gtest/gtest.h>
@@ -20,38 +21,13 @@ namespace {
 
 const std::string BARS = "MarimbaCanvas/MarimbaScrollView/Content/";
 
-struct Wav {
-    std::uint16_t format = 0, channels = 0, bits = 0;
-    std::uint32_t rate = 0;
-    std::vector<std::int16_t> values;
-};
+using Wav = tonvale::test::CanonicalWav;
 
-std::uint32_t le(const std::vector<unsigned char>& b, std::size_t at, int bytes) {
-    std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = v << 8 | b.at(at + std::size_t(i));
-    return v;
-}
-
-// The canonical 44-byte layout, read field by field as the format's description gives it.
 Wav readWav(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> b{std::istreambuf_iterator<char>(in), {}};
-    Wav w;
-    EXPECT_GE(b.size(), 44u);
-    if (b.size() < 44)
-        return w;
-    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
-    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
-    EXPECT_EQ(le(b, 4, 4), b.size() - 8);
-    EXPECT_EQ(le(b, 40, 4), b.size() - 44);
-    w.format = std::uint16_t(le(b, 20, 2));
-    w.channels = std::uint16_t(le(b, 22, 2));
-    w.rate = le(b, 24, 4);
-    w.bits = std::uint16_t(le(b, 34, 2));
-    for (std::size_t i = 44; i + 1 < b.size(); i += 2)
-        w.values.push_back(std::int16_t(le(b, i, 2)));
+    Wav w = tonvale::test::readCanonicalWav(path);
+    if (w.bytes.size() >= 44) {
+        EXPECT_EQ(w.le(4, 4), w.bytes.size() - 8); // the RIFF chunk's size
+    }
     return w;
 }
 
