@@ -14,6 +14,8 @@
 //
 //   build/bench/audio/bench_audio [ROUNDS]      (default 21)
 
+#include "KeyboardMix.h"
+
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/ManualDevice.h"
 #include "platform/audio/ReverbFilter.h"
@@ -40,91 +42,17 @@
 #include <vector>
 
 using namespace tonvale::audio;
+using namespace tonvale::audio::bench;
 
 namespace {
 
-constexpr int VOICES = 168;
-constexpr int SOURCE_RATE = 44100;
-constexpr double SAMPLE_SECONDS = 2.0;
 constexpr double SECONDS_PER_REPETITION = 1.0;
-
-struct Config {
-    int rate;
-    int block;
-};
-constexpr Config CONFIGS[] = {{44100, 512}, {48000, 256}, {48000, 1024}};
-
-// A struck-bar-like tone: a decaying partial pair, different for each voice, as 16-bit codes
-// (what the banks hold).
-std::vector<float> tone(int index) {
-    const std::size_t frames = std::size_t(SAMPLE_SECONDS * SOURCE_RATE);
-    const double f = 130.81 * std::pow(2.0, (index % 42) / 12.0);
-    std::vector<float> d(frames);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double t = double(i) / SOURCE_RATE;
-        const double v = 0.5 * std::exp(-2.0 * t) *
-                         (std::sin(2 * M_PI * f * t) + 0.3 * std::sin(2 * M_PI * 3.9 * f * t));
-        d[i] = float(std::lround(v * 32767.0)) / 32768.0f;
-    }
-    return d;
-}
-
-std::vector<SamplePtr> tones() {
-    std::vector<SamplePtr> out;
-    for (int i = 0; i < VOICES; ++i)
-        out.push_back(Sample::fromFloats("tone", tone(i), 1, SOURCE_RATE));
-    return out;
-}
-
-// Blocks after which every voice is struck again, so that all 168 keep sounding (as the
-// peer's looping sources do).
-int restartEvery(const Config& c) {
-    return int(SAMPLE_SECONDS * c.rate / c.block) - 4;
-}
 
 // One side of the comparison: renders one block per call.
 struct Side {
     std::string name;
     std::function<void()> block;
     std::vector<double> usPerBlock; // one per repetition
-};
-
-class TonvaleSide {
-  public:
-    TonvaleSide(const Config& c, const std::vector<SamplePtr>& samples) : config_(c) {
-        auto device = std::make_unique<ManualDevice>(c.rate, c.block);
-        engine_ = std::make_unique<AudioEngine>(std::move(device),
-                                                AudioConfiguration{c.rate, c.block, 2});
-        auto reverb = std::make_shared<ReverbFilter>();
-        reverb->setPreset(1); // Generic
-        engine_->attachFilter(reverb);
-        for (const auto& s : samples) {
-            voices_.push_back(engine_->createVoice());
-            voices_.back()->setSample(s);
-            voices_.back()->setVolume(0.01f);
-            voices_.back()->play();
-        }
-        engine_->update();
-        out_.resize(std::size_t(c.block) * 2);
-    }
-    void block() {
-        if (++blocks_ == restartEvery(config_)) {
-            blocks_ = 0;
-            for (auto& v : voices_)
-                v->play();
-            engine_->update();
-        }
-        engine_->render(out_.data(), config_.block);
-        benchmark::DoNotOptimize(out_.data());
-        benchmark::ClobberMemory();
-    }
-
-  private:
-    Config config_;
-    std::unique_ptr<AudioEngine> engine_;
-    std::vector<std::shared_ptr<Voice>> voices_;
-    std::vector<float> out_;
-    int blocks_ = 0;
 };
 
 // The sum of `n` frames of every voice's data from `pos`: eight voices side by side, the
@@ -331,7 +259,9 @@ std::vector<double> ratios(const std::vector<double>& a, const std::vector<doubl
 
 void compare(const Config& c, int rounds, const std::vector<SamplePtr>& samples) {
     using Clock = std::chrono::steady_clock;
-    TonvaleSide ours(c, samples);
+    auto reverb = std::make_shared<ReverbFilter>();
+    reverb->setPreset(1); // Generic
+    KeyboardMix ours(c, samples, reverb);
     BoundSide bound(c, samples);
     std::vector<Side> sides;
     sides.push_back({"tonvale", [&ours] { ours.block(); }, {}});

@@ -11,8 +11,10 @@
 // Work runs in chunks no longer than the shortest delay inside a loop, stage by stage over the
 // chunk, so every stage is a plain loop over contiguous samples: each ring is followed by a
 // copy of its start, so a chunk's reads and writes never wrap, and the only recursions (the
-// shelves' splits and the lines' damping) run eight samples at a time (onePoleScan,
-// runLines).
+// shelves' splits and the lines' damping) run eight samples at a time (onePoleScan8,
+// runLines8). Processors without AVX2 (and ARM) run the same arithmetic in four-float
+// registers (onePoleScan4, runLines4): eight floats split over two SSE or NEON registers spill
+// and turn the lane-crossing shuffles into scalar moves. Both give the same output bit for bit.
 //
 // Audio-thread rules as in MixerCore.cpp: process() never allocates, locks or frees; new
 // coefficients arrive through a three-slot exchange (wait-free on both sides) and the output
@@ -46,7 +48,7 @@ constexpr double LINE_SECONDS[LINES] = {0.0431, 0.0487, 0.0533, 0.0599,
 constexpr double EARLY_OFFSETS[TAPS] = {0.0, 0.0043, 0.0097, 0.0151, 0.0213, 0.0279};
 constexpr float EARLY_WEIGHTS[TAPS] = {1.0f, 0.84f, 0.71f, 0.59f, 0.5f, 0.42f};
 constexpr double DIFFUSER_SECONDS[DIFFUSERS] = {0.0047, 0.0031, 0.0019};
-// Output patterns: see runLines. Late output scale: 8 lines summed with weights +-1.
+// Output patterns: see runLines8. Late output scale: 8 lines summed with weights +-1.
 constexpr float LATE_SCALE = 0.25f;
 constexpr double MAX_EARLY_SECONDS = 0.3 + 0.03;
 constexpr double MAX_LATE_SECONDS = 0.3 + 0.1;
@@ -84,8 +86,8 @@ float onePole(double hz, double fs) {
     return float(1.0 - std::exp(-2.0 * PI * f / fs));
 }
 
-// Eight floats side by side: one AVX register in the AVX2 build, two SSE or NEON registers in
-// the baseline one. The recursions below run eight samples at a time in these.
+// Eight floats side by side: one AVX register in the AVX2 build. The AVX2 recursions below run
+// eight samples at a time in these.
 // The helpers taking and returning them are always inlined, so the warning that such a value
 // would be passed differently with and without AVX does not apply.
 using Float8 = float __attribute__((vector_size(32)));
@@ -105,7 +107,22 @@ using Float8 = float __attribute__((vector_size(32)));
     return Float8{} + x;
 }
 
-// p^1 .. p^8 for onePoleScan, computed in double so that the eighth power is as exact as the
+// Four floats: one SSE or NEON register, for the baseline build.
+using Float4 = float __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Float4 load4(const float* p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline void store4(float* p, Float4 v) {
+    std::memcpy(p, &v, sizeof v);
+}
+[[gnu::always_inline]] inline Float4 splat4(float x) {
+    return Float4{} + x;
+}
+
+// p^1 .. p^8 for onePoleScan8, computed in double so that the eighth power is as exact as the
 // first.
 void polePowers(double p, float* out) {
     double q = p;
@@ -118,7 +135,8 @@ void polePowers(double p, float* out) {
 // the other; here eight samples go at once: three shifted adds give lane l the sum of
 // p^m v[l-m] over the group, and p^(l+1) times the previous group's last output completes it.
 // The sum is the same, in another order, so it differs from the plain loop only by rounding.
-[[gnu::always_inline]] inline float onePoleScan(float* v, int n, float state, const float* powers) {
+[[gnu::always_inline]] inline float onePoleScan8(float* v, int n, float state,
+                                                 const float* powers) {
     const Float8 zero{};
     const Float8 p1 = splat8(powers[0]), p2 = splat8(powers[1]), p4 = splat8(powers[3]);
     const Float8 carry = load8(powers);
@@ -182,10 +200,10 @@ void polePowers(double p, float* out) {
 // powersT[j] = p^(j+1) per line, the only link from group to group. Turned back, the group's
 // feedback and mixes run in registers. The same sums as one sample after the other, in another
 // order: equal up to rounding.
-[[gnu::always_inline]] inline void runLines(const float* const* from, const float* diffused,
-                                            int n, const float* gain, const float* pole,
-                                            const float (*powersT)[8], float* state,
-                                            float* const* into, float* outL, float* outR) {
+[[gnu::always_inline]] inline void runLines8(const float* const* from, const float* diffused, int n,
+                                             const float* gain, const float* pole,
+                                             const float (*powersT)[8], float* state,
+                                             float* const* into, float* outL, float* outR) {
     constexpr float HOUSEHOLDER = 2.0f / 8.0f;
     const Float8 g = load8(gain), p = load8(pole);
     Float8 d = load8(state);
@@ -237,6 +255,116 @@ void polePowers(double p, float* out) {
         outR[k] = (w[0] - w[1]) + (w[2] + w[3]) + (w[5] - w[4]) + (w[6] + w[7]);
     }
     store8(state, d);
+}
+
+// onePoleScan8 in four-float registers: each group of eight is held as its low and high
+// halves, and every step of the eight-lane scan is done on both, in the same order and with
+// the same zeros shifted in, so the result is the same bit for bit.
+[[gnu::always_inline]] inline float onePoleScan4(float* v, int n, float state,
+                                                 const float* powers) {
+    const Float4 zero{};
+    const Float4 p1 = splat4(powers[0]), p2 = splat4(powers[1]), p4 = splat4(powers[3]);
+    const Float4 carryLo = load4(powers), carryHi = load4(powers + 4);
+    Float4 last = splat4(state);
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        Float4 lo = load4(v + k), hi = load4(v + k + 4);
+        // The high half's shifted operands take the low half's lanes before the low half moves.
+        hi += p1 * __builtin_shufflevector(lo, hi, 3, 4, 5, 6);
+        lo += p1 * __builtin_shufflevector(zero, lo, 3, 4, 5, 6);
+        hi += p2 * __builtin_shufflevector(lo, hi, 2, 3, 4, 5);
+        lo += p2 * __builtin_shufflevector(zero, lo, 2, 3, 4, 5);
+        hi += p4 * lo;
+        lo += p4 * zero;
+        lo += carryLo * last;
+        hi += carryHi * last;
+        store4(v + k, lo);
+        store4(v + k + 4, hi);
+        last = __builtin_shufflevector(hi, hi, 3, 3, 3, 3);
+    }
+    float y = last[0];
+    for (; k < n; ++k) {
+        y = powers[0] * y + v[k];
+        v[k] = y;
+    }
+    return y;
+}
+
+// Four rows of four floats become four columns: r[i][j] moves to r[j][i].
+[[gnu::always_inline]] inline void transpose4(Float4* r) {
+    const Float4 t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+    const Float4 t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+    const Float4 t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+    const Float4 t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+    r[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    r[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    r[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// runLines8 in four-float registers, four samples at a time: lines 0-3 and lines 4-7 are each
+// turned so that one register holds four lines at one sample. A group of four is one half group
+// of runLines8, with the same operations in the same order (the damping run from zero, then the
+// value before the group through powersT), and the samples after the last whole group of eight
+// take the same one-at-a-time loop: the output is the same bit for bit.
+[[gnu::always_inline]] inline void runLines4(const float* const* from, const float* diffused, int n,
+                                             const float* gain, const float* pole,
+                                             const float (*powersT)[8], float* state,
+                                             float* const* into, float* outL, float* outR) {
+    constexpr float HOUSEHOLDER = 2.0f / 8.0f;
+    const Float4 gA = load4(gain), gB = load4(gain + 4), pA = load4(pole), pB = load4(pole + 4);
+    Float4 dA = load4(state), dB = load4(state + 4);
+    const int whole = n - n % 8;
+    int k = 0;
+    for (; k < whole; k += 4) {
+        Float4 r[8];
+        for (int i = 0; i < 8; ++i)
+            r[i] = load4(from[i] + k);
+        transpose4(r);
+        transpose4(r + 4);
+        Float4 a = gA * r[0], b = gB * r[4];
+        r[0] = a;
+        r[4] = b;
+        for (int j = 1; j < 4; ++j) {
+            a = gA * r[j] + pA * a;
+            b = gB * r[j + 4] + pB * b;
+            r[j] = a;
+            r[j + 4] = b;
+        }
+        for (int j = 0; j < 4; ++j) {
+            r[j] += load4(powersT[j]) * dA;
+            r[j + 4] += load4(powersT[j] + 4) * dB;
+        }
+        dA = r[3];
+        dB = r[7];
+        transpose4(r);
+        transpose4(r + 4);
+        const Float4 f =
+            (((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]))) * HOUSEHOLDER -
+            load4(diffused + k);
+        for (int i = 0; i < 8; ++i) {
+            r[i] -= f;
+            store4(into[i] + k, r[i]);
+        }
+        store4(outL + k, (r[0] + r[1]) + (r[2] + r[3]) + (r[4] - r[5]) + (r[6] - r[7]));
+        store4(outR + k, (r[0] - r[1]) + (r[2] + r[3]) + (r[5] - r[4]) + (r[6] + r[7]));
+    }
+    store4(state, dA);
+    store4(state + 4, dB);
+    for (; k < n; ++k) {
+        float w[8];
+        for (int i = 0; i < 8; ++i)
+            w[i] = state[i] = gain[i] * from[i][k] + pole[i] * state[i];
+        const float f =
+            (((w[0] + w[1]) + (w[2] + w[3])) + ((w[4] + w[5]) + (w[6] + w[7]))) * HOUSEHOLDER -
+            diffused[k];
+        for (int i = 0; i < 8; ++i) {
+            w[i] -= f;
+            into[i][k] = w[i];
+        }
+        outL[k] = (w[0] + w[1]) + (w[2] + w[3]) + (w[4] - w[5]) + (w[6] - w[7]);
+        outR[k] = (w[0] - w[1]) + (w[2] + w[3]) + (w[5] - w[4]) + (w[6] + w[7]);
+    }
 }
 
 // True when all n floats are +0 (bit for bit, so a -0 counts as sound).
@@ -295,10 +423,10 @@ struct ReverbCoefficients {
     float lineZero[LINES] = {};
     float linePole[LINES] = {};
     bool shelves = false; // some lineZero is not 0
-    // Powers of the recursions' poles for onePoleScan: the Room HF and Room LF splits, and
+    // Powers of the recursions' poles for onePoleScan8 / 4: the Room HF and Room LF splits, and
     // the lines.
     float hfPowers[8] = {}, lfPowers[8] = {};
-    // For runLines: each line's input gain (lineGain, or 1 where the shelves apply it
+    // For runLines8 / 4: each line's input gain (lineGain, or 1 where the shelves apply it
     // first), and linePowersT[j][i] = linePole[i]^(j+1).
     float lineScale[LINES] = {};
     float linePowersT[8][LINES] = {};
@@ -553,9 +681,31 @@ class ReverbCore {
 
     // One chunk no longer than the shortest delay in any loop, so that every delayed read of
     // the chunk comes from samples written before it, and each stage runs over the whole chunk.
-    // `silent`: the chunk's input is all zeros.
-    TONVALE_SIMD_CLONES void processChunk(const ReverbCoefficients& c, const Fade& fade, float* io,
-                                          int n, int channels, Glide& g, bool silent) noexcept {
+    // `silent`: the chunk's input is all zeros. The loader picks the AVX2 version where the
+    // processor has it; the baseline one keeps to four-float registers unless the whole build
+    // targets AVX2.
+#if TONVALE_SIMD_VERSIONS
+    TONVALE_AVX2_VERSION void processChunk(const ReverbCoefficients& c, const Fade& fade, float* io,
+                                           int n, int channels, Glide& g, bool silent) noexcept {
+        processChunkIn<8>(c, fade, io, n, channels, g, silent);
+    }
+#endif
+    TONVALE_BASELINE_VERSION void processChunk(const ReverbCoefficients& c, const Fade& fade,
+                                               float* io, int n, int channels, Glide& g,
+                                               bool silent) noexcept {
+#if defined(__AVX2__)
+        processChunkIn<8>(c, fade, io, n, channels, g, silent);
+#else
+        processChunkIn<4>(c, fade, io, n, channels, g, silent);
+#endif
+    }
+
+    // WIDTH: the floats in a register, 8 (AVX) or 4 (SSE, NEON). Inlined into each version, so
+    // that it is built for that version's processor.
+    template <int WIDTH>
+    [[gnu::always_inline]] inline void processChunkIn(const ReverbCoefficients& c, const Fade& fade,
+                                                      float* io, int n, int channels, Glide& g,
+                                                      bool silent) noexcept {
         alignas(32) float x[MAX_CHUNK], eL[MAX_CHUNK], eR[MAX_CHUNK], in[MAX_CHUNK],
             v[MAX_CHUNK], lL[MAX_CHUNK], lR[MAX_CHUNK];
         alignas(32) float y[LINES][MAX_CHUNK], damped[LINES][MAX_CHUNK];
@@ -574,7 +724,10 @@ class ReverbCore {
         if (c.hfGain != 1.0f) {
             for (int k = 0; k < n; ++k)
                 v[k] = c.hfA * x[k];
-            lpHigh_ = onePoleScan(v, n, lpHigh_, c.hfPowers);
+            if constexpr (WIDTH == 8)
+                lpHigh_ = onePoleScan8(v, n, lpHigh_, c.hfPowers);
+            else
+                lpHigh_ = onePoleScan4(v, n, lpHigh_, c.hfPowers);
             for (int k = 0; k < n; ++k)
                 shaped[k] = c.hfGain * x[k] + (1.0f - c.hfGain) * v[k];
         } else {
@@ -584,7 +737,10 @@ class ReverbCore {
         if (c.lfGain != 1.0f) {
             for (int k = 0; k < n; ++k)
                 v[k] = c.lfA * shaped[k];
-            lpLow_ = onePoleScan(v, n, lpLow_, c.lfPowers);
+            if constexpr (WIDTH == 8)
+                lpLow_ = onePoleScan8(v, n, lpLow_, c.lfPowers);
+            else
+                lpLow_ = onePoleScan4(v, n, lpLow_, c.lfPowers);
             for (int k = 0; k < n; ++k)
                 shaped[k] += (c.lfGain - 1.0f) * v[k];
         } else {
@@ -634,7 +790,7 @@ class ReverbCore {
             diffused = diffused == in ? v : in;
         }
 
-        // The delay network: the lines' outputs (or the shelves' sums of them), then runLines.
+        // The delay network: the lines' outputs (or the shelves' sums of them), then runLines8 / 4.
         float* lines = lines_.data();
         const std::size_t stride = lineSize_ + MIRROR;
         const float* from[LINES];
@@ -647,7 +803,7 @@ class ReverbCore {
                 out = y[i];
             }
             from[i] = out;
-            if (c.shelves) { // b0 y[k] + b1 y[k-1] first; runLines then scales by 1
+            if (c.shelves) { // b0 y[k] + b1 y[k-1] first; runLines8 / 4 then scale by 1
                 float* u = damped[i];
                 const float b0 = c.lineGain[i], b1 = c.lineZero[i];
                 u[0] = b0 * out[0] + b1 * lastOut_[i];
@@ -660,7 +816,10 @@ class ReverbCore {
         float* into[LINES];
         for (int i = 0; i < LINES; ++i)
             into[i] = at(lines + std::size_t(i) * stride, lineSize_, write_);
-        runLines(from, late, n, c.lineScale, c.linePole, c.linePowersT, damp_, into, lL, lR);
+        if constexpr (WIDTH == 8)
+            runLines8(from, late, n, c.lineScale, c.linePole, c.linePowersT, damp_, into, lL, lR);
+        else
+            runLines4(from, late, n, c.lineScale, c.linePole, c.linePowersT, damp_, into, lL, lR);
         for (int i = 0; i < LINES; ++i)
             commit(lines + std::size_t(i) * stride, lineSize_, write_, n);
 
