@@ -35,16 +35,22 @@ def needed(path):
 
 def loads(record):
     """(file name, what loaded it) for each object the dynamic loader mapped, from the files
-    LD_DEBUG=files wrote into the folder `record`."""
+    LD_DEBUG=files wrote into the folder `record`. What loaded an object is the object that
+    needs it, or "dlopen" for one opened at run time (a sanitizer's runtime may do the
+    opening for the app)."""
     out = []
     for name in os.listdir(record):
         with open(os.path.join(record, name)) as f:
             for line in f:
                 # "PID: file=libcurl.so.4 [0];  needed by /path/libtonvale-online.so [0]"
-                if "file=" in line and ("needed by" in line or "dynamically loaded" in line):
-                    file = line.split("file=", 1)[1].split(" ", 1)[0]
+                if "file=" not in line:
+                    continue
+                file = os.path.basename(line.split("file=", 1)[1].split(" ", 1)[0])
+                if "dynamically loaded by" in line:
+                    out.append((file, "dlopen"))
+                elif "needed by" in line:
                     by = line.rsplit(" by ", 1)[1].split(" [", 1)[0]
-                    out.append((os.path.basename(file), os.path.basename(by)))
+                    out.append((file, os.path.basename(by)))
     return out
 
 
@@ -96,7 +102,8 @@ class OnlineModule(unittest.TestCase):
             "expect WorldCanvas/Scroller/Content/#0 active true",
             "quit",
         ])
-        self.assertIn((MODULE, "tonvale-app"), online)
+        self.assertIn((MODULE, "dlopen"), online)
+        self.assertFalse([by for name, by in online if name == MODULE and by != "dlopen"])
         self.assertIn(("libcurl.so.4", MODULE), online)
         self.assertTrue(any(name.startswith("libicui18n.so") and by == MODULE
                             for name, by in online), online)
