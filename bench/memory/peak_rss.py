@@ -47,7 +47,9 @@ def peak_mib(args, app, script_text, window_driver=None):
             f.write(script_text)
         data = os.path.join(work, "data")
         os.mkdir(data)
-        env = dict(os.environ, SDL_AUDIODRIVER="dummy", TONVALE_DATA_DIR=data,
+        # The audio driver is the environment's, as for the app's users (none set: SDL's own
+        # choice, which falls back to no output on a machine without a sound server).
+        env = dict(os.environ, TONVALE_DATA_DIR=data,
                    TONVALE_CACHE_DIR=os.path.join(work, "cache"), TONVALE_SERVICE_URL="")
         if args.assets:
             env["TONVALE_ASSETS_DIR"] = args.assets
