@@ -1,8 +1,10 @@
 #pragma once
-// LocaleText: text operations of the user's locale (ICU's default locale, taken from the
-// environment), for the catalogue's search and name sorts: lower case and the culture-aware
-// comparison that puts "apple" before "Banana" and "Élan" next to "Elan". Texts are UTF-8;
-// ill-formed bytes count as U+FFFD. Main thread only.
+// LocaleText: text operations of the user's locale, for the catalogue's search and name sorts:
+// lower case and the culture-aware comparison that puts "apple" before "Banana" and "Élan"
+// next to "Elan". Texts are UTF-8; ill-formed bytes count as U+FFFD. Main thread only.
+//
+// The locale's rules come from ICU, in the online module, opened on the first call. Without
+// the module the operations are plain ones (LocaleTextPlain): ASCII case, byte order.
 
 #include <string>
 #include <string_view>

@@ -4,7 +4,7 @@
 // every text it gives is well-formed UTF-8; a page count it gives is what the digits say.
 // Anything else (a crash, another exception, a hang, unbounded memory) is a finding.
 
-#include "online/LocaleText.h"
+#include "online/LocaleTextIcu.h"
 #include "online/OnlineJson.h"
 
 #include <nlohmann/json.hpp>
@@ -28,8 +28,8 @@ void requireUtf8(const std::string& s) {
 
 void checkText(const std::string& s) {
     requireUtf8(s);
-    requireUtf8(LocaleText::toLower(s));
-    requireUtf8(LocaleText::trim(s));
+    requireUtf8(LocaleTextIcu::toLower(s));
+    requireUtf8(LocaleTextIcu::trim(s));
 }
 
 } // namespace
@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 checkText(song.a);
                 if (previous) {
                     // The name sorts need a consistent comparison.
-                    const int ab = LocaleText::compare(previous->n, song.n);
-                    const int ba = LocaleText::compare(song.n, previous->n);
+                    const int ab = LocaleTextIcu::compare(previous->n, song.n);
+                    const int ba = LocaleTextIcu::compare(song.n, previous->n);
                     if ((ab < 0) != (ba > 0) || (ab == 0) != (ba == 0))
                         __builtin_trap();
                 }

@@ -3,7 +3,8 @@ the icon land under it, and the installed program runs from there on the install
 on the build tree's, which stays where it is): `tonvale inspect` on an installed song, and a
 headless script whose strike is heard in the captured output (read back with Python's wave
 module) and whose screen draws the installed pictures. With one of those pictures taken out of
-the prefix the same script fails, naming it.
+the prefix the same script fails, naming it. The installed app finds its online module under
+the prefix and reads the packaged catalogue through it.
 
 usage: test_install.py CMAKE BUILD_DIR
 """
@@ -50,6 +51,7 @@ class InstallTest(unittest.TestCase):
     def env(self):
         env = dict(os.environ, TONVALE_DATA_DIR=os.path.join(self.tmp.name, 'data'))
         env.pop('TONVALE_ASSETS_DIR', None)  # the program must find its assets itself
+        env['TONVALE_SERVICE_URL'] = ''  # the packaged catalogue, among the installed assets
         return env
 
     def run_installed(self, args):
@@ -60,6 +62,7 @@ class InstallTest(unittest.TestCase):
     def test_files_under_the_prefix(self):
         for program in ('tonvale', 'tonvale-app'):
             self.assertTrue(os.access(self.path('bin', program), os.X_OK), program)
+        self.assertTrue(os.path.isfile(self.path('lib', 'tonvale', 'libtonvale-online.so')))
         assets = self.path('share', 'tonvale', 'assets')
         for f in ('Song/1.mid', 'Song/9.mid', 'MarimbaTone/Yarn/C3.wav', 'BellTone/F8.wav',
                   'art/background.svg', 'art/bar_wood.svg'):
@@ -93,6 +96,17 @@ class InstallTest(unittest.TestCase):
         with open(script, 'w') as f:
             f.write(SCRIPT.format(wav=wav, shot=shot))
         return self.run_installed(['--headless', '--script', script]), wav, shot
+
+    def test_the_installed_app_opens_its_online_module(self):
+        # The packaged catalogue is read through the online module, under <prefix>/lib/tonvale.
+        script = os.path.join(self.tmp.name, 'catalogue.txt')
+        with open(script, 'w') as f:
+            f.write('frames 45\ntap UICanvas/PanelTrain/Card/ButtonOk\ntap UICanvas/ButtonWorld\n'
+                    'wait-network\nexpect WorldCanvas/PanelGeneral active false\n'
+                    'expect WorldCanvas/Scroller/Content/#0 active true\nquit\n')
+        done = self.run_installed(['--headless', '--script', script])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertNotIn('online module', done.stderr)
 
     def test_a_script_plays_from_the_prefix(self):
         done, wav, shot = self.run_script('plays')

@@ -31,6 +31,7 @@ TEST(Reachability, ANetworkBesidesLoopbackOrALocalServer) {
         {{LOOPBACK}, "http://localhost:9000/base", true},
         {{LOOPBACK}, "http://LocalHost", true},
         {{LOOPBACK}, "http://[::1]:8080", true},
+        {{LOOPBACK}, "http://user:secret@localhost:8080/", true},
         {{}, "file:///usr/share/tonvale/catalogue", true},
         {{}, "", true}, // the packaged catalogue
         // Not loopback, however it looks.
@@ -38,6 +39,9 @@ TEST(Reachability, ANetworkBesidesLoopbackOrALocalServer) {
         {{LOOPBACK}, "http://localhost.example.org", false},
         {{LOOPBACK}, "http://127.0.0.1.example.org", false},
         {{LOOPBACK}, "http://[::2]", false},
+        {{LOOPBACK}, "http://127.0.0.1@songs.example.org", false}, // a user name, not the host
+        {{LOOPBACK}, "http://songs.example.org/127.0.0.1", false},
+        {{LOOPBACK}, "http://[::1", false},
         {{LOOPBACK}, "not a url", false},
     };
     for (const auto& c : cases)

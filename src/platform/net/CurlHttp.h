@@ -3,6 +3,10 @@
 // calls poll() once a frame, which moves every transfer on and completes, on the main thread,
 // the requests whose transfers ended. A routine awaiting one resumes on the frame after.
 //
+// libcurl itself is in the online module (OnlineModule, CurlTransfers), opened on the first
+// request: a run that never goes online never maps libcurl or its TLS stack. Without the
+// module every request fails, saying why.
+//
 // Every transfer has a connect time-out, a total time-out and a size limit (a larger body is a
 // failure, abandoned as soon as it passes the limit). TLS peers are verified (libcurl's
 // defaults, never turned off). Redirects are followed a few times, and only to http or https;
@@ -17,6 +21,7 @@
 // still in the store is not downloaded again. Main thread only.
 
 #include "platform/Http.h"
+#include "platform/net/HttpTransfers.h"
 #include "platform/net/PictureDecoder.h"
 #include "platform/net/PictureStore.h"
 
@@ -33,13 +38,7 @@ namespace tonvale::net {
 
 class CurlHttp final : public Http {
   public:
-    struct Limits {
-        std::chrono::milliseconds connectTimeout{10'000};
-        std::chrono::milliseconds totalTimeout{30'000};
-        // A catalogue page or a song is a few kilobytes, a thumbnail tens of them.
-        std::size_t maxBodyBytes = 4u << 20;
-        int maxRedirects = 5;
-    };
+    using Limits = HttpTransfers::Limits;
 
     // `serviceBaseUrl`: the content server, for isReachable() and whether file:// URLs may be
     // read (an empty one or a file:// one: the packaged catalogue). `pictures` must outlive
@@ -60,41 +59,49 @@ class CurlHttp final : public Http {
     void poll(int waitMs = 0);
     // Nothing in flight: no transfer, no picture being decoded, no completion due.
     bool idle() const;
-    std::size_t transfers() const { return transfers_.size(); }
+    std::size_t transfers() const { return pending_.size(); }
 
     // Applies to requests made from now on.
     void setLimits(const Limits& limits) { limits_ = limits; }
     const Limits& limits() const { return limits_; }
 
   private:
-    struct Transfer;
+    struct Pending {
+        std::string url;
+        bool picture = false;
+        scene::RequestCompleter<HttpResponse> response;
+        scene::RequestCompleter<HttpImage> image;
+        bool abandoned() const { return picture ? image.abandoned() : response.abandoned(); }
+    };
     struct Decoding {
         std::string url;
         scene::RequestCompleter<HttpImage> image;
     };
 
-    // Starts libcurl and the picture decoder on the first request.
-    void open();
-    Transfer& start(const std::string& url);
-    void finish(Transfer& t, int curlCode);
+    // Opens the online module and starts the picture decoder on the first request; false
+    // when the module cannot be had.
+    bool open();
+    // A transfer for `p`, or its failure queued when there can be none.
+    void start(Pending p);
+    void fail(Pending p, const std::string& why);
+    void finish(HttpTransfers::Finished& f);
     void dropAbandoned();
     void collectPictures();
-    void remove(Transfer& t);
-    static std::size_t receive(char* data, std::size_t size, std::size_t count, void* user);
 
     std::string baseUrl_;
     bool readsFiles_ = false;
     PictureStore& pictures_;
     Limits limits_;
-    void* multi_ = nullptr; // CURLM
-    std::map<void*, std::unique_ptr<Transfer>> transfers_; // by easy handle
-    std::map<std::uint64_t, Decoding> decoding_;            // by job id
+    std::unique_ptr<HttpTransfers> transfers_;             // null until the first request
+    std::map<std::uint64_t, Pending> pending_;             // by transfer id
+    std::map<std::uint64_t, Decoding> decoding_;           // by job id
     std::uint64_t nextJob_ = 1;
     // Completions that need no transfer (a picture in the store, a URL refused at once), run
     // at the next poll so that every request completes in the frame loop.
     std::vector<std::function<void()>> due_;
+    std::vector<HttpTransfers::Finished> finished_;
     std::vector<PictureDecoder::Result> decoded_;
-    std::unique_ptr<PictureDecoder> decoder_; // last: its worker wakes multi_
+    std::unique_ptr<PictureDecoder> decoder_; // last: its worker wakes transfers_
 };
 
 } // namespace tonvale::net

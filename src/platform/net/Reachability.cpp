@@ -1,12 +1,12 @@
 #include "platform/net/Reachability.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <strings.h>
 
@@ -43,37 +43,42 @@ bool Reachability::decide(const std::vector<Interface>& interfaces, const std::s
     });
 }
 
+// The URL is read here rather than by libcurl's parser: deciding on reachability must not load
+// the online module, which the first request does.
 bool Reachability::isLocal(const std::string& baseUrl) {
     if (baseUrl.empty())
         return true;
-    CURLU* u = curl_url();
-    if (!u)
+    const std::size_t colon = baseUrl.find("://");
+    if (colon == std::string::npos || colon == 0 ||
+        !std::isalpha(static_cast<unsigned char>(baseUrl[0])))
         return false;
-    bool local = false;
-    char* scheme = nullptr;
-    char* host = nullptr;
-    if (curl_url_set(u, CURLUPART_URL, baseUrl.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
-        if (strcasecmp(scheme, "file") == 0) {
-            local = true;
-        } else if (curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-            std::string h = host;
-            in_addr v4{};
-            if (strcasecmp(h.c_str(), "localhost") == 0)
-                local = true;
-            else if (::inet_pton(AF_INET, h.c_str(), &v4) == 1)
-                local = (ntohl(v4.s_addr) >> 24) == 127;
-            else if (h.size() > 2 && h.front() == '[' && h.back() == ']') {
-                in6_addr v6{};
-                local = ::inet_pton(AF_INET6, h.substr(1, h.size() - 2).c_str(), &v6) == 1 &&
-                        IN6_IS_ADDR_LOOPBACK(&v6);
-            }
-        }
+    const std::string scheme = baseUrl.substr(0, colon);
+    for (char c : scheme) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return false;
     }
-    curl_free(scheme);
-    curl_free(host);
-    curl_url_cleanup(u);
-    return local;
+    if (strcasecmp(scheme.c_str(), "file") == 0)
+        return true;
+
+    std::string authority = baseUrl.substr(colon + 3);
+    authority.erase(std::min(authority.find_first_of("/?#"), authority.size()));
+    if (const std::size_t at = authority.rfind('@'); at != std::string::npos)
+        authority.erase(0, at + 1); // user and password
+    if (!authority.empty() && authority.front() == '[') {
+        const std::size_t close = authority.find(']');
+        if (close == std::string::npos)
+            return false;
+        in6_addr v6{};
+        return ::inet_pton(AF_INET6, authority.substr(1, close - 1).c_str(), &v6) == 1 &&
+               IN6_IS_ADDR_LOOPBACK(&v6);
+    }
+    const std::string host = authority.substr(0, authority.find(':'));
+    in_addr v4{};
+    if (strcasecmp(host.c_str(), "localhost") == 0)
+        return true;
+    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    return false;
 }
 
 } // namespace tonvale::net
