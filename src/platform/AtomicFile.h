@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +26,13 @@ namespace tonvale::files {
 // commit() flushes it and renames it over the target, and a writer dropped without a commit (or
 // after a failure) removes the temporary. For files too large to build in memory first. Any one
 // thread.
+//
+// A long file goes to disk while the rest is still being made: every megabyte written is handed
+// to the kernel's writeback at once, and once the file passes a few megabytes a thread of the
+// writer's own flushes what has been written so far, again and again, so that the flush in
+// commit() has only the last stretch to wait for. On a disk whose cache is flushed only when
+// asked (a virtual disk, most SSDs), that flush is where the time goes, in proportion to what it
+// covers. The flush in commit() is still what guarantees the file.
 class AtomicFileWriter {
   public:
     // Creates the temporary beside `path`; ok() tells whether that worked (errno says why not).
@@ -57,12 +67,13 @@ class AtomicFileWriter {
             written_ += static_cast<std::size_t>(n);
         }
 #ifdef __linux__
-        // A long file goes to disk while the rest is still being made, so that commit() has
-        // little left to wait for. Only a start: the flush in commit() is what guarantees it.
         if (written_ - started_ >= WRITEBACK_BYTES) {
+            // Only a start, which returns at once: the disk works while the caller goes on.
             ::sync_file_range(fd_, off_t(started_), off_t(written_ - started_),
                               SYNC_FILE_RANGE_WRITE);
             started_ = written_;
+            if (started_ >= FLUSHING_FROM)
+                flushSoFar();
         }
 #endif
         return true;
@@ -73,13 +84,18 @@ class AtomicFileWriter {
     bool commit() {
         if (fd_ < 0)
             return false;
-        bool done = ::fsync(fd_) == 0;
-        done = (::close(fd_) == 0) && done;
+        // A flush that failed on the way is not reported again to this file's later flushes:
+        // it fails the commit here.
+        int error = stopFlushing();
+        bool done = error == 0;
+        if (done && ::fsync(fd_) != 0)
+            error = errno, done = false;
+        if (::close(fd_) != 0 && done)
+            error = errno, done = false;
         fd_ = -1;
-        if (done)
-            done = std::rename(temp_.c_str(), path_.c_str()) == 0;
+        if (done && std::rename(temp_.c_str(), path_.c_str()) != 0)
+            error = errno, done = false;
         if (!done) {
-            const int error = errno;
             ::unlink(temp_.c_str());
             errno = error;
         }
@@ -92,6 +108,7 @@ class AtomicFileWriter {
         if (committed_ || temp_.empty())
             return;
         const int error = errno;
+        stopFlushing();
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
@@ -99,7 +116,53 @@ class AtomicFileWriter {
         errno = error;
     }
 
-    static constexpr std::size_t WRITEBACK_BYTES = std::size_t(4) << 20;
+    // Asks the flushing thread (started on the first call) to flush what is written so far.
+    void flushSoFar() {
+        {
+            std::lock_guard<std::mutex> guard(flushLock_);
+            flushUpTo_ = started_;
+        }
+        if (!flusher_.joinable())
+            flusher_ = std::thread([this] { flushAlong(); });
+        else
+            flushAsked_.notify_one();
+    }
+
+    // The flushing thread: one flush after another while there is something new to flush.
+    void flushAlong() {
+        std::unique_lock<std::mutex> guard(flushLock_);
+        std::size_t flushed = 0;
+        for (;;) {
+            flushAsked_.wait(guard, [&] { return stopping_ || flushUpTo_ > flushed; });
+            if (stopping_ || flushError_ != 0)
+                return;
+            const std::size_t upTo = flushUpTo_;
+            guard.unlock();
+            const int error = ::fdatasync(fd_) == 0 ? 0 : errno;
+            guard.lock();
+            flushed = upTo;
+            flushError_ = error;
+        }
+    }
+
+    // Ends the flushing thread, if there is one; returns the errno of a flush that failed.
+    int stopFlushing() {
+        if (!flusher_.joinable())
+            return 0;
+        {
+            std::lock_guard<std::mutex> guard(flushLock_);
+            stopping_ = true;
+        }
+        flushAsked_.notify_one();
+        flusher_.join();
+        return flushError_;
+    }
+
+    // Writeback is started every megabyte, so the disk starts early and never gets much at
+    // once; the flushing starts at a few megabytes, so a small file is flushed once, in
+    // commit().
+    static constexpr std::size_t WRITEBACK_BYTES = std::size_t(1) << 20;
+    static constexpr std::size_t FLUSHING_FROM = std::size_t(4) << 20;
 
     std::string path_;
     std::string temp_;
@@ -107,6 +170,13 @@ class AtomicFileWriter {
     bool committed_ = false;
     std::size_t written_ = 0; // bytes written so far
     std::size_t started_ = 0; // bytes whose writeback has been started
+
+    std::thread flusher_;
+    std::mutex flushLock_;
+    std::condition_variable flushAsked_;
+    std::size_t flushUpTo_ = 0; // guarded by flushLock_, as are the two below
+    bool stopping_ = false;
+    int flushError_ = 0;
 };
 
 // Writes `size` bytes to `path` atomically, creating or replacing it. The containing folder
