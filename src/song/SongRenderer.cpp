@@ -94,8 +94,12 @@ namespace {
 // value: 1 for floats, 2^-15 for 16-bit codes; both are exact, so the two forms of one sample
 // give the same sums. Plain, branch-free loops over contiguous data, so they vectorise.
 template <class T>
-void addFrames(float* out, const T* in, std::size_t n, std::size_t channels, float volume,
-               float scale) {
+#if defined(__GNUC__)
+// Always inlined, so each build of the callers below gets a loop of its own.
+__attribute__((always_inline))
+#endif
+inline void addFrames(float* out, const T* in, std::size_t n, std::size_t channels, float volume,
+                      float scale) {
     if (channels == 1) {
         for (std::size_t j = 0; j < n; ++j)
             out[j] += volume * (float(in[j]) * scale);
@@ -109,6 +113,26 @@ void addFrames(float* out, const T* in, std::size_t n, std::size_t channels, flo
                 (volume * (float(in[j * channels]) * scale + float(in[j * channels + 1]) * scale)) *
                 0.5f;
     }
+}
+
+// The two forms of a sample, mixed by the loops above; on x86-64 each also comes built for
+// AVX2, chosen when the program starts on a processor that has it: twice the values an
+// instruction, the same operations on each value (no fused multiply-add, which AVX2 alone does
+// not bring), so the sums are the same bits. The sanitizer builds keep the one plain version.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(__SANITIZE_ADDRESS__)
+#define TONVALE_MIX_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TONVALE_MIX_CLONES
+#endif
+
+TONVALE_MIX_CLONES void addCodes(float* out, const std::int16_t* in, std::size_t n,
+                                 std::size_t channels, float volume) {
+    addFrames(out, in, n, channels, volume, 1.0f / 32768.0f);
+}
+
+TONVALE_MIX_CLONES void addValues(float* out, const float* in, std::size_t n,
+                                  std::size_t channels, float volume) {
+    addFrames(out, in, n, channels, volume, 1.0f);
 }
 
 } // namespace
@@ -136,10 +160,9 @@ void SongRenderer::mixNote(std::int64_t start, const SampleData& sample, float v
         datas_.resize(at + n, 0.0f); // streamed: the stretch grows to hold the note
     float* out = datas_.data() + at;
     if (!sample.values.empty())
-        addFrames(out, sample.values.data() + first * channels, n, channels, volume, 1.0f);
+        addValues(out, sample.values.data() + first * channels, n, channels, volume);
     else
-        addFrames(out, sample.codes.data() + first * channels, n, channels, volume,
-                  1.0f / 32768.0f);
+        addCodes(out, sample.codes.data() + first * channels, n, channels, volume);
 }
 
 void SongRenderer::prepareChain(tonvale::audio::AudioFilter* effect) {
