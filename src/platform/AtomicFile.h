@@ -27,12 +27,13 @@ namespace tonvale::files {
 // after a failure) removes the temporary. For files too large to build in memory first. Any one
 // thread.
 //
-// A long file goes to disk while the rest is still being made: every megabyte written is handed
-// to the kernel's writeback at once, and once the file passes a few megabytes a thread of the
-// writer's own flushes what has been written so far, again and again, so that the flush in
-// commit() has only the last stretch to wait for. On a disk whose cache is flushed only when
-// asked (a virtual disk, most SSDs), that flush is where the time goes, in proportion to what it
-// covers. The flush in commit() is still what guarantees the file.
+// A long file goes to disk while the rest is still being made: once it passes a megabyte, a
+// thread of the writer's own flushes what has been written so far, again and again, so that the
+// flush in commit() has only the last stretch to wait for. The writeback's work (allocating
+// blocks, sending the pages) is done on that thread too, not on the one writing. On a disk
+// whose cache is flushed only when asked (a virtual disk, most SSDs), the flush is where the
+// time goes, in proportion to what it covers. The flush in commit() is still what guarantees
+// the file.
 class AtomicFileWriter {
   public:
     // Creates the temporary beside `path`; ok() tells whether that worked (errno says why not).
@@ -66,16 +67,10 @@ class AtomicFileWriter {
             size -= static_cast<std::size_t>(n);
             written_ += static_cast<std::size_t>(n);
         }
-#ifdef __linux__
-        if (written_ - started_ >= WRITEBACK_BYTES) {
-            // Only a start, which returns at once: the disk works while the caller goes on.
-            ::sync_file_range(fd_, off_t(started_), off_t(written_ - started_),
-                              SYNC_FILE_RANGE_WRITE);
-            started_ = written_;
-            if (started_ >= FLUSHING_FROM)
-                flushSoFar();
+        if (written_ - asked_ >= FLUSH_BYTES) {
+            asked_ = written_;
+            flushSoFar();
         }
-#endif
         return true;
     }
 
@@ -84,12 +79,14 @@ class AtomicFileWriter {
     bool commit() {
         if (fd_ < 0)
             return false;
-        // A flush that failed on the way is not reported again to this file's later flushes:
-        // it fails the commit here.
-        int error = stopFlushing();
+        // The last flush may run beside one of the flushing thread's: it waits for that one's
+        // writes and covers the rest. A flush that failed on the way is not reported again to
+        // this file's later flushes: it fails the commit here.
+        endFlushing();
+        int error = ::fsync(fd_) == 0 ? 0 : errno;
+        if (const int flushError = joinFlushing(); error == 0)
+            error = flushError;
         bool done = error == 0;
-        if (done && ::fsync(fd_) != 0)
-            error = errno, done = false;
         if (::close(fd_) != 0 && done)
             error = errno, done = false;
         fd_ = -1;
@@ -108,7 +105,8 @@ class AtomicFileWriter {
         if (committed_ || temp_.empty())
             return;
         const int error = errno;
-        stopFlushing();
+        endFlushing();
+        joinFlushing();
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
@@ -120,7 +118,7 @@ class AtomicFileWriter {
     void flushSoFar() {
         {
             std::lock_guard<std::mutex> guard(flushLock_);
-            flushUpTo_ = started_;
+            flushUpTo_ = written_;
         }
         if (!flusher_.joinable())
             flusher_ = std::thread([this] { flushAlong(); });
@@ -145,31 +143,36 @@ class AtomicFileWriter {
         }
     }
 
-    // Ends the flushing thread, if there is one; returns the errno of a flush that failed.
-    int stopFlushing() {
+    // Tells the flushing thread, if there is one, to start no further flush.
+    void endFlushing() {
         if (!flusher_.joinable())
-            return 0;
+            return;
         {
             std::lock_guard<std::mutex> guard(flushLock_);
             stopping_ = true;
         }
         flushAsked_.notify_one();
+    }
+
+    // Waits for the flushing thread to end; returns the errno of a flush of its that failed.
+    int joinFlushing() {
+        if (!flusher_.joinable())
+            return 0;
         flusher_.join();
         return flushError_;
     }
 
-    // Writeback is started every megabyte, so the disk starts early and never gets much at
-    // once; the flushing starts at a few megabytes, so a small file is flushed once, in
-    // commit().
-    static constexpr std::size_t WRITEBACK_BYTES = std::size_t(1) << 20;
-    static constexpr std::size_t FLUSHING_FROM = std::size_t(4) << 20;
+    // Past each megabyte the flushing thread is asked to flush what is written so far, so the
+    // disk starts early and never gets much at once, and the writing thread never waits for it.
+    // A smaller file is flushed once, in commit(), with no thread.
+    static constexpr std::size_t FLUSH_BYTES = std::size_t(1) << 20;
 
     std::string path_;
     std::string temp_;
     int fd_ = -1;
     bool committed_ = false;
     std::size_t written_ = 0; // bytes written so far
-    std::size_t started_ = 0; // bytes whose writeback has been started
+    std::size_t asked_ = 0;   // bytes the flushing thread was last asked to flush
 
     std::thread flusher_;
     std::mutex flushLock_;
