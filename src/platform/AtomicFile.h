@@ -54,6 +54,7 @@ class AtomicFileWriter {
     bool write(const void* data, std::size_t size) {
         if (fd_ < 0)
             return false;
+        const std::size_t requested = size;
         const auto* p = static_cast<const char*>(data);
         while (size > 0) {
             const ssize_t n = ::write(fd_, p, size);
@@ -67,7 +68,8 @@ class AtomicFileWriter {
             size -= static_cast<std::size_t>(n);
             written_ += static_cast<std::size_t>(n);
         }
-        if (written_ - asked_ >= FLUSH_BYTES) {
+        // Not on a first write: a file handed over whole is flushed once, in commit().
+        if (written_ - asked_ >= FLUSH_BYTES && written_ > requested) {
             asked_ = written_;
             flushSoFar();
         }
