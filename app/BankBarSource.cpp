@@ -43,8 +43,7 @@ SongRenderer::SampleData readSample(const std::filesystem::path& root, const std
                 f.sampleRate > 0 && layout.dataOffset % 2 == 0) {
                 const std::size_t frames = layout.dataBytes / (2u * f.channels);
                 return {std::span<const std::int16_t>(
-                            reinterpret_cast<const std::int16_t*>(bytes.data() +
-                                                                  layout.dataOffset),
+                            reinterpret_cast<const std::int16_t*>(bytes.data() + layout.dataOffset),
                             frames * f.channels),
                         f.channels};
             }

@@ -47,7 +47,9 @@ class MappedFile {
         ::close(fd); // the mapping keeps the file
         errno = error;
     }
-    ~MappedFile() { release(); }
+    ~MappedFile() {
+        release();
+    }
     MappedFile(MappedFile&& o) noexcept
         : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)) {}
     MappedFile& operator=(MappedFile&& o) noexcept {
@@ -61,9 +63,13 @@ class MappedFile {
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
-    bool ok() const { return data_ != nullptr; }
+    bool ok() const {
+        return data_ != nullptr;
+    }
     // The file's bytes, page-aligned; valid while this mapping is.
-    std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+    std::span<const std::uint8_t> bytes() const {
+        return {data_, size_};
+    }
 
   private:
     void release() {

@@ -171,9 +171,8 @@ inline std::size_t encodePcm16Unlimited(std::span<const float> values, std::uint
         const bool fits = scaled >= -32768.5f && scaled < 32767.5f;
         allFit &= fits;
         const float safe = fits ? scaled : 0.0f;
-        bytes::storeLe16(out + 2 * i,
-                         std::uint16_t(std::int16_t((safe + detail::ROUND_HALF_EVEN) -
-                                                    detail::ROUND_HALF_EVEN)));
+        bytes::storeLe16(out + 2 * i, std::uint16_t(std::int16_t((safe + detail::ROUND_HALF_EVEN) -
+                                                                 detail::ROUND_HALF_EVEN)));
     }
     if (allFit)
         return n;

@@ -1,5 +1,5 @@
-#include "platform/AtomicFile.h"
 #include "platform/Files.h"
+#include "platform/AtomicFile.h"
 #include "platform/Platform.h"
 
 #include "TempFolder.h"

@@ -66,10 +66,13 @@ TEST(WavFormat, UnlimitedEncodingIsTheSameAtEveryPlaceInALongRun) {
     // The encoder takes eight values at a time and the rest one by one: every kind of value at
     // every place of a run longer than a few steps must come out as the rounding of the product
     // to the nearest code, halves to even (the library's nearbyint in the default mode).
-    const float kinds[] = {0x1.032a06p-3f,  -0x1.032a06p-3f, 0.25f, -0.25f, 1.0f,
-                           -1.0f,           -1.0000305f,     0.0f,  -0.0f,  1e-9f,
+    const float kinds[] = {0x1.032a06p-3f, -0x1.032a06p-3f,
+                           0.25f,          -0.25f,
+                           1.0f,           -1.0f,
+                           -1.0000305f,    0.0f,
+                           -0.0f,          1e-9f,
                            0x1.0002p-15f, // about one step
-                           0.9999847f,      -0.5f};
+                           0.9999847f,     -0.5f};
     constexpr std::size_t RUN = 27; // three steps of eight and a tail of three
     for (float kind : kinds) {
         for (std::size_t at = 0; at < RUN; ++at) {
@@ -86,8 +89,7 @@ TEST(WavFormat, UnlimitedEncodingIsTheSameAtEveryPlaceInALongRun) {
     }
     // A value that does not fit is found wherever it is, in a step or in the tail, and the
     // first of two is the one named.
-    const float unfit[] = {1.0000153f, -1.0000459f, 2.0f,
-                           std::numeric_limits<float>::quiet_NaN(),
+    const float unfit[] = {1.0000153f, -1.0000459f, 2.0f, std::numeric_limits<float>::quiet_NaN(),
                            std::numeric_limits<float>::infinity()};
     for (float bad : unfit) {
         for (std::size_t at = 0; at < RUN; ++at) {
