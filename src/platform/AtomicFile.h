@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -122,10 +123,15 @@ class AtomicFileWriter {
             std::lock_guard<std::mutex> guard(flushLock_);
             flushUpTo_ = written_;
         }
-        if (!flusher_.joinable())
-            flusher_ = std::thread([this] { flushAlong(); });
-        else
+        if (flusher_.joinable()) {
             flushAsked_.notify_one();
+        } else if (!noFlusher_) {
+            try {
+                flusher_ = std::thread([this] { flushAlong(); });
+            } catch (const std::system_error&) {
+                noFlusher_ = true; // no thread to be had: commit() flushes it all, as ever
+            }
+        }
     }
 
     // The flushing thread: one flush after another while there is something new to flush.
@@ -156,7 +162,7 @@ class AtomicFileWriter {
         flushAsked_.notify_one();
     }
 
-    // Waits for the flushing thread to end; returns the errno of a flush of its that failed.
+    // Waits for the flushing thread to end; returns the errno of a flush that failed on it.
     int joinFlushing() {
         if (!flusher_.joinable())
             return 0;
@@ -177,6 +183,7 @@ class AtomicFileWriter {
     std::size_t asked_ = 0;   // bytes the flushing thread was last asked to flush
 
     std::thread flusher_;
+    bool noFlusher_ = false; // the thread could not be started
     std::mutex flushLock_;
     std::condition_variable flushAsked_;
     std::size_t flushUpTo_ = 0; // guarded by flushLock_, as are the two below
