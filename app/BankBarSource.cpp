@@ -8,7 +8,6 @@
 #include <atomic>
 #include <bit>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -25,39 +24,34 @@ constexpr unsigned MAX_THREADS = 8;
 
 namespace {
 
-// Bank sample `path` as the renderer takes it. The banks are 16-bit PCM: the file is read into
-// 16-bit words and its values are mixed from there as they stand, with no decoding pass. Any
-// other layout goes through the app's decoder and sample, as floats.
+// Bank sample `path` as the renderer takes it. The banks are 16-bit PCM: the file is mapped and
+// its values are mixed from there as they stand, with no decoding pass and no copy. Any other
+// layout goes through the app's decoder and sample, as floats.
 SongRenderer::SampleData readSample(const std::filesystem::path& root, const std::string& path,
                                     BankBarSource::SampleFile& held) {
     static_assert(std::endian::native == std::endian::little,
                   "the file's little-endian values are used in place");
     const std::filesystem::path file = Resources::locateSample(root, path);
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
-    if (size > 0) {
-        held.words.resize((std::size_t(size) + 1) / 2);
-        in.seekg(0);
-        in.read(reinterpret_cast<char*>(held.words.data()), size);
-        if (in.gcount() == size) {
-            const std::span<const std::uint8_t> bytes(
-                reinterpret_cast<const std::uint8_t*>(held.words.data()), std::size_t(size));
-            try {
-                const wav::Layout layout = wav::parse(bytes);
-                const wav::Format& f = layout.format;
-                if (f.code == wav::FORMAT_PCM && f.bitsPerSample == 16 && f.channels > 0 &&
-                    f.sampleRate > 0 && layout.dataOffset % 2 == 0) {
-                    const std::size_t frames = layout.dataBytes / (2u * f.channels);
-                    return {std::span<const std::int16_t>(held.words)
-                                .subspan(layout.dataOffset / 2, frames * f.channels),
-                            f.channels};
-                }
-            } catch (const wav::FormatError&) {
-                // The decoder below says what is wrong with it.
+    held.mapped = MappedFile(file.string());
+    if (held.mapped.ok()) {
+        const std::span<const std::uint8_t> bytes = held.mapped.bytes();
+        try {
+            const wav::Layout layout = wav::parse(bytes);
+            const wav::Format& f = layout.format;
+            // The mapping starts on a page, so an even offset is a 16-bit word's place.
+            if (f.code == wav::FORMAT_PCM && f.bitsPerSample == 16 && f.channels > 0 &&
+                f.sampleRate > 0 && layout.dataOffset % 2 == 0) {
+                const std::size_t frames = layout.dataBytes / (2u * f.channels);
+                return {std::span<const std::int16_t>(
+                            reinterpret_cast<const std::int16_t*>(bytes.data() + layout.dataOffset),
+                            frames * f.channels),
+                        f.channels};
             }
+        } catch (const wav::FormatError&) {
+            // The decoder below says what is wrong with it.
         }
     }
-    held.words.clear();
+    held.mapped = MappedFile();
     const audio::SamplePtr sample = Resources::loadSampleFile(file, path);
     held.floats = sample->data();
     return {std::span<const float>(held.floats), sample->channels()};

@@ -4,6 +4,7 @@
 // instruments without rolls) and its four volumes, exactly as the keyboard gives them to its
 // bars. A bar's samples are read the first time a note needs them. Any one thread.
 
+#include "platform/MappedFile.h"
 #include "song/SongRenderer.h"
 
 #include <array>
@@ -26,10 +27,10 @@ class BankBarSource : public SongRenderer::BarSource {
     // Throws tonvale::ResourceError when a sample of the bank is missing or unreadable.
     const SongRenderer::Bar* bar(int midi) override;
 
-    // A sample file as read: its 16-bit words (the values are used in place), or the floats
-    // of a file in another layout.
+    // A sample file as read: mapped (its 16-bit values are used in place), or the floats of
+    // a file in another layout.
     struct SampleFile {
-        std::vector<std::int16_t> words;
+        MappedFile mapped;
         std::vector<float> floats;
     };
 

@@ -25,11 +25,10 @@ WavStreamWriter::WavStreamWriter(const std::string& path, std::size_t values, in
     WavUtility::WriteFileHeader(header, int(fileSize));
     WavUtility::WriteFileFormat(header, 1, rate, 16);
     wav::appendDataChunkHeader(header, std::uint32_t(fileSize - 44));
-    if (!file_.write(header.data(), header.size())) {
-        ok_ = false;
-        return;
-    }
-    piece_.reserve(PIECE);
+    // The header starts the first piece, so the file is written in whole pieces from its start.
+    piece_ = take();
+    std::copy(header.begin(), header.end(), piece_.bytes.get());
+    piece_.size = header.size();
     worker_ = std::thread([this] { work(); });
 }
 
@@ -44,23 +43,41 @@ WavStreamWriter::~WavStreamWriter() {
     }
 }
 
+WavStreamWriter::Piece WavStreamWriter::take() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!spare_.empty()) {
+            Piece piece{std::move(spare_.back()), 0};
+            spare_.pop_back();
+            return piece;
+        }
+    }
+    // Left uninitialised: every byte is written before the piece goes out.
+    return Piece{std::make_unique_for_overwrite<std::uint8_t[]>(PIECE), 0};
+}
+
 void WavStreamWriter::add(std::span<const float> values) {
     received_ += values.size();
-    if (!ok_)
+    if (!ok_ || unfit_)
         return;
     while (!values.empty()) {
-        const std::size_t n = std::min(values.size(), PIECE - piece_.size());
-        piece_.insert(piece_.end(), values.begin(), values.begin() + std::ptrdiff_t(n));
+        const std::size_t n = std::min(values.size(), (PIECE - piece_.size) / 2);
+        // The WAV writer's own conversion; the values are clamped already, so all of them fit.
+        if (wav::encodePcm16Unlimited(values.first(n), piece_.bytes.get() + piece_.size) != n) {
+            fail(ERANGE);
+            unfit_ = true; // commit() says so
+            return;
+        }
+        piece_.size += 2 * n;
         values = values.subspan(n);
-        if (piece_.size() == PIECE) {
+        if (PIECE - piece_.size < 2) {
             hand(std::move(piece_));
-            piece_ = {};
-            piece_.reserve(PIECE);
+            piece_ = take();
         }
     }
 }
 
-void WavStreamWriter::hand(std::vector<float>&& piece) {
+void WavStreamWriter::hand(Piece&& piece) {
     std::unique_lock<std::mutex> guard(lock_);
     changed_.wait(guard, [this] { return queue_.size() < QUEUE; });
     queue_.push_back(std::move(piece));
@@ -68,10 +85,18 @@ void WavStreamWriter::hand(std::vector<float>&& piece) {
     changed_.notify_all();
 }
 
+void WavStreamWriter::fail(int error) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!failed_) {
+        failed_ = true;
+        error_ = error;
+    }
+}
+
 void WavStreamWriter::work() {
-    std::vector<std::uint8_t> bytes;
     for (;;) {
-        std::vector<float> piece;
+        Piece piece;
+        bool failed;
         {
             std::unique_lock<std::mutex> guard(lock_);
             changed_.wait(guard, [this] { return closing_ || !queue_.empty(); });
@@ -79,23 +104,16 @@ void WavStreamWriter::work() {
                 return; // closing, and nothing left
             piece = std::move(queue_.front());
             queue_.pop_front();
-            if (failed_) {
-                guard.unlock();
-                changed_.notify_all();
-                continue; // drained, so the renderer never waits on a dead file
-            }
+            failed = failed_;
         }
         changed_.notify_all();
-        // The WAV writer's own conversion; the values are clamped already, so all of them fit.
-        bytes.resize(piece.size() * WavUtility::BlockSize_16Bit);
-        bool written = wav::encodePcm16Unlimited(piece, bytes.data()) == piece.size();
-        if (!written)
-            errno = ERANGE;
-        written = written && file_.write(bytes.data(), bytes.size());
-        if (!written) {
+        // After a failure the pieces are only drained, so the renderer never waits on a dead
+        // file.
+        if (!failed && !file_.write(piece.bytes.get(), piece.size))
+            fail(errno);
+        {
             std::lock_guard<std::mutex> guard(lock_);
-            failed_ = true;
-            error_ = errno;
+            spare_.push_back(std::move(piece.bytes));
         }
     }
 }
@@ -103,7 +121,7 @@ void WavStreamWriter::work() {
 bool WavStreamWriter::commit() {
     if (!ok_)
         return false;
-    if (!piece_.empty())
+    if (piece_.size > 0)
         hand(std::move(piece_));
     piece_ = {};
     {

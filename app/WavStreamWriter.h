@@ -1,16 +1,19 @@
 #pragma once
 // WavStreamWriter: the app's export file (WavUtility's 44-byte header, then 16-bit values)
-// written while its values are still being made. Values handed in are gathered into pieces that
-// a thread of its own encodes and writes, so the encoding and the disk keep pace with the
-// rendering instead of following it. The file goes through a temporary and a rename like every
-// file the app writes: until commit() succeeds the target is untouched, and a writer dropped
-// without it leaves nothing behind. Its own methods from one thread only.
+// written while its values are still being made. Values handed in are encoded at once into
+// pieces of the file that a thread of its own writes, so the disk keeps pace with the rendering
+// instead of following it; the pieces' buffers go round, so a long song touches no fresh memory
+// after its first few pieces. The file goes through a temporary and a rename like every file
+// the app writes: until commit() succeeds the target is untouched, and a writer dropped without
+// it leaves nothing behind. Its own methods from one thread only.
 
 #include "platform/AtomicFile.h"
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -36,26 +39,37 @@ class WavStreamWriter {
     bool commit();
 
   private:
-    // Values per piece: 128 KB of file.
-    static constexpr std::size_t PIECE = std::size_t(64) << 10;
+    // Bytes per piece: 256 KB of file, 128 Ki values, small enough to stay in the cache between
+    // its encoding and its write.
+    static constexpr std::size_t PIECE = std::size_t(256) << 10;
     // Pieces waiting at most; the renderer waits beyond that (the disk sets the pace).
-    static constexpr std::size_t QUEUE = 8;
+    static constexpr std::size_t QUEUE = 16;
 
-    void hand(std::vector<float>&& piece);
+    struct Piece {
+        std::unique_ptr<std::uint8_t[]> bytes; // PIECE of them, size used
+        std::size_t size = 0;
+    };
+
+    // A spent piece's buffer, or a new one.
+    Piece take();
+    void hand(Piece&& piece);
+    void fail(int error);
     void work();
 
     files::AtomicFileWriter file_;
     std::size_t expected_;
     std::size_t received_ = 0;
-    std::vector<float> piece_;
+    Piece piece_; // being filled
     bool ok_ = true;
+    bool unfit_ = false; // a value did not fit 16 bits: the rest is ignored
 
     std::mutex lock_;
     std::condition_variable changed_;
-    std::deque<std::vector<float>> queue_;
+    std::deque<Piece> queue_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> spare_; // written, ready to be filled again
     bool closing_ = false;
     bool failed_ = false; // guarded by lock_
-    int error_ = 0;       // errno of the first failed write
+    int error_ = 0;       // errno of the first failure
     std::thread worker_;
 };
 

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Whole-process wall time of `tonvale render` against FluidSynth's file renderer on the same
-MIDI files, the two commands' runs alternated in one process.
+MIDI files, the commands' runs interleaved in one process.
 
     tonvale render SONG.mid -o OUT.wav                      (marimba, x1, no reverb)
     fluidsynth -ni -R 0 -C 0 -r 44100 -F OUT.wav FluidR3_GM.sf2 SONG.mid
@@ -21,6 +21,11 @@ the song's length). Exits 1 when a command fails.
 
     bench_render.py --tonvale build/app/tonvale --songs build/assets/Song [--runs 15]
                     [--minutes 3,10] [--folder /tmp --folder /dev/shm]
+
+--tonvale may be given more than once, as NAME=PATH, to race two builds (say before=... and
+after=...) against each other and FluidSynth in the same run: every command's runs are
+interleaved, the order rotating from run to run, and each build gets its own ratio to FluidSynth
+and to the first build. Each build writes its own file, so no build ever replaces another's.
 """
 
 import argparse
@@ -88,46 +93,67 @@ def run_folder(args, folder):
             path = os.path.join(work, "song-%gmin.mid" % minutes)
             songs.append((path, make_song(args.songs, minutes, path)))
         print("tonvale render vs fluidsynth -F (FluidR3_GM, -R 0 -C 0 -r 44100), files in %s, "
-              "%d runs each, alternated; wall ms, median [p10..p90] (min..max)"
+              "%d runs each, interleaved; wall ms, median [p10..p90] (min..max)"
               % (folder, args.runs))
-        per_minute = []
+        width = max(len(name) for name, _ in args.tonvale + [("fluidsynth", None)])
+        per_minute = []  # (length, {name: ms per minute})
         for path, length in songs:
-            ours = [args.tonvale, "render", path, "-o", os.path.join(work, "tonvale.wav")]
-            theirs = [FLUIDSYNTH, "-ni", "-R", "0", "-C", "0", "-r", "44100", "-F",
-                      os.path.join(work, "fluidsynth.wav"), SOUNDFONT, path]
+            sides = [(name, [exe, "render", path, "-o", os.path.join(work, "%s.wav" % name)])
+                     for name, exe in args.tonvale]
+            sides.append(("fluidsynth", [FLUIDSYNTH, "-ni", "-R", "0", "-C", "0", "-r", "44100",
+                                         "-F", os.path.join(work, "fluidsynth.wav"), SOUNDFONT,
+                                         path]))
             for _ in range(args.warm_up):
-                run_once(ours)
-                run_once(theirs)
-            a, b = [], []
+                for _, argv in sides:
+                    run_once(argv)
+            times = {name: [] for name, _ in sides}
             for i in range(args.runs):
-                # Alternate which side goes first, so neither always runs on a warmer machine.
-                if i % 2 == 0:
-                    a.append(run_once(ours))
-                    b.append(run_once(theirs))
-                else:
-                    b.append(run_once(theirs))
-                    a.append(run_once(ours))
-            da, db = describe(a), describe(b)
-            ratios = sorted(y / x for x, y in zip(a, b))
+                # Rotate which side goes first, so none always runs on a warmer machine or right
+                # after the same neighbour.
+                for k in range(len(sides)):
+                    name, argv = sides[(i + k) % len(sides)]
+                    times[name].append(run_once(argv))
             print("%s (%.1f s of song)" % (os.path.basename(path), length))
-            print("  tonvale    %8.1f [%.1f..%.1f] (%.1f..%.1f)" % da)
-            print("  fluidsynth %8.1f [%.1f..%.1f] (%.1f..%.1f)" % db)
-            print("  fluidsynth / tonvale: %.1fx (per-run ratios %.1f..%.1f)" %
-                  (db[0] / da[0], ratios[0], ratios[-1]))
-            per_minute.append((length, da[0] / (length / 60.0), db[0] / (length / 60.0)))
-        print("time per minute of song (ms/min): " + ", ".join(
-            "%.0f s: tonvale %.1f, fluidsynth %.1f" % p for p in per_minute))
+            stats = {name: describe(t) for name, t in times.items()}
+            for name, _ in sides:
+                print("  %-*s %8.1f [%.1f..%.1f] (%.1f..%.1f)" % ((width, name) + stats[name]))
+            theirs = times["fluidsynth"]
+            for name, _ in args.tonvale:
+                ratios = sorted(y / x for x, y in zip(times[name], theirs))
+                print("  fluidsynth / %s: %.1fx (per-run ratios %.1f..%.1f)" %
+                      (name, stats["fluidsynth"][0] / stats[name][0], ratios[0], ratios[-1]))
+            first = args.tonvale[0][0]
+            for name, _ in args.tonvale[1:]:
+                ratios = sorted(x / y for x, y in zip(times[first], times[name]))
+                print("  %s / %s: %.2fx (per-run ratios %.2f..%.2f)" %
+                      (first, name, stats[first][0] / stats[name][0], ratios[0], ratios[-1]))
+            per_minute.append((length, {name: stats[name][0] / (length / 60.0)
+                                        for name, _ in sides}))
+        print("time per minute of song (ms/min): " + "; ".join(
+            "%.0f s: " % length + ", ".join("%s %.1f" % kv for kv in rates.items())
+            for length, rates in per_minute))
         if len(per_minute) >= 2:
             # The cost of each further minute, between the shortest and the longest song: flat
             # per-minute figures mean time linear in the length (plus a fixed start-up).
-            (l0, a0, b0), (l1, a1, b1) = per_minute[0], per_minute[-1]
-            print("each further minute (ms): tonvale %.1f, fluidsynth %.1f" % (
-                (a1 * l1 - a0 * l0) / (l1 - l0), (b1 * l1 - b0 * l0) / (l1 - l0)))
+            (l0, r0), (l1, r1) = per_minute[0], per_minute[-1]
+            print("each further minute (ms): " + ", ".join(
+                "%s %.1f" % (name, (r1[name] * l1 - r0[name] * l0) / (l1 - l0)) for name in r0))
+
+
+def tonvale_build(text):
+    """NAME=PATH, or a bare PATH named "tonvale"."""
+    name, sep, path = text.partition("=")
+    if not sep:
+        return ("tonvale", text)
+    if not name or not path or name == "fluidsynth" or "/" in name:
+        raise argparse.ArgumentTypeError("want NAME=PATH, not %r" % text)
+    return (name, path)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--tonvale", required=True, help="the tonvale executable")
+    parser.add_argument("--tonvale", required=True, action="append", type=tonvale_build,
+                        help="the tonvale executable, or NAME=PATH; may be given more than once")
     parser.add_argument("--songs", required=True, help="the folder of the packaged songs")
     parser.add_argument("--runs", type=int, default=15, help="runs of each command per song")
     parser.add_argument("--warm-up", type=int, default=2, help="untimed runs of each first")
@@ -138,6 +164,9 @@ def main():
     args = parser.parse_args()
     if args.runs < 2:
         parser.error("--runs needs at least 2")
+    names = [name for name, _ in args.tonvale]
+    if len(set(names)) != len(names):
+        parser.error("each --tonvale needs a name of its own (NAME=PATH)")
     for need in (FLUIDSYNTH, SOUNDFONT):
         if not os.path.exists(need):
             print("bench_render: %s is missing (scripts/install-deps.sh installs it)" % need,

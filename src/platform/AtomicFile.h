@@ -10,10 +10,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +27,14 @@ namespace tonvale::files {
 // commit() flushes it and renames it over the target, and a writer dropped without a commit (or
 // after a failure) removes the temporary. For files too large to build in memory first. Any one
 // thread.
+//
+// A long file goes to disk while the rest is still being made: once it passes a megabyte, a
+// thread of the writer's own flushes what has been written so far, again and again, so that the
+// flush in commit() has only the last stretch to wait for. The writeback's work (allocating
+// blocks, sending the pages) is done on that thread too, not on the one writing. On a disk
+// whose cache is flushed only when asked (a virtual disk, most SSDs), the flush is where the
+// time goes, in proportion to what it covers. The flush in commit() is still what guarantees
+// the file.
 class AtomicFileWriter {
   public:
     // Creates the temporary beside `path`; ok() tells whether that worked (errno says why not).
@@ -43,6 +55,7 @@ class AtomicFileWriter {
     bool write(const void* data, std::size_t size) {
         if (fd_ < 0)
             return false;
+        const std::size_t requested = size;
         const auto* p = static_cast<const char*>(data);
         while (size > 0) {
             const ssize_t n = ::write(fd_, p, size);
@@ -56,15 +69,11 @@ class AtomicFileWriter {
             size -= static_cast<std::size_t>(n);
             written_ += static_cast<std::size_t>(n);
         }
-#ifdef __linux__
-        // A long file goes to disk while the rest is still being made, so that commit() has
-        // little left to wait for. Only a start: the flush in commit() is what guarantees it.
-        if (written_ - started_ >= WRITEBACK_BYTES) {
-            ::sync_file_range(fd_, off_t(started_), off_t(written_ - started_),
-                              SYNC_FILE_RANGE_WRITE);
-            started_ = written_;
+        // Not on a first write: a file handed over whole is flushed once, in commit().
+        if (written_ - asked_ >= FLUSH_BYTES && written_ > requested) {
+            asked_ = written_;
+            flushSoFar();
         }
-#endif
         return true;
     }
 
@@ -73,13 +82,20 @@ class AtomicFileWriter {
     bool commit() {
         if (fd_ < 0)
             return false;
-        bool done = ::fsync(fd_) == 0;
-        done = (::close(fd_) == 0) && done;
+        // The last flush may run beside one of the flushing thread's: it waits for that one's
+        // writes and covers the rest. A flush that failed on the way is not reported again to
+        // this file's later flushes: it fails the commit here.
+        endFlushing();
+        int error = ::fsync(fd_) == 0 ? 0 : errno;
+        if (const int flushError = joinFlushing(); error == 0)
+            error = flushError;
+        bool done = error == 0;
+        if (::close(fd_) != 0 && done)
+            error = errno, done = false;
         fd_ = -1;
-        if (done)
-            done = std::rename(temp_.c_str(), path_.c_str()) == 0;
+        if (done && std::rename(temp_.c_str(), path_.c_str()) != 0)
+            error = errno, done = false;
         if (!done) {
-            const int error = errno;
             ::unlink(temp_.c_str());
             errno = error;
         }
@@ -92,6 +108,8 @@ class AtomicFileWriter {
         if (committed_ || temp_.empty())
             return;
         const int error = errno;
+        endFlushing();
+        joinFlushing();
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
@@ -99,14 +117,78 @@ class AtomicFileWriter {
         errno = error;
     }
 
-    static constexpr std::size_t WRITEBACK_BYTES = std::size_t(4) << 20;
+    // Asks the flushing thread (started on the first call) to flush what is written so far.
+    void flushSoFar() {
+        {
+            std::lock_guard<std::mutex> guard(flushLock_);
+            flushUpTo_ = written_;
+        }
+        if (flusher_.joinable()) {
+            flushAsked_.notify_one();
+        } else if (!noFlusher_) {
+            try {
+                flusher_ = std::thread([this] { flushAlong(); });
+            } catch (const std::system_error&) {
+                noFlusher_ = true; // no thread to be had: commit() flushes it all, as ever
+            }
+        }
+    }
+
+    // The flushing thread: one flush after another while there is something new to flush.
+    void flushAlong() {
+        std::unique_lock<std::mutex> guard(flushLock_);
+        std::size_t flushed = 0;
+        for (;;) {
+            flushAsked_.wait(guard, [&] { return stopping_ || flushUpTo_ > flushed; });
+            if (stopping_ || flushError_ != 0)
+                return;
+            const std::size_t upTo = flushUpTo_;
+            guard.unlock();
+            const int error = ::fdatasync(fd_) == 0 ? 0 : errno;
+            guard.lock();
+            flushed = upTo;
+            flushError_ = error;
+        }
+    }
+
+    // Tells the flushing thread, if there is one, to start no further flush.
+    void endFlushing() {
+        if (!flusher_.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> guard(flushLock_);
+            stopping_ = true;
+        }
+        flushAsked_.notify_one();
+    }
+
+    // Waits for the flushing thread to end; returns the errno of a flush that failed on it.
+    int joinFlushing() {
+        if (!flusher_.joinable())
+            return 0;
+        flusher_.join();
+        return flushError_;
+    }
+
+    // Past each megabyte the flushing thread is asked to flush what is written so far, so the
+    // disk starts early and never gets much at once, and the writing thread never waits for it.
+    // A smaller file is flushed once, in commit(), with no thread.
+    static constexpr std::size_t FLUSH_BYTES = std::size_t(1) << 20;
 
     std::string path_;
     std::string temp_;
     int fd_ = -1;
     bool committed_ = false;
     std::size_t written_ = 0; // bytes written so far
-    std::size_t started_ = 0; // bytes whose writeback has been started
+    std::size_t asked_ = 0;   // bytes the flushing thread was last asked to flush
+
+    std::thread flusher_;
+    bool noFlusher_ = false; // the thread could not be started
+    std::mutex flushLock_;
+    std::condition_variable flushAsked_;
+    std::size_t flushUpTo_ = 0; // guarded by flushLock_, as are the two below
+    bool stopping_ = false;
+    int flushError_ = 0;
 };
 
 // Writes `size` bytes to `path` atomically, creating or replacing it. The containing folder

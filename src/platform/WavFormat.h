@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tonvale::wav {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -131,33 +135,53 @@ inline void appendPcm16(Bytes& out, std::span<const float> values, Rounding roun
 inline std::size_t encodePcm16Unlimited(std::span<const float> values, std::uint8_t* out) {
     // A product rounds into -32768..32767 exactly when it lies in [-32768.5, 32767.5) (32767.5
     // rounds to 32768, the even neighbour); NaN fails that test too.
+    const float* in = values.data();
+    const std::size_t n = values.size();
+    std::size_t i = 0;
     bool allFit = true;
-    // The codes are made in a small array of their own and then stored: bytes written through
-    // `out` could alias the input, which would keep the compiler from vectorising the loop
-    // (minutes of audio take a third of the time this way).
-    constexpr std::size_t CHUNK = 1024;
-    std::int16_t codes[CHUNK];
-    for (std::size_t at = 0; at < values.size(); at += CHUNK) {
-        const std::size_t n = std::min(CHUNK, values.size() - at);
-        const float* in = values.data() + at;
-        for (std::size_t i = 0; i < n; ++i) {
-            const float scaled = in[i] * 32767.0f;
-            const bool fits = scaled >= -32768.5f && scaled < 32767.5f;
-            allFit &= fits;
-            const float safe = fits ? scaled : 0.0f;
-            codes[i] = std::int16_t((safe + detail::ROUND_HALF_EVEN) - detail::ROUND_HALF_EVEN);
+#if defined(__SSE2__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight values a step, each through the very single-precision operations of the loop below,
+    // so the codes are the same bits. The compiler leaves that loop scalar (the test and the
+    // select defeat it), and minutes of audio spent most of their encoding time there.
+    {
+        const __m128 scale = _mm_set1_ps(32767.0f);
+        const __m128 low = _mm_set1_ps(-32768.5f);
+        const __m128 high = _mm_set1_ps(32767.5f);
+        const __m128 round = _mm_set1_ps(detail::ROUND_HALF_EVEN);
+        __m128 fit = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        for (; i + 8 <= n; i += 8) {
+            const __m128 a = _mm_mul_ps(_mm_loadu_ps(in + i), scale);
+            const __m128 b = _mm_mul_ps(_mm_loadu_ps(in + i + 4), scale);
+            // Ordered comparisons: false for NaN, as in the scalar test.
+            const __m128 fitA = _mm_and_ps(_mm_cmpge_ps(a, low), _mm_cmplt_ps(a, high));
+            const __m128 fitB = _mm_and_ps(_mm_cmpge_ps(b, low), _mm_cmplt_ps(b, high));
+            fit = _mm_and_ps(fit, _mm_and_ps(fitA, fitB));
+            // The mask leaves +0 where a value does not fit, as the select does.
+            const __m128 ra = _mm_sub_ps(_mm_add_ps(_mm_and_ps(a, fitA), round), round);
+            const __m128 rb = _mm_sub_ps(_mm_add_ps(_mm_and_ps(b, fitB), round), round);
+            // Whole numbers within 16 bits: the truncation and the saturating pack keep them.
+            const __m128i codes = _mm_packs_epi32(_mm_cvttps_epi32(ra), _mm_cvttps_epi32(rb));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), codes);
         }
-        for (std::size_t i = 0; i < n; ++i)
-            bytes::storeLe16(out + 2 * (at + i), std::uint16_t(codes[i]));
+        allFit = _mm_movemask_ps(fit) == 0xF;
+    }
+#endif
+    for (; i < n; ++i) {
+        const float scaled = in[i] * 32767.0f;
+        const bool fits = scaled >= -32768.5f && scaled < 32767.5f;
+        allFit &= fits;
+        const float safe = fits ? scaled : 0.0f;
+        bytes::storeLe16(out + 2 * i, std::uint16_t(std::int16_t((safe + detail::ROUND_HALF_EVEN) -
+                                                                 detail::ROUND_HALF_EVEN)));
     }
     if (allFit)
-        return values.size();
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const float scaled = values[i] * 32767.0f;
+        return n;
+    for (std::size_t j = 0; j < n; ++j) {
+        const float scaled = in[j] * 32767.0f;
         if (!(scaled >= -32768.5f && scaled < 32767.5f))
-            return i;
+            return j;
     }
-    return values.size();
+    return n;
 }
 
 // ---- chunk walk and parsing ----------------------------------------------------------------

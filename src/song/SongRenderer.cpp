@@ -42,10 +42,6 @@ void checkLength(std::int64_t length) {
         throw std::length_error("a song of " + std::to_string(length) +
                                 " samples cannot be rendered");
 }
-
-// Streamed, the finished front of the stretch is dropped once it is this long (4 MB), so the
-// values still to finish move down rarely and the stretch stays a few megabytes.
-constexpr std::size_t DROP_FRAMES = std::size_t(1) << 20;
 } // namespace
 
 SongRenderer::SongRenderer(std::int64_t length) {
@@ -62,6 +58,7 @@ SongRenderer::SongRenderer(std::int64_t length, Sink sink, tonvale::audio::Audio
     checkLength(length);
     length_ = std::size_t(length);
     delay_ = std::size_t(limiterDelay());
+    block_.assign(BLOCK_FRAMES, 0.0f);
     prepareChain(effect);
 }
 
@@ -94,8 +91,12 @@ namespace {
 // value: 1 for floats, 2^-15 for 16-bit codes; both are exact, so the two forms of one sample
 // give the same sums. Plain, branch-free loops over contiguous data, so they vectorise.
 template <class T>
-void addFrames(float* out, const T* in, std::size_t n, std::size_t channels, float volume,
-               float scale) {
+#if defined(__GNUC__)
+// Always inlined, so each build of the callers below gets a loop of its own.
+__attribute__((always_inline))
+#endif
+inline void
+addFrames(float* out, const T* in, std::size_t n, std::size_t channels, float volume, float scale) {
     if (channels == 1) {
         for (std::size_t j = 0; j < n; ++j)
             out[j] += volume * (float(in[j]) * scale);
@@ -109,6 +110,26 @@ void addFrames(float* out, const T* in, std::size_t n, std::size_t channels, flo
                 (volume * (float(in[j * channels]) * scale + float(in[j * channels + 1]) * scale)) *
                 0.5f;
     }
+}
+
+// The two forms of a sample, mixed by the loops above; on x86-64 each also comes built for
+// AVX2, chosen when the program starts on a processor that has it: twice the values an
+// instruction, the same operations on each value (no fused multiply-add, which AVX2 alone does
+// not bring), so the sums are the same bits. The sanitizer builds keep the one plain version.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(__SANITIZE_ADDRESS__)
+#define TONVALE_MIX_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TONVALE_MIX_CLONES
+#endif
+
+TONVALE_MIX_CLONES void addCodes(float* out, const std::int16_t* in, std::size_t n,
+                                 std::size_t channels, float volume) {
+    addFrames(out, in, n, channels, volume, 1.0f / 32768.0f);
+}
+
+TONVALE_MIX_CLONES void addValues(float* out, const float* in, std::size_t n, std::size_t channels,
+                                  float volume) {
+    addFrames(out, in, n, channels, volume, 1.0f);
 }
 
 } // namespace
@@ -131,15 +152,23 @@ void SongRenderer::mixNote(std::int64_t start, const SampleData& sample, float v
     // Streamed, nothing may land in what is finished already: the caller flushed too far.
     if (std::size_t(start) < done_)
         throw std::logic_error("a note starts before what the renderer has finished");
-    const std::size_t at = std::size_t(start) - base_;
-    if (at + n > datas_.size())
-        datas_.resize(at + n, 0.0f); // streamed: the stretch grows to hold the note
-    float* out = datas_.data() + at;
-    if (!sample.values.empty())
-        addFrames(out, sample.values.data() + first * channels, n, channels, volume, 1.0f);
+    const bool codes = sample.values.empty();
+    const void* data = codes ? static_cast<const void*>(sample.codes.data() + first * channels)
+                             : static_cast<const void*>(sample.values.data() + first * channels);
+    if (sink_) {
+        // Added block by block as the blocks are finished, see process().
+        pending_.push_back({std::size_t(start), n, data, channels, volume, codes});
+        return;
+    }
+    addNote(datas_.data() + start, data, codes, n, channels, volume);
+}
+
+void SongRenderer::addNote(float* out, const void* data, bool codes, std::size_t n,
+                           std::size_t channels, float volume) {
+    if (codes)
+        addCodes(out, static_cast<const std::int16_t*>(data), n, channels, volume);
     else
-        addFrames(out, sample.codes.data() + first * channels, n, channels, volume,
-                  1.0f / 32768.0f);
+        addValues(out, static_cast<const float*>(data), n, channels, volume);
 }
 
 void SongRenderer::prepareChain(tonvale::audio::AudioFilter* effect) {
@@ -153,11 +182,37 @@ void SongRenderer::prepareChain(tonvale::audio::AudioFilter* effect) {
 void SongRenderer::process(std::size_t upto) {
     // The limiter hands each value out `delay_` frames late: the value finished at absolute
     // position q is the song's value at q - delay_. The song's values are [0, length_).
-    if (upto > base_ + datas_.size())
-        datas_.resize(upto - base_, 0.0f);
+    if (!sink_ && upto > datas_.size())
+        datas_.resize(upto, 0.0f);
     while (done_ < upto) {
         const std::size_t frames = std::min<std::size_t>(BLOCK_FRAMES, upto - done_);
-        float* block = datas_.data() + (done_ - base_);
+        float* block;
+        if (sink_) {
+            // The block's sums, made now from the notes that reach it, each added in the order
+            // the notes were mixed: every value is the same sum, in the same order, as in the
+            // whole buffer. The block stays in the cache from its first sum to its last use.
+            block = block_.data();
+            std::fill(block, block + frames, 0.0f);
+            const std::size_t end = done_ + frames;
+            for (const Pending& note : pending_) {
+                const std::size_t from = std::max(note.start, done_);
+                const std::size_t to = std::min(note.start + note.frames, end);
+                if (from >= to)
+                    continue;
+                const std::size_t skip = (from - note.start) * note.channels;
+                const void* data =
+                    note.codes
+                        ? static_cast<const void*>(static_cast<const std::int16_t*>(note.data) +
+                                                   skip)
+                        : static_cast<const void*>(static_cast<const float*>(note.data) + skip);
+                addNote(block + (from - done_), data, note.codes, to - from, note.channels,
+                        note.volume);
+            }
+            std::erase_if(pending_,
+                          [&](const Pending& note) { return note.start + note.frames <= end; });
+        } else {
+            block = datas_.data() + done_;
+        }
         if (effect_)
             effect_->process(block, int(frames), 1);
         limiter_->process(block, int(frames), 1);
@@ -169,7 +224,7 @@ void SongRenderer::process(std::size_t upto) {
             const std::size_t from = std::max(done_, delay_);
             const std::size_t to = std::min(done_ + frames, length_ + delay_);
             if (from < to)
-                sink_(std::span<const float>(datas_.data() + (from - base_), to - from));
+                sink_(std::span<const float>(block + (from - done_), to - from));
         }
         done_ += frames;
     }
@@ -183,11 +238,6 @@ void SongRenderer::flushBefore(std::int64_t position) {
     if (upto <= done_)
         return;
     process(upto);
-    if (done_ - base_ >= DROP_FRAMES) {
-        const std::size_t drop = std::min(done_ - base_, datas_.size());
-        datas_.erase(datas_.begin(), datas_.begin() + std::ptrdiff_t(drop));
-        base_ += drop;
-    }
 }
 
 std::span<const float> SongRenderer::finish(tonvale::audio::AudioFilter* effect) {

@@ -12,8 +12,9 @@
 //
 // Two ways to hold the result, with the same values: the whole buffer at once (the app, whose
 // export owns it), or streamed, each stretch handed to a sink once no later note can reach it
-// (the command line, which so never holds a long song in memory). Both finish the same
-// 1024-frame blocks in the same order.
+// (the command line, which so never holds a long song in memory: it keeps the notes still
+// sounding and sums each block only when finishing it). Both finish the same 1024-frame blocks
+// in the same order, and sum every value's notes in the order they were mixed.
 //
 // Samples are taken to be at 44100 Hz whatever rate they claim: one frame per output sample.
 // Single threaded; any thread.
@@ -64,7 +65,8 @@ class SongRenderer {
         float volRollLeftHand = 0.0f;
     };
     // The bars of the keyboard by MIDI number (48..89). A bar may be missing (null): its notes
-    // stay silent. The spans must stay valid until the next call.
+    // stay silent. The spans must stay valid until the next call; streamed, until finish()
+    // (the notes are added as their stretch is finished).
     class BarSource {
       public:
         virtual ~BarSource() = default;
@@ -120,10 +122,24 @@ class SongRenderer {
     void process(std::size_t upto);
     void prepareChain(tonvale::audio::AudioFilter* effect);
 
-    // The mix from absolute position base_ on: all of the song (and the limiter's delay of
-    // silence after it) for the whole buffer; a moving stretch when streamed.
+    // Adds n frames of a sample (16-bit codes or floats) at `volume` to `out`.
+    static void addNote(float* out, const void* data, bool codes, std::size_t n,
+                        std::size_t channels, float volume);
+
+    // The whole buffer: all of the song, and the limiter's delay of silence after it.
     std::vector<float, tonvale::LargeBlockAllocator<float>> datas_;
-    std::size_t base_ = 0;
+    // Streamed: the notes mixed and not yet past, in the order they were mixed, and the block
+    // being finished.
+    struct Pending {
+        std::size_t start;  // absolute position of the note's first frame
+        std::size_t frames; // how many of its frames fall inside the song
+        const void* data;   // its first frame: codes or floats
+        std::size_t channels;
+        float volume;
+        bool codes;
+    };
+    std::vector<Pending> pending_;
+    std::vector<float> block_;
     std::size_t done_ = 0; // absolute position up to which the blocks are finished
     std::size_t length_ = 0;
     std::size_t delay_ = 0; // the limiter's, in frames

@@ -1,11 +1,15 @@
 #include "platform/Files.h"
+#include "platform/AtomicFile.h"
 #include "platform/Platform.h"
 
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 using namespace tonvale;
 
@@ -80,4 +84,62 @@ TEST(Files, LocalTimeCanBePinnedAndLogRedirected) {
     EXPECT_EQ(logged, "format code 3 is outside the table");
     resetPlatform();
     EXPECT_FALSE(platform().localNow);
+}
+
+namespace {
+
+// Bytes that differ from place to place, so a piece lost, doubled or moved shows.
+std::vector<std::uint8_t> patterned(std::size_t size) {
+    std::vector<std::uint8_t> bytes(size);
+    std::uint32_t x = 12345;
+    for (std::uint8_t& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = std::uint8_t(x >> 23);
+    }
+    return bytes;
+}
+
+// Writes `bytes` in pieces of uneven sizes, none a power of two, so the writer's megabyte marks
+// fall inside pieces.
+void writeUnevenly(files::AtomicFileWriter& writer, const std::vector<std::uint8_t>& bytes) {
+    const std::size_t sizes[] = {44, 262139, 1000003, 3, 524301, 77777};
+    std::size_t at = 0;
+    for (std::size_t k = 0; at < bytes.size(); ++k) {
+        const std::size_t n = std::min(sizes[k % std::size(sizes)], bytes.size() - at);
+        ASSERT_TRUE(writer.write(bytes.data() + at, n));
+        at += n;
+    }
+}
+
+} // namespace
+
+TEST(Files, ALongFileKeepsEveryByteAndReplacesTheOldOneOnlyAtCommit) {
+    // 13 MB and a few bytes: past the marks where writeback starts and where the writer begins
+    // flushing as it goes.
+    TempFolder dir;
+    const std::string path = dir / "song.wav";
+    ASSERT_TRUE(files::writeFileAtomic(path, std::string_view("old")));
+    const std::vector<std::uint8_t> bytes = patterned((std::size_t(13) << 20) + 7);
+    {
+        files::AtomicFileWriter writer(path);
+        ASSERT_TRUE(writer.ok());
+        writeUnevenly(writer, bytes);
+        const auto before = files::readWholeFile(path);
+        ASSERT_TRUE(before);
+        EXPECT_EQ(std::string(before->begin(), before->end()), "old");
+        ASSERT_TRUE(writer.commit());
+    }
+    const auto after = files::readWholeFile(path);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->size(), bytes.size());
+    EXPECT_TRUE(*after == bytes) << "the file differs from what was written";
+    EXPECT_EQ(files::listFiles(dir.path(), "*"), (std::vector<std::string>{"song.wav"}));
+
+    // Dropped without its commit, after flushing began: the old file stays, nothing else.
+    {
+        files::AtomicFileWriter writer(path);
+        writeUnevenly(writer, patterned(std::size_t(9) << 20));
+    }
+    EXPECT_TRUE(files::readWholeFile(path) == bytes);
+    EXPECT_EQ(files::listFiles(dir.path(), "*"), (std::vector<std::string>{"song.wav"}));
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,6 +60,51 @@ TEST(WavFormat, UnlimitedEncodingNamesTheFirstValueThatDoesNotFit) {
     const float unfit[] = {0.0f, 1.0f, 1.0000153f, 2.0f}; // 32767.5 rounds to 32768
     std::uint8_t more[8];
     EXPECT_EQ(tonvale::wav::encodePcm16Unlimited(unfit, more), 2u);
+}
+
+TEST(WavFormat, UnlimitedEncodingIsTheSameAtEveryPlaceInALongRun) {
+    // The encoder takes eight values at a time and the rest one by one: every kind of value at
+    // every place of a run longer than a few steps must come out as the rounding of the product
+    // to the nearest code, halves to even (the library's nearbyint in the default mode).
+    const float kinds[] = {0x1.032a06p-3f, -0x1.032a06p-3f,
+                           0.25f,          -0.25f,
+                           1.0f,           -1.0f,
+                           -1.0000305f,    0.0f,
+                           -0.0f,          1e-9f,
+                           0x1.0002p-15f, // about one step
+                           0.9999847f,     -0.5f};
+    constexpr std::size_t RUN = 27; // three steps of eight and a tail of three
+    for (float kind : kinds) {
+        for (std::size_t at = 0; at < RUN; ++at) {
+            std::vector<float> run(RUN, 0.5f);
+            run[at] = kind;
+            std::vector<std::uint8_t> out(2 * RUN);
+            ASSERT_EQ(tonvale::wav::encodePcm16Unlimited(run, out.data()), RUN);
+            for (std::size_t i = 0; i < RUN; ++i) {
+                const auto code = std::int16_t(out[2 * i] | out[2 * i + 1] << 8);
+                EXPECT_EQ(code, std::int16_t(std::nearbyint(run[i] * 32767.0f)))
+                    << kind << " at " << at << ", value " << i;
+            }
+        }
+    }
+    // A value that does not fit is found wherever it is, in a step or in the tail, and the
+    // first of two is the one named.
+    const float unfit[] = {1.0000153f, -1.0000459f, 2.0f, std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity()};
+    for (float bad : unfit) {
+        for (std::size_t at = 0; at < RUN; ++at) {
+            std::vector<float> run(RUN, -0.5f);
+            run[at] = bad;
+            std::vector<std::uint8_t> out(2 * RUN);
+            EXPECT_EQ(tonvale::wav::encodePcm16Unlimited(run, out.data()), at)
+                << bad << " at " << at;
+            if (at + 1 < RUN) {
+                run[RUN - 1] = bad;
+                EXPECT_EQ(tonvale::wav::encodePcm16Unlimited(run, out.data()), at)
+                    << bad << " at " << at << " and last";
+            }
+        }
+    }
 }
 
 TEST(WavFormat, StereoHeaderReadsBackInPythonWave) {

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tonvale::audio {
 
 namespace {
@@ -16,6 +20,33 @@ constexpr double UNIT = 1073741824.0;
 // The follower snaps to its target once within 2^-17 (about -100 dB of the signal): an
 // exponential never arrives, and the limiter must get back to exactly 1 to be transparent.
 constexpr double SNAP = 1.0 / 131072.0;
+
+// The largest magnitude among `n` values; a NaN is passed over, as std::max(peak, |x|) passes it.
+// A maximum does not depend on the order it is taken in, so four lanes of four running maxima
+// give the same value as one pass, without the one pass's wait on each comparison before the
+// next (which made the scan most of a long render's limiter time).
+float peakOf(const float* data, std::size_t n) noexcept {
+    std::size_t i = 0;
+    float peak = 0.0f;
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 a = _mm_setzero_ps(), b = a, c = a, d = a;
+    for (; i + 16 <= n; i += 16) {
+        // maxps hands back its second operand when either is NaN: the running maximum.
+        a = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(data + i), magnitude), a);
+        b = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(data + i + 4), magnitude), b);
+        c = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(data + i + 8), magnitude), c);
+        d = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(data + i + 12), magnitude), d);
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, _mm_max_ps(_mm_max_ps(a, b), _mm_max_ps(c, d)));
+    for (float lane : lanes)
+        peak = std::max(peak, lane);
+#endif
+    for (; i < n; ++i)
+        peak = std::max(peak, std::fabs(data[i]));
+    return peak;
+}
 
 } // namespace
 
@@ -53,10 +84,7 @@ void OutputLimiter::process(float* data, int frames, int /*channels*/) noexcept 
         // The common case, nothing near full scale: only the delay. At rest every stored gain
         // is 1 and the one candidate left is 1, which the next real frame replaces whatever
         // its gain, so skipping their bookkeeping loses nothing.
-        float peak = 0.0f;
-        for (std::size_t i = 0; i < values; ++i)
-            peak = std::max(peak, std::fabs(data[i]));
-        if (peak <= threshold_) {
+        if (peakOf(data, values) <= threshold_) {
             delayOnly(data, frames);
             frame_ += std::uint64_t(frames);
             return;
