@@ -18,6 +18,7 @@
 #include "platform/Platform.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/ManualDevice.h"
+#include "platform/audio/SampleLoader.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/ManualClock.h"
 #include "platform/scene/Scene.h"
@@ -106,9 +107,12 @@ struct App {
         engine->update();
         device->pumpSeconds(1.0 / 60.0);
     }
+    // Unpaced, these frames let the loader's worker catch up as 60 a second would.
     void finishLoading() {
-        for (int i = 0; i < 60 && (main->isLoadingSounds() || i < 4); ++i)
+        for (int i = 0; i < 60 && (main->isLoadingSounds() || i < 4); ++i) {
+            tonvale::audio::SampleLoader::shared().finishQueued();
             frame();
+        }
     }
 };
 
