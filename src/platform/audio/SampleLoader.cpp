@@ -65,6 +65,13 @@ void SampleLoader::finishQueued() const {
         home->awaitDestroyed();
 }
 
+void SampleLoader::hold(bool held) {
+    std::lock_guard guard(lock_);
+    held_ = held;
+    for (auto& home : homes_)
+        home->ring();
+}
+
 void SampleLoader::run(ObjectHome& home) {
     ObjectHome::Scope scope(home);
     const auto finished = [this] {
@@ -80,7 +87,7 @@ void SampleLoader::run(ObjectHome& home) {
             std::lock_guard guard(lock_);
             if (stopping_)
                 return;
-            if (!queue_.empty()) {
+            if (!queue_.empty() && !held_) {
                 request = queue_.front().lock();
                 queue_.pop_front();
                 if (!request) {

@@ -76,12 +76,17 @@ class SampleLoader {
     // at its frame rate; a frame of the app never calls it.
     void finishQueued() const;
 
+    // Tests: while held, the workers start no request (one in hand is finished), as when they
+    // have fallen behind; finishQueued() would wait for ever.
+    void hold(bool held);
+
   private:
     void run(ObjectHome& home);
 
     std::mutex lock_;
     std::deque<std::weak_ptr<Request>> queue_;
     bool stopping_ = false;
+    bool held_ = false;
     std::atomic<std::size_t> outstanding_{0}; // requests queued and not yet done or skipped
     std::vector<std::unique_ptr<ObjectHome>> homes_; // one per worker, made before it
     std::vector<std::thread> workers_;
