@@ -73,7 +73,7 @@ class SampleLoader {
     // Waits until every request made so far is done or skipped, and what came back to the
     // workers has been destroyed. For loops that step frames faster than the app's 60 a second
     // (tests, headless runs), which thereby see the workers as far along as the app sees them
-    // at its frame rate; a frame of the app never calls it.
+    // at its frame rate; a window's frames never call it.
     void finishQueued() const;
 
     // Tests: while held, the workers start no request (one in hand is finished), as when they
