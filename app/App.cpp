@@ -17,6 +17,7 @@
 #include "platform/audio/AudioError.h"
 #include "platform/audio/ManualDevice.h"
 #include "platform/audio/Resources.h"
+#include "platform/audio/SampleLoader.h"
 #include "platform/desktop/BuildSettingsFile.h"
 #include "platform/desktop/DataFolder.h"
 #include "platform/desktop/DesktopAdService.h"
@@ -489,9 +490,12 @@ bool App::Impl::takeInput() {
 }
 
 // Seconds this frame covers: exactly 1/60 s headless, the real time since the last frame in a
-// window.
+// window. A headless run's frames follow each other faster than 60 a second: each first lets
+// the sample loader's worker finish what it was given, as it would have at the window's pace,
+// so that a script meets the instrument loaded as many frames in as a window does.
 float App::Impl::advanceClock() {
     if (!window_) {
+        audio::SampleLoader::shared().finishQueued();
         manualClock_.step();
         return manualClock_.deltaTime();
     }

@@ -9,7 +9,8 @@
 // allocs_per_idle_frame (must be 0),
 // max_loading_frame_ms (aim: <= 4 at both rates; preempted_frames counts the frames during which
 // the scheduler took the thread off its core, max_unpreempted_frame_ms is the largest of the
-// others), launch_to_first_bar_ms (aim: < 1.5 s).
+// others; loading_frames beyond 44 an instrument are frames in which a bar waited for the
+// worker), launch_to_first_bar_ms (aim: < 1.5 s).
 #include "content/TonvaleScene.h"
 #include "keyboard/Marimba.h"
 #include "keyboard/MarimbaBar.h"
@@ -18,6 +19,7 @@
 #include "platform/Platform.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/ManualDevice.h"
+#include "platform/audio/SampleLoader.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/ManualClock.h"
 #include "platform/scene/Scene.h"
@@ -106,9 +108,12 @@ struct App {
         engine->update();
         device->pumpSeconds(1.0 / 60.0);
     }
+    // Unpaced, these frames let the loader's worker catch up as 60 a second would.
     void finishLoading() {
-        for (int i = 0; i < 60 && (main->isLoadingSounds() || i < 4); ++i)
+        for (int i = 0; i < 60 && (main->isLoadingSounds() || i < 4); ++i) {
+            tonvale::audio::SampleLoader::shared().finishQueued();
             frame();
+        }
     }
 };
 
@@ -238,7 +243,9 @@ BENCHMARK(BM_LoadingFrame)
     ->ArgName("rate")
     ->Arg(48000)
     ->Arg(44100)
-    ->Iterations(3)
+    // The frames that waited for the worker's allocator came about once in 6,000 (ten runs of
+    // three): nine rounds of the five instruments give a run ~2,000 frames a rate.
+    ->Iterations(9)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -21,6 +21,7 @@
 #include "platform/Platform.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/ManualDevice.h"
+#include "platform/audio/SampleLoader.h"
 #include "platform/desktop/RtMidiInput.h"
 #include "platform/scene/ManualClock.h"
 #include "platform/scene/Scene.h"
@@ -77,7 +78,9 @@ struct App {
         scene = std::make_unique<tonvale::scene::Scene>(clock);
         buildTonvaleScene(*scene, TonvaleSceneServices{tonvale::platform(), resized});
         main = &scene->find("Main Camera").requireComponent<Main>();
+        // Unpaced, these frames let the loader's worker catch up as 60 a second would.
         for (int i = 0; i < 60 && (main->isLoadingSounds() || i < 4); ++i) {
+            tonvale::audio::SampleLoader::shared().finishQueued();
             updateScene();
             finishFrame();
         }

@@ -19,6 +19,7 @@
 #include "platform/Platform.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/ManualDevice.h"
+#include "platform/audio/SampleLoader.h"
 #include "platform/scene/ManualClock.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Signal.h"
@@ -67,8 +68,11 @@ struct App {
         buildTonvaleScene(*scene, TonvaleSceneServices{tonvale::platform(), resized});
         main = &scene->find("Main Camera").requireComponent<Main>();
         builder = &scene->find("Main Camera").requireComponent<SongNoteBuilder>();
-        for (int i = 0; i < 60 && (main->isLoadingSounds() || i < 4); ++i)
+        // Unpaced, these frames let the loader's worker catch up as 60 a second would.
+        for (int i = 0; i < 60 && (main->isLoadingSounds() || i < 4); ++i) {
+            tonvale::audio::SampleLoader::shared().finishQueued();
             frame();
+        }
     }
     ~App() {
         scene.reset();

@@ -40,6 +40,13 @@ void BarSoundLoader::queue(std::size_t i) {
             requests_[i].emplace(path, loader.load(path, rate_, root_));
 }
 
+bool BarSoundLoader::ready(std::size_t i) const {
+    for (const auto& [path, request] : requests_.at(i))
+        if (!request->done())
+            return false;
+    return true;
+}
+
 void BarSoundLoader::swapIn(std::size_t i) {
     MarimbaBar* bar = bars_.at(i);
     if (i + AHEAD < bars_.size())

@@ -21,10 +21,12 @@ class BarSoundLoader {
     BarSoundLoader(const std::vector<MarimbaBar*>& bars, int type);
 
     std::size_t count() const { return bars_.size(); }
+    // True when bar `i`'s samples are decoded and converted, so that swapIn(i) waits for
+    // nothing. At the app's frame rate the workers are bars ahead; when they fall behind, the
+    // frame goes on without the bar and a later frame gives it its samples.
+    bool ready(std::size_t i) const;
     // Gives bar `i` its samples, volumes and picture (MarimbaBar::loadSounds); a missing bar is
-    // skipped. Call in bar order. Waits for the workers if they have not finished bar `i` yet:
-    // at the app's frame rate they are bars ahead, and a loop running faster (headless, tests)
-    // still gets one bar a frame.
+    // skipped. Call in bar order, once ready(i): before, it waits for the workers.
     void swapIn(std::size_t i);
 
   private:

@@ -313,6 +313,9 @@ tonvale::scene::Routine Main::loadMarimbaSoundProcess(int type) {
 
     const int count = int(loader.count());
     for (int i = 0; i < count; ++i) {
+        // A frame never waits for the loader's worker: when it is behind, the bar waits a frame.
+        while (!loader.ready(std::size_t(i)))
+            co_await tonvale::scene::nextFrame();
         loader.swapIn(std::size_t(i));
         progressScreen_.setProgress(float(((i + 1) * 100) / count));
         co_await tonvale::scene::nextFrame();

@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/ManualDevice.h"
+#include "platform/audio/SampleLoader.h"
 #include "platform/scene/ManualClock.h"
 #include "platform/scene/Scene.h"
 #include "shell/Main.h"
@@ -60,8 +61,11 @@ struct KeyboardRig {
     KeyboardRig(const KeyboardRig&) = delete;
     KeyboardRig& operator=(const KeyboardRig&) = delete;
 
-    // One frame of `seconds`.
+    // One frame of `seconds`. Stepped faster than real time, it first lets the sample loader's
+    // worker finish what it was given, as it has between two of the app's frames: loading then
+    // takes one bar a frame, as in the app.
     void frame(float seconds = 1.0f / 60.0f) {
+        audio::SampleLoader::shared().finishQueued();
         clock.step(seconds);
         scene->update();
         engine->update();

@@ -6,6 +6,7 @@
 #include "keyboard/MarimbaBar.h"
 #include "keyboard/MiniMarimbaBar.h"
 #include "keyboard/VoiceComponent.h"
+#include "platform/audio/SampleLoader.h"
 #include "platform/scene/Animator.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Image.h"
@@ -365,6 +366,36 @@ TEST_F(MainTest, LoadingTakesOneBarPerFrameBehindTheProgressScreen) {
         Main::MarimbaBars[61 - 48]->gameObject().child(0).requireComponent<tonvale::scene::Image>();
     EXPECT_EQ(picture.imageKey(), "art/bar_metal");
     EXPECT_EQ(picture.color(), Marimba::MARIMBA_TYPE_BLACKNOTE_SUBCOLOR_3);
+}
+
+// The loader's worker behind (held): the frames go on without waiting for it, the loading
+// screen stays at 0 and no bar changes its sound or its picture; once the worker has caught up,
+// the bars load one a frame from the first.
+TEST_F(MainTest, FramesGoOnWithoutTheSamplesTheWorkerHasNotMade) {
+    startApp();
+    finishLoading();
+    auto& loader = tonvale::audio::SampleLoader::shared();
+    auto& picture =
+        Main::MarimbaBars[0]->gameObject().child(0).requireComponent<tonvale::scene::Image>();
+    const auto before = Main::MarimbaBars[0]->Sounds[0]->sample();
+    const auto pictureBefore = picture.imageKey();
+    loader.hold(true);
+    main->_on_ButtonMarimbaType_pressed(3);
+    for (int i = 0; i < 5; ++i) {
+        rig.clock.step();
+        rig.scene->update(); // without the rig's wait for the worker, which is held
+        rig.engine->update();
+    }
+    EXPECT_TRUE(main->isLoadingSounds());
+    EXPECT_EQ(progress(), 0.0f);
+    EXPECT_EQ(Main::MarimbaBars[0]->Sounds[0]->sample(), before);
+    EXPECT_EQ(picture.imageKey(), pictureBefore);
+    loader.hold(false);
+    rig.frame();
+    EXPECT_EQ(Main::MarimbaBars[0]->Sounds[0]->sample()->name().rfind("GlockenspielTone/", 0), 0u);
+    EXPECT_NE(picture.imageKey(), pictureBefore);
+    EXPECT_EQ(progress(), 2.0f);
+    EXPECT_NE(Main::MarimbaBars[1]->Sounds[0]->sample()->name().rfind("GlockenspielTone/", 0), 0u);
 }
 
 // A second instrument chosen while the first loads: the first's queued samples are dropped

@@ -1,5 +1,6 @@
 #include "platform/audio/Sample.h"
 
+#include "platform/audio/ObjectHome.h"
 #include "platform/audio/SampleConverter.h"
 
 #include <cmath>
@@ -43,7 +44,7 @@ Sample::Sample(std::string name, std::vector<float> data, int channels, int rate
             auto planes = exactCodes(data, channels_, divisor);
             if (!planes)
                 continue;
-            auto playable = std::make_shared<Playable>();
+            auto playable = ObjectHome::make<Playable>();
             playable->planes = std::move(*planes);
             playable->frames = frames_;
             playable->channels = channels_;
@@ -57,7 +58,7 @@ Sample::Sample(std::string name, std::vector<float> data, int channels, int rate
 }
 
 SamplePtr Sample::fromFloats(std::string name, std::vector<float> data, int channels, int rate) {
-    return std::make_shared<const Sample>(std::move(name), std::move(data), channels, rate);
+    return ObjectHome::make<const Sample>(std::move(name), std::move(data), channels, rate);
 }
 
 std::vector<float> Sample::data() const {

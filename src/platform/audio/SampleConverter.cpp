@@ -1,6 +1,7 @@
 #include "platform/audio/SampleConverter.h"
 
 #include "platform/audio/AudioError.h"
+#include "platform/audio/ObjectHome.h"
 
 #include <soxr.h>
 
@@ -30,7 +31,7 @@ std::vector<float> firstTwoChannels(const Sample& sample, int& outChannels) {
 } // namespace
 
 std::shared_ptr<const Playable> SampleConverter::toPlayable(const Sample& sample, int outputRate) {
-    auto playable = std::make_shared<Playable>();
+    auto playable = ObjectHome::make<Playable>();
     int channels = 1;
     std::vector<float> interleaved = firstTwoChannels(sample, channels);
     playable->channels = channels;

@@ -11,8 +11,8 @@ namespace tonvale::audio {
 
 class SampleConverter {
   public:
-    // Main thread (allocates). outputRate in Hz. A sample with no frames gives an empty
-    // Playable; a conversion failure throws AudioFormatError naming the sample.
+    // Any thread but the audio thread (allocates). outputRate in Hz. A sample with no frames
+    // gives an empty Playable; a conversion failure throws AudioFormatError naming the sample.
     static std::shared_ptr<const Playable> toPlayable(const Sample& sample, int outputRate);
 };
 

@@ -23,8 +23,9 @@ SampleLoader::~SampleLoader() {
         std::lock_guard guard(lock_);
         stopping_ = true;
         queue_.clear();
+        for (auto& home : homes_)
+            home->ring();
     }
-    wake_.notify_all();
     for (std::thread& worker : workers_)
         worker.join();
 }
@@ -42,30 +43,63 @@ std::shared_ptr<SampleLoader::Request> SampleLoader::load(std::string_view path,
     {
         std::lock_guard guard(lock_);
         queue_.push_back(request);
+        outstanding_.fetch_add(1);
         if (workers_.empty()) {
             const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
             const int count = std::clamp(int(cores) - 1, 1, WORKERS);
-            for (int i = 0; i < count; ++i)
-                workers_.emplace_back([this] { run(); });
+            for (int i = 0; i < count; ++i) {
+                homes_.push_back(std::make_unique<ObjectHome>());
+                workers_.emplace_back([this, home = homes_.back().get()] { run(*home); });
+            }
         }
+        for (auto& home : homes_)
+            home->ring();
     }
-    wake_.notify_one();
     return request;
 }
 
-void SampleLoader::run() {
+void SampleLoader::finishQueued() const {
+    for (std::size_t n = outstanding_.load(); n != 0; n = outstanding_.load())
+        outstanding_.wait(n);
+    for (const auto& home : homes_)
+        home->awaitDestroyed();
+}
+
+void SampleLoader::hold(bool held) {
+    std::lock_guard guard(lock_);
+    held_ = held;
+    for (auto& home : homes_)
+        home->ring();
+}
+
+void SampleLoader::run(ObjectHome& home) {
+    ObjectHome::Scope scope(home);
+    const auto finished = [this] {
+        if (outstanding_.fetch_sub(1) == 1)
+            outstanding_.notify_all();
+    };
     for (;;) {
+        // Read before looking for work: a request or a return after this changes it.
+        const std::uint32_t seen = home.bell();
+        home.destroyReturned();
         std::shared_ptr<Request> request;
         {
-            std::unique_lock guard(lock_);
-            wake_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
+            std::lock_guard guard(lock_);
             if (stopping_)
                 return;
-            request = queue_.front().lock();
-            queue_.pop_front();
+            if (!queue_.empty() && !held_) {
+                request = queue_.front().lock();
+                queue_.pop_front();
+                if (!request) {
+                    finished(); // abandoned by its caller
+                    continue;
+                }
+            }
         }
-        if (!request)
-            continue; // abandoned by its caller
+        if (!request) {
+            home.waitPast(seen);
+            continue;
+        }
         try {
             SamplePtr sample = tonvale::Resources::loadSampleFile(
                 tonvale::Resources::locateSample(request->root_, request->path_), request->path_);
@@ -77,6 +111,8 @@ void SampleLoader::run() {
         }
         request->done_.store(true, std::memory_order_release);
         request->done_.notify_all();
+        request.reset();
+        finished();
     }
 }
 

@@ -6,11 +6,15 @@
 // Requests are started in the order they were made (by up to WORKERS threads at once); one
 // that is dropped before a worker reaches it is skipped, so a newer load overtakes an
 // abandoned one at once.
+//
+// A worker is the home of what it makes (ObjectHome): a sample it loaded, and the data it
+// converted for it, are destroyed on that worker between its jobs, wherever they are dropped,
+// so that dropping an instrument's samples never waits for the worker's allocator.
 
+#include "platform/audio/ObjectHome.h"
 #include "platform/audio/Sample.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -30,8 +34,8 @@ class SampleLoader {
         const std::string& path() const { return path_; }
         // True once take() will not wait: decoded, converted, or failed.
         bool done() const { return done_.load(std::memory_order_acquire); }
-        // The sample, ready for the rate asked for, waiting for the worker if it is not done;
-        // rethrows the failure (ResourceError, AudioFormatError).
+        // The sample, ready for the rate asked for, waiting for the worker if it is not done
+        // (a frame asks done() first); rethrows the failure (ResourceError, AudioFormatError).
         SamplePtr take() const;
 
       private:
@@ -66,13 +70,25 @@ class SampleLoader {
                                   const std::filesystem::path& assetsRoot);
     std::shared_ptr<Request> load(std::string_view path, int outputRate);
 
+    // Waits until every request made so far is done or skipped, and what came back to the
+    // workers has been destroyed. For loops that step frames faster than the app's 60 a second
+    // (tests, headless runs), which thereby see the workers as far along as the app sees them
+    // at its frame rate; a window's frames never call it.
+    void finishQueued() const;
+
+    // Tests: while held, the workers start no request (one in hand is finished), as when they
+    // have fallen behind; finishQueued() would wait for ever.
+    void hold(bool held);
+
   private:
-    void run();
+    void run(ObjectHome& home);
 
     std::mutex lock_;
-    std::condition_variable wake_;
     std::deque<std::weak_ptr<Request>> queue_;
     bool stopping_ = false;
+    bool held_ = false;
+    std::atomic<std::size_t> outstanding_{0}; // requests queued and not yet done or skipped
+    std::vector<std::unique_ptr<ObjectHome>> homes_; // one per worker, made before it
     std::vector<std::thread> workers_;
 };
 
