@@ -9,6 +9,8 @@ Both write a WAV file of the whole song to the same folder: a temporary folder o
 disk) by default, and with --folder any others in turn (/dev/shm keeps the disk out of it).
 tonvale writes through a temporary file that it flushes to disk before renaming it, FluidSynth
 writes its file in place without flushing, so on a disk the flush is part of tonvale's time only.
+Before each timed run everything written so far is flushed (untimed), so that no run pays for
+the write-back of the run before it.
 The songs are made from the packaged ones with mido: packaged songs played one after
 another until the length asked for is reached (about 3 and about 10 minutes by default), every
 note kept with its channel, in seconds at a fixed tempo.
@@ -112,6 +114,10 @@ def run_folder(args, folder):
                 # after the same neighbour.
                 for k in range(len(sides)):
                     name, argv = sides[(i + k) % len(sides)]
+                    # A command that leaves its file unflushed (FluidSynth) leaves its write-back
+                    # to whatever runs next, and a flush then waits for it too: every run starts
+                    # with nothing left to write (untimed), so each pays for its own file only.
+                    os.sync()
                     times[name].append(run_once(argv))
             print("%s (%.1f s of song)" % (os.path.basename(path), length))
             stats = {name: describe(t) for name, t in times.items()}
