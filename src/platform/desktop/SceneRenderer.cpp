@@ -249,25 +249,25 @@ void SceneRenderer::prepare(const scene::DrawList& list, const Affine2& toPixels
                    clampInt(std::ceil(hi.x)) + margin, clampInt(std::ceil(hi.y)) + margin};
     };
 
-    std::uint64_t previous = scene::DRAW_HASH_SEED;
+    // An item's key is its own content; where it lies in the list and within which clips is
+    // found when the damage is matched (its order among the others, and its box).
     for (std::size_t i = 0; i < list.size(); ++i) {
         const DrawItem& item = list[i];
         Footprint f;
-        const std::uint64_t own = scene::drawItemHash(item);
+        const std::uint64_t key = scene::drawItemHash(item);
         switch (item.kind) {
         case DrawItem::Kind::PushClip: {
             Box b = clipped(boxOf(toPixels * item.transform, item.rect, 0));
             if (b.empty())
                 b = Box{}; // clips everything
             clipStack_.push_back(b);
-            // Its own content only: the item before a clip has no say in what it shows.
-            f = {own, b};
+            f = {key, b};
             break;
         }
         case DrawItem::Kind::PopClip:
             if (!clipStack_.empty())
                 clipStack_.pop_back();
-            f = {own, Box{}};
+            f = {key, Box{}};
             break;
         case DrawItem::Kind::Quad:
         case DrawItem::Kind::Text: {
@@ -277,7 +277,7 @@ void SceneRenderer::prepare(const scene::DrawList& list, const Affine2& toPixels
                                                                   : prepareText(item, t, p);
             if (state == State::Culled || state == State::Failed) {
                 ++stats_.culled;
-                f = {own, Box{}};
+                f = {key, Box{}};
                 break;
             }
             const Box b = clipped(boxOf(t, p.draw ? p.rect : item.rect, BOX_MARGIN));
@@ -288,14 +288,13 @@ void SceneRenderer::prepare(const scene::DrawList& list, const Affine2& toPixels
             if (state == State::Pending)
                 ++stats_.pending;
             // A borrowed or missing picture is drawn again next time in any case.
-            f = {state == State::Ready ? scene::drawItemHash(item, previous) : 0, b};
+            f = {state == State::Ready ? key : 0, b};
             break;
         }
         }
         if (f.key == 0 && item.kind != DrawItem::Kind::Quad && item.kind != DrawItem::Kind::Text)
             f.key = 1; // 0 is kept for "always redraw"
         footprints_.push_back(f);
-        previous = own;
     }
 }
 
@@ -439,26 +438,41 @@ void SceneRenderer::findDamage() {
     };
     sorted(footprints_, sortedNow_);
     sorted(lastFootprints_, sortedLast_);
-    // Items in both frames (by key, as a multiset) are unchanged; the rest is damage, where
-    // they are now and where they were. An unchanged item in the same box holds still.
-    std::size_t a = 0, b = 0;
-    while (a < sortedNow_.size() || b < sortedLast_.size()) {
-        const bool haveA = a < sortedNow_.size(), haveB = b < sortedLast_.size();
-        if (haveA && haveB && sortedNow_[a].first == sortedLast_[b].first &&
-            sortedNow_[a].first != 0) {
-            Footprint& now = footprints_[std::size_t(sortedNow_[a++].second)];
-            const Footprint& last = lastFootprints_[std::size_t(sortedLast_[b++].second)];
-            const bool same = now.box.x0 == last.box.x0 && now.box.y0 == last.box.y0 &&
-                              now.box.x1 == last.box.x1 && now.box.y1 == last.box.y1;
-            now.still = same ? std::min(last.still + 1, 1 << 20) : 0;
-        } else if (haveA && (!haveB || sortedNow_[a].first <= sortedLast_[b].first)) {
-            addDamage(damage_, footprints_[std::size_t(sortedNow_[a++].second)].box, outputWidth_,
-                      outputHeight_);
+    // Items in both frames (by key, as a multiset) are matched. A match is unchanged when it
+    // lies in the same box (its clips cut it the same way) and kept its order among the other
+    // unchanged ones (the longest run of matches in the same order in both frames); the rest is
+    // damage, where it is now and where it was. A pixel outside the damage is then covered by
+    // the same items, clipped alike and drawn in the same order, as last frame.
+    partner_.assign(footprints_.size(), -1);
+    lastMatched_.assign(lastFootprints_.size(), 0);
+    for (std::size_t a = 0, b = 0; a < sortedNow_.size() && b < sortedLast_.size();) {
+        if (sortedNow_[a].first < sortedLast_[b].first) {
+            ++a;
+        } else if (sortedLast_[b].first < sortedNow_[a].first) {
+            ++b;
         } else {
-            addDamage(damage_, lastFootprints_[std::size_t(sortedLast_[b++].second)].box,
-                      outputWidth_, outputHeight_);
+            const std::size_t i = std::size_t(sortedNow_[a++].second);
+            const int j = sortedLast_[b++].second;
+            const Box& now = footprints_[i].box;
+            const Box& last = lastFootprints_[std::size_t(j)].box;
+            if (footprints_[i].key != 0 && now.x0 == last.x0 && now.y0 == last.y0 &&
+                now.x1 == last.x1 && now.y1 == last.y1)
+                partner_[i] = j;
         }
     }
+    keepLongestOrderedRun();
+    for (std::size_t i = 0; i < footprints_.size(); ++i) {
+        Footprint& now = footprints_[i];
+        if (partner_[i] < 0) {
+            addDamage(damage_, now.box, outputWidth_, outputHeight_);
+            continue;
+        }
+        lastMatched_[std::size_t(partner_[i])] = 1;
+        now.still = std::min(lastFootprints_[std::size_t(partner_[i])].still + 1, 1 << 20);
+    }
+    for (std::size_t j = 0; j < lastFootprints_.size(); ++j)
+        if (!lastMatched_[j])
+            addDamage(damage_, lastFootprints_[j].box, outputWidth_, outputHeight_);
     layered_ = kept && useStillTexture();
     chooseStillLayer(layered_);
     if (full_ || !kept) {
@@ -503,24 +517,43 @@ void SceneRenderer::chooseStillLayer(bool usable) {
     }
     // The layer changes where an item joined or left it: matched items whose membership
     // differs, and members of last frame that are gone or changed.
-    std::size_t a = 0, b = 0;
-    while (a < sortedNow_.size() || b < sortedLast_.size()) {
-        const bool haveA = a < sortedNow_.size(), haveB = b < sortedLast_.size();
-        if (haveA && haveB && sortedNow_[a].first == sortedLast_[b].first &&
-            sortedNow_[a].first != 0) {
-            const Footprint& now = footprints_[std::size_t(sortedNow_[a++].second)];
-            const Footprint& last = lastFootprints_[std::size_t(sortedLast_[b++].second)];
-            if (now.layer != last.layer) {
-                addDamage(relay_, now.layer ? now.box : last.box, outputWidth_, outputHeight_);
-            }
-        } else if (haveA && (!haveB || sortedNow_[a].first <= sortedLast_[b].first)) {
-            ++a; // new: not in the layer yet
-        } else {
-            const Footprint& last = lastFootprints_[std::size_t(sortedLast_[b++].second)];
-            if (last.layer)
-                addDamage(relay_, last.box, outputWidth_, outputHeight_);
-        }
+    for (std::size_t i = 0; i < footprints_.size(); ++i) {
+        if (partner_[i] < 0)
+            continue; // new: not in the layer yet
+        const Footprint& now = footprints_[i];
+        const Footprint& last = lastFootprints_[std::size_t(partner_[i])];
+        if (now.layer != last.layer)
+            addDamage(relay_, now.layer ? now.box : last.box, outputWidth_, outputHeight_);
     }
+    for (std::size_t j = 0; j < lastFootprints_.size(); ++j)
+        if (!lastMatched_[j] && lastFootprints_[j].layer)
+            addDamage(relay_, lastFootprints_[j].box, outputWidth_, outputHeight_);
+}
+
+// Matches whose order differs from last frame's are undone, all but the longest run of matches
+// that are in the same order in both frames (patience sorting over last frame's positions).
+void SceneRenderer::keepLongestOrderedRun() {
+    runTails_.clear();
+    runBefore_.assign(footprints_.size(), -1);
+    for (std::size_t i = 0; i < footprints_.size(); ++i) {
+        const int at = partner_[i];
+        if (at < 0)
+            continue;
+        auto place = std::lower_bound(runTails_.begin(), runTails_.end(), at,
+                                      [&](int tail, int value) { return partner_[std::size_t(tail)] < value; });
+        if (place != runTails_.begin())
+            runBefore_[i] = *std::prev(place);
+        if (place == runTails_.end())
+            runTails_.push_back(int(i));
+        else
+            *place = int(i);
+    }
+    runKept_.assign(footprints_.size(), 0);
+    for (int i = runTails_.empty() ? -1 : runTails_.back(); i >= 0; i = runBefore_[std::size_t(i)])
+        runKept_[std::size_t(i)] = 1;
+    for (std::size_t i = 0; i < footprints_.size(); ++i)
+        if (!runKept_[i])
+            partner_[i] = -1;
 }
 
 void SceneRenderer::addDamage(std::vector<Box>& into, Box b, int width, int height) {

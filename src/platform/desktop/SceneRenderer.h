@@ -2,15 +2,15 @@
 // SceneRenderer: draws the scene's draw list with an SDL_Renderer (a window's, or a software
 // renderer on a surface for headless screenshots), redrawing only what changed.
 //
-// Damage: every item's pixel box and a content hash (with its predecessor's, so a change of
-// order counts) are kept from the last frame; the boxes of items that appeared, vanished or
-// changed are the damage, and only the items crossing it are drawn again, clipped to it, over
-// the last frame's pixels. Those pixels persist in the output itself when it keeps them (the
-// software renderer's surface, or a GL back buffer that a probe at construction found kept
-// across presents) or in a frame texture (a render target) copied 1:1 to the output, without
-// blending; without render targets every frame is drawn whole. A clip item
-// that changed damages its old and new boxes, which covers everything its change shows or
-// hides. A new output size, camera or background redraws everything.
+// Damage: every item's pixel box and a content hash are kept from the last frame; the boxes of
+// items that appeared, vanished, changed, moved or changed places with others (all but the
+// longest run of items that kept their order) are the damage, and only the items crossing it
+// are drawn again, clipped to it, over the last frame's pixels. Those pixels persist in the
+// output itself when it keeps them (the software renderer's surface, or a GL back buffer that
+// a probe at construction found kept across presents) or in a frame texture (a render target)
+// copied 1:1 to the output, without blending; without render targets every frame is drawn
+// whole. A clip item that changed damages its old and new boxes, which covers everything its
+// change shows or hides. A new output size, camera or background redraws everything.
 //
 // An upright quad or text is a rectangle copy with the tint and group alpha as the texture's
 // colour modulation; a turned or skewed one becomes two textured triangles (SDL_RenderGeometry)
@@ -182,6 +182,7 @@ class SceneRenderer {
     State prepareQuad(const scene::DrawItem& item, const scene::Affine2& t, Prepared& p);
     State prepareText(const scene::DrawItem& item, const scene::Affine2& t, Prepared& p);
     void findDamage();
+    void keepLongestOrderedRun();
     // Which items are in the still layer this frame, and where the layer must be drawn again.
     void chooseStillLayer(bool usable);
     static void addDamage(std::vector<Box>& damage, Box b, int width, int height);
@@ -267,6 +268,10 @@ class SceneRenderer {
     std::vector<Prepared> prepared_;
     std::vector<Footprint> footprints_, lastFootprints_;
     std::vector<std::pair<std::uint64_t, int>> sortedNow_, sortedLast_;
+    std::vector<int> partner_;            // this frame's item -> its match last frame, or -1
+    std::vector<char> lastMatched_;       // last frame's item has a match this frame
+    std::vector<int> runTails_, runBefore_; // scratch of keepLongestOrderedRun()
+    std::vector<char> runKept_;
     std::vector<Box> damage_;
     std::vector<Box> relay_;       // where the still layer is drawn again this frame
     std::vector<Box> movingBoxes_; // scratch: boxes of the items outside the layer
