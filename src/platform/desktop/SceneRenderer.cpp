@@ -1,5 +1,7 @@
 #include "platform/desktop/SceneRenderer.h"
 
+#include "platform/desktop/GlFramebufferCopy.h"
+
 #include "platform/scene/Text.h"
 
 #include <SDL.h>
@@ -69,6 +71,8 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, ImageResolver& images, std:
     keeping_ = software || (!SDL_GetRenderTarget(renderer_) && keepsPixelsAcrossPresents())
                    ? Keeping::Output
                    : Keeping::Texture;
+    if (!software)
+        layerCopy_ = GlFramebufferCopy::create(renderer_);
 }
 
 // Many GL drivers without a GPU (Mesa's software rasterisers among them) copy the back buffer
@@ -413,6 +417,8 @@ bool SceneRenderer::useStillTexture() {
         return false;
     SDL_SetTextureBlendMode(stillTexture_, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(stillTexture_, SDL_ScaleModeNearest);
+    if (layerCopy_ && !layerCopy_->adopt(stillTexture_))
+        layerCopy_.reset();
     stillValid_ = false; // a new texture holds nothing yet
     return true;
 }
@@ -564,9 +570,14 @@ void SceneRenderer::addDamage(std::vector<Box>& into, Box b, int width, int heig
         return Box{std::min(x.x0, y.x0), std::min(x.y0, y.y0), std::max(x.x1, y.x1),
                    std::max(x.y1, y.y1)};
     };
+    // Overlapping boxes always merge: each rectangle is drawn as a whole, the still layer first
+    // and then the items over it, and one that overlaps another would blend its items twice.
+    auto overlap = [](const Box& x, const Box& y) {
+        return x.x0 < y.x1 && y.x0 < x.x1 && x.y0 < y.y1 && y.y0 < x.y1;
+    };
     for (std::size_t j = 0; j < into.size();) {
         const Box u = unite(b, into[j]);
-        if (u.area() <= b.area() + into[j].area() + MERGE_SLACK) {
+        if (overlap(b, into[j]) || u.area() <= b.area() + into[j].area() + MERGE_SLACK) {
             b = u;
             into.erase(into.begin() + long(j));
             j = 0; // the bigger box may now reach others
@@ -624,13 +635,30 @@ void SceneRenderer::drawDamage(const scene::DrawList& list, const Affine2& toPix
         SDL_SetRenderTarget(renderer_, viaTexture ? frameTexture_ : nullptr);
         SDL_RenderSetViewport(renderer_, nullptr);
     }
+    // Drawn straight into the back buffer, the layer goes there by framebuffer blits, all of
+    // them first (the rectangles do not overlap); the items over it follow.
+    bool copied = false;
+    if (layered && layerCopy_ && keeping_ == Keeping::Output && !damage_.empty()) {
+        rects_.clear();
+        for (const Box& d : damage_)
+            rects_.push_back(SDL_Rect{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0});
+        copied = layerCopy_->copy(stillTexture_, rects_, outputHeight_);
+        if (copied) {
+            for (const Box& d : damage_)
+                stats_.blitted += d.area();
+        } else {
+            layerCopy_.reset();
+        }
+        SDL_RenderSetViewport(renderer_, nullptr);
+    }
     for (const Box& d : damage_) {
         stats_.damaged += d.area();
         setRegion(d);
         if (layered) {
             // The still layer under everything else, copied as it is.
             const SDL_Rect r{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0};
-            SDL_RenderCopy(renderer_, stillTexture_, &r, &r);
+            if (!copied)
+                SDL_RenderCopy(renderer_, stillTexture_, &r, &r);
             drawRegion(list, toPixels, d, Layer::Moving);
         } else {
             fill(d);

@@ -27,7 +27,9 @@
 // and lie over nothing that moves are drawn once into a layer texture of their own, and a
 // damaged rectangle is that layer copied 1:1 without blending, then only the other items drawn
 // over it. A glowing bar then costs the copy and its glow instead of the background, the frame,
-// the bar and the glow. The result is the same as drawing the list in order, because an item
+// the bar and the glow. Drawn straight into a GL back buffer, the copies are framebuffer blits
+// (GlFramebufferCopy), memory copies on a software rasteriser; damage rectangles never overlap,
+// as each is drawn whole, layer first. The result is the same as drawing the list in order, because an item
 // drawn after the layer is never below a layer item it overlaps (an item over a moving one
 // stays out of the layer, and so does anything over it in turn). An item that joins or leaves
 // the layer has its box drawn again in the layer; the output does not change there.
@@ -67,9 +69,12 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
 struct SDL_Color;
+struct SDL_Rect;
 typedef struct _TTF_Font TTF_Font;
 
 namespace tonvale::desktop {
+
+class GlFramebufferCopy;
 
 class SceneRenderer {
   public:
@@ -82,6 +87,7 @@ class SceneRenderer {
         int pending = 0;    // pictures left out last frame because they are on their way
         long damaged = 0;   // pixels drawn again last frame (0: nothing changed)
         long relaid = 0;    // pixels of the still layer drawn again last frame
+        long blitted = 0;   // pixels of the still layer copied by framebuffer blits last frame
         int still = 0;      // items in the still layer
     };
 
@@ -276,6 +282,8 @@ class SceneRenderer {
     std::vector<Box> relay_;       // where the still layer is drawn again this frame
     std::vector<Box> movingBoxes_; // scratch: boxes of the items outside the layer
     SDL_Texture* stillTexture_ = nullptr;
+    std::unique_ptr<GlFramebufferCopy> layerCopy_; // GL: the layer blitted to the back buffer
+    std::vector<SDL_Rect> rects_;
     bool stillValid_ = false; // the layer texture holds last frame's layer
     bool layered_ = false;    // this frame draws over the still layer
     std::vector<Box> clipStack_;
