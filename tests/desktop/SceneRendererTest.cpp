@@ -474,6 +474,49 @@ INSTANTIATE_TEST_SUITE_P(Keeping, StillLayerTest,
                          ::testing::Values(desktop::SceneRenderer::Keeping::Output,
                                            desktop::SceneRenderer::Keeping::Texture));
 
+// What was drawn since it was last asked, for presenting only that: whole frames as a whole,
+// the changes of several frames together.
+TEST_F(SceneRendererTest, ChangedRectanglesGatherUntilTakenAndAWholeDrawIsWhole) {
+    std::vector<SDL_Rect> rects;
+    bool whole = false;
+    auto covers = [&](SDL_Rect box) {
+        for (const SDL_Rect& r : rects)
+            if (r.x <= box.x && r.y <= box.y && r.x + r.w >= box.x + box.w &&
+                r.y + r.h >= box.y + box.h)
+                return true;
+        return false;
+    };
+    const DrawItem a = quad(nullptr, {-70, 0}, {10, 10}, Color(1, 0, 0, 1));
+    ASSERT_TRUE(draw({a}));
+    renderer->takeChanged(rects, whole);
+    EXPECT_TRUE(whole) << "the first frame";
+
+    DrawItem moved = a;
+    moved.transform = Affine2::translation({-40, 0});
+    const DrawItem b = quad(nullptr, {70, 30}, {10, 10}, Color(0, 1, 0, 1));
+    ASSERT_TRUE(draw({moved}));
+    ASSERT_TRUE(draw({moved, b}));
+    renderer->takeChanged(rects, whole);
+    EXPECT_FALSE(whole);
+    // Pixel boxes and the pixel around them: a was at 25..35 x 45..55, went to 55..65, and b
+    // came at 165..175 x 15..25.
+    EXPECT_TRUE(covers({24, 44, 12, 12})) << "where it was";
+    EXPECT_TRUE(covers({54, 44, 12, 12})) << "where it went";
+    EXPECT_TRUE(covers({164, 14, 12, 12})) << "the one that came in the second frame";
+    long area = 0;
+    for (const SDL_Rect& r : rects)
+        area += long(r.w) * r.h;
+    EXPECT_LT(area, 200 * 100 / 4);
+
+    renderer->takeChanged(rects, whole);
+    EXPECT_FALSE(whole);
+    EXPECT_TRUE(rects.empty()) << "nothing drawn since";
+    renderer->invalidate();
+    ASSERT_TRUE(draw({moved, b}));
+    renderer->takeChanged(rects, whole);
+    EXPECT_TRUE(whole) << "drawn again whole";
+}
+
 TEST_F(SceneRendererTest, TextIsDrawnInItsColourAndAligned) {
     const std::string text = "MMMM";
     auto label = [&](scene::TextAlignment alignment) {

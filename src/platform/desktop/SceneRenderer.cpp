@@ -665,6 +665,12 @@ void SceneRenderer::drawDamage(const scene::DrawList& list, const Affine2& toPix
             drawRegion(list, toPixels, d, Layer::All);
         }
     }
+    if (viaTexture ||
+        (damage_.size() == 1 && damage_[0].area() == long(outputWidth_) * long(outputHeight_)))
+        changedWhole_ = true;
+    else if (!changedWhole_)
+        for (const Box& d : damage_)
+            addDamage(changed_, d, outputWidth_, outputHeight_);
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (viaTexture) {
         // The whole frame goes out on every render: the output's back buffer is not kept.
@@ -673,6 +679,16 @@ void SceneRenderer::drawDamage(const scene::DrawList& list, const Affine2& toPix
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_RenderCopy(renderer_, frameTexture_, nullptr, nullptr);
     }
+}
+
+void SceneRenderer::takeChanged(std::vector<SDL_Rect>& rects, bool& whole) {
+    rects.clear();
+    whole = changedWhole_;
+    if (!whole)
+        for (const Box& b : changed_)
+            rects.push_back(SDL_Rect{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
+    changed_.clear();
+    changedWhole_ = false;
 }
 
 void SceneRenderer::setRegion(const Box& region) {

@@ -111,6 +111,9 @@ class SceneRenderer {
     bool needsRedraw() const;
     // The next render draws everything (the window was exposed, its pixels were lost).
     void invalidate() { full_ = true; }
+    // The output's pixels drawn since the last call: rectangles of them (rows top-down), or
+    // `whole` when every pixel may have changed. For presenting only those.
+    void takeChanged(std::vector<SDL_Rect>& rects, bool& whole);
     // Screenshots: render() waits for every picture it shows instead of leaving it out.
     void setWaitForPictures(bool wait) { wait_ = wait; }
     // Where last frame's pixels are kept to draw over: in the output itself, in a frame
@@ -284,6 +287,8 @@ class SceneRenderer {
     SDL_Texture* stillTexture_ = nullptr;
     std::unique_ptr<GlFramebufferCopy> layerCopy_; // GL: the layer blitted to the back buffer
     std::vector<SDL_Rect> rects_;
+    std::vector<Box> changed_;  // drawn since takeChanged()
+    bool changedWhole_ = true;
     bool stillValid_ = false; // the layer texture holds last frame's layer
     bool layered_ = false;    // this frame draws over the still layer
     std::vector<Box> clipStack_;
