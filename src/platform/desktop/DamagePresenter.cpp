@@ -17,6 +17,8 @@ struct DamagePresenter::Glx {
     Window drawable = 0;
     CopySubBuffer copySubBuffer = nullptr;
     QueryDrawable queryDrawable = nullptr;
+    int checkedWidth = -1, checkedHeight = -1; // the renderer's size when last compared
+    bool sizesAgree = false;                   // with the X window's then
 #endif
 };
 
@@ -93,15 +95,21 @@ bool DamagePresenter::present(const std::vector<SDL_Rect>& rects) {
         return clipped_.empty() ||
                SDL_UpdateWindowSurfaceRects(window_, clipped_.data(), int(clipped_.size())) == 0;
 #if defined(SDL_VIDEO_DRIVER_X11)
-    // The GL driver counts rows from the bottom of the window as it last measured it, which
-    // follows the window's size on the X server, while the renderer's size follows SDL's
-    // events: they differ while a resize is under way, or for good where a fullscreen switch
-    // without a window manager leaves the X window as it was. A rectangle outside the driver's
-    // buffer is an X error that ends the program; a whole present is always right.
-    unsigned int xw = 0, xh = 0;
-    glx_->queryDrawable(glx_->display, glx_->drawable, 0x801D, &xw); // GLX_WIDTH
-    glx_->queryDrawable(glx_->display, glx_->drawable, 0x801E, &xh); // GLX_HEIGHT
-    if (int(xw) != w || int(xh) != h)
+    // The GL driver counts rows from the bottom of its buffer, which it sizes after the X
+    // window when it starts and after a swap or SDL's new binding of the context on a resize,
+    // while the renderer's size follows SDL's events: after a fullscreen switch without a
+    // window manager the two differ for good. A rectangle outside the driver's buffer is an X
+    // error that ends the program; a whole present is always right. The window's size is asked
+    // of the X server (a round trip) only when the renderer's changes.
+    if (w != glx_->checkedWidth || h != glx_->checkedHeight) {
+        unsigned int xw = 0, xh = 0;
+        glx_->queryDrawable(glx_->display, glx_->drawable, 0x801D, &xw); // GLX_WIDTH
+        glx_->queryDrawable(glx_->display, glx_->drawable, 0x801E, &xh); // GLX_HEIGHT
+        glx_->checkedWidth = w;
+        glx_->checkedHeight = h;
+        glx_->sizesAgree = int(xw) == w && int(xh) == h;
+    }
+    if (!glx_->sizesAgree)
         return false;
     for (const SDL_Rect& r : clipped_)
         glx_->copySubBuffer(glx_->display, glx_->drawable, r.x, h - r.y - r.h, r.w, r.h);
