@@ -353,9 +353,14 @@ TEST_P(DamageTest, OnlyTheChangedPartsAreDrawnAndTheResultMatchesAFullDraw) {
     DrawItem grey = turned;
     grey.color = Color(0.5f, 0.5f, 0.5f, 1);
     // Three of the same picture, overlapping: only their order tells the last two apart.
+    const DrawItem cover = quad(&white, {-60, 0}, {80, 100}, Color(0.2f, 0.4f, 0.6f, 1));
     const DrawItem w1 = quad(&white, {60, -25}, {30, 30}, Color(1, 1, 0, 1)),
                    w2 = quad(&white, {70, -30}, {30, 30}, Color(0, 1, 1, 1)),
                    w3 = quad(&white, {80, -35}, {30, 30}, Color(1, 0, 1, 1));
+    auto withCover = [&](float x) {
+        return scene::DrawList{cover, grey, clip({0, 0}, {8, 8}), c, b, pop, w1, w3, w2,
+                               quad(nullptr, {x, 0}, {20, 20}, red)};
+    };
     const std::vector<Frame> frames = {
         {"first", {a, b, c, label}, true},
         {"unchanged", {a, b, c, label}, false},
@@ -383,6 +388,11 @@ TEST_P(DamageTest, OnlyTheChangedPartsAreDrawnAndTheResultMatchesAFullDraw) {
         {"and into it", {grey, clip({0, 0}, {8, 8}), label, c, b, pop}, false},
         {"three of a kind", {grey, clip({0, 0}, {8, 8}), c, b, pop, w1, w2, w3}, false},
         {"the last two swap", {grey, clip({0, 0}, {8, 8}), c, b, pop, w1, w3, w2}, false},
+        // An opaque picture first, over pixels 0..80: a change inside it needs no background,
+        // one reaching past its edge does there.
+        {"an opaque cover", withCover(-20), false},
+        {"a change across its edge", withCover(0), false},
+        {"a change inside it", withCover(-40), false},
     };
     for (const Frame& f : frames) {
         ASSERT_TRUE(draw(f.list)) << f.what << ": " << renderer->error();

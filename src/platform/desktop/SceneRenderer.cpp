@@ -627,7 +627,8 @@ void SceneRenderer::drawDamage(const scene::DrawList& list, const Affine2& toPix
         for (const Box& r : relay_) {
             stats_.relaid += r.area();
             setRegion(r);
-            fill(r);
+            if (!coveredByFirst(list, toPixels, r, Layer::Still))
+                fill(r);
             drawRegion(list, toPixels, r, Layer::Still);
         }
     }
@@ -661,7 +662,8 @@ void SceneRenderer::drawDamage(const scene::DrawList& list, const Affine2& toPix
                 SDL_RenderCopy(renderer_, stillTexture_, &r, &r);
             drawRegion(list, toPixels, d, Layer::Moving);
         } else {
-            fill(d);
+            if (!coveredByFirst(list, toPixels, d, Layer::All))
+                fill(d);
             drawRegion(list, toPixels, d, Layer::All);
         }
     }
@@ -719,6 +721,54 @@ void SceneRenderer::drawRegion(const scene::DrawList& list, const Affine2& toPix
     }
 }
 
+// The background under a region is left out where the first item drawn in it is an opaque
+// picture that covers all of it (the backdrop picture, for most regions): filling it first
+// costs as much again as the copy.
+bool SceneRenderer::coveredByFirst(const scene::DrawList& list, const Affine2& toPixels,
+                                   const Box& d, Layer layer) const {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const DrawItem& item = list[i];
+        const Footprint& f = footprints_[i];
+        if (item.kind == DrawItem::Kind::PushClip || item.kind == DrawItem::Kind::PopClip)
+            return false;
+        if (!prepared_[i].draw || f.box.x0 >= d.x1 || d.x0 >= f.box.x1 || f.box.y0 >= d.y1 ||
+            d.y0 >= f.box.y1 || (layer != Layer::All && f.layer != (layer == Layer::Still)))
+            continue;
+        const Prepared& p = prepared_[i];
+        const Affine2 t = toPixels * item.transform;
+        SDL_FRect dst;
+        if (item.kind != DrawItem::Kind::Quad || !p.texture || !opaque_.count(p.texture) ||
+            item.color.a < 1.0f || !uprightRect(p.texture, t, p.rect, dst))
+            return false;
+        // Whole pixels only: where a fractional edge lands is the rasteriser's choice.
+        return dst.x == std::floor(dst.x) && dst.y == std::floor(dst.y) &&
+               dst.w == std::floor(dst.w) && dst.h == std::floor(dst.h) && dst.x <= float(d.x0) &&
+               dst.y <= float(d.y0) && dst.x + dst.w >= float(d.x1) &&
+               dst.y + dst.h >= float(d.y1);
+    }
+    return false;
+}
+
+bool SceneRenderer::uprightRect(SDL_Texture* texture, const Affine2& t, const Rect& r,
+                                SDL_FRect& dst) const {
+    if (std::fabs(t.b) >= 1e-6f || std::fabs(t.c) >= 1e-6f)
+        return false;
+    const Vec2 p0 = t.apply({r.xMin(), r.yMin()}), p1 = t.apply({r.xMax(), r.yMax()});
+    dst = SDL_FRect{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
+                    std::fabs(p1.y - p0.y)};
+    int tw = 0, th = 0;
+    const bool oneToOne = texture &&
+                          SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) == 0 &&
+                          std::fabs(dst.w - float(tw)) < 1.0f && std::fabs(dst.h - float(th)) < 1.0f;
+    if (oneToOne) {
+        // A raster made for this size lands on whole pixels at its own size: a 1:1 copy,
+        // with no resampling (and no blur) on any renderer.
+        dst = {std::round(dst.x + (dst.w - float(tw)) * 0.5f),
+               std::round(dst.y + (dst.h - float(th)) * 0.5f), float(tw), float(th)};
+    }
+    return oneToOne;
+}
+
 void SceneRenderer::drawItem(const DrawItem& item, const Prepared& p, const Affine2& toPixels) {
     drawTriangles(p.texture, toPixels * item.transform, p.rect, item.color);
     if (item.kind == DrawItem::Kind::Quad)
@@ -732,20 +782,9 @@ void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const 
     const SDL_Color color = toSdl(c);
     // Most quads are upright: a rectangle copy is the same picture, and on the software
     // renderer it is many times cheaper than two triangles.
+    SDL_FRect dst;
+    const bool oneToOne = uprightRect(texture, t, r, dst);
     if (std::fabs(t.b) < 1e-6f && std::fabs(t.c) < 1e-6f) {
-        const Vec2 p0 = t.apply({r.xMin(), r.yMin()}), p1 = t.apply({r.xMax(), r.yMax()});
-        SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
-                      std::fabs(p1.y - p0.y)};
-        int tw = 0, th = 0;
-        const bool oneToOne =
-            texture && SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) == 0 &&
-            std::fabs(dst.w - float(tw)) < 1.0f && std::fabs(dst.h - float(th)) < 1.0f;
-        if (oneToOne) {
-            // A raster made for this size lands on whole pixels at its own size: a 1:1 copy,
-            // with no resampling (and no blur) on any renderer.
-            dst = {std::round(dst.x + (dst.w - float(tw)) * 0.5f),
-                   std::round(dst.y + (dst.h - float(th)) * 0.5f), float(tw), float(th)};
-        }
         // Every pixel centre of a 1:1 copy falls on a texel centre, where filtering gives the
         // texel itself; nearest sampling says so to the GL rasteriser, whose filtering costs
         // about a third of its time on Mesa's software driver.

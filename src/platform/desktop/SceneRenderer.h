@@ -70,6 +70,7 @@ struct SDL_Texture;
 struct SDL_Surface;
 struct SDL_Color;
 struct SDL_Rect;
+struct SDL_FRect;
 typedef struct _TTF_Font TTF_Font;
 
 namespace tonvale::desktop {
@@ -203,6 +204,12 @@ class SceneRenderer {
     void drawRegion(const scene::DrawList& list, const scene::Affine2& toPixels, const Box& region,
                     Layer layer);
     void setRegion(const Box& region); // the clip of the region being drawn, no clips inside
+    bool coveredByFirst(const scene::DrawList& list, const scene::Affine2& toPixels,
+                        const Box& region, Layer layer) const;
+    // An upright picture's pixel rectangle as it is drawn, in `dst`; true when it is a 1:1 copy
+    // (on whole pixels). False also for a turned one, whose `dst` is left as it was.
+    bool uprightRect(SDL_Texture* texture, const scene::Affine2& t, const scene::Rect& r,
+                     SDL_FRect& dst) const;
     void drawItem(const scene::DrawItem& item, const Prepared& p, const scene::Affine2& toPixels);
     void pushClip(const Box& b);
     void popClip();
