@@ -103,7 +103,12 @@ class GlSceneRendererTest : public ::testing::Test {
     const std::string white = "art/white", disc = "art/disc";
 };
 
-TEST_F(GlSceneRendererTest, FramesDrawnOverTheLastOnesMatchFramesDrawnWhole) {
+// Over the last frame's pixels in the back buffer (the still layer blitted in), or in a frame
+// texture (the layer drawn into it as a picture), as drivers that keep no pixels have it.
+class GlKeepingTest : public GlSceneRendererTest,
+                      public ::testing::WithParamInterface<desktop::SceneRenderer::Keeping> {};
+
+TEST_P(GlKeepingTest, FramesDrawnOverTheLastOnesMatchFramesDrawnWhole) {
     GlWindow kept(0), whole(W + 10);
     ASSERT_TRUE(kept.sdl && whole.sdl) << SDL_GetError();
     if (!kept.isGl() || !whole.isGl())
@@ -114,7 +119,10 @@ TEST_F(GlSceneRendererTest, FramesDrawnOverTheLastOnesMatchFramesDrawnWhole) {
     incremental.setWaitForPictures(true);
     full.setWaitForPictures(true);
     full.setKeeping(desktop::SceneRenderer::Keeping::Nothing);
-    const bool blits = incremental.keeping() == desktop::SceneRenderer::Keeping::Output;
+    const bool blits = GetParam() == desktop::SceneRenderer::Keeping::Output;
+    if (blits && incremental.keeping() != desktop::SceneRenderer::Keeping::Output)
+        GTEST_SKIP() << "this GL driver does not keep the back buffer's pixels";
+    incremental.setKeeping(GetParam());
 
     // A backdrop and a row of discs that hold still; a half-transparent square sliding over
     // them and fading, and a disc after the first one growing: what a glissando does.
@@ -134,12 +142,14 @@ TEST_F(GlSceneRendererTest, FramesDrawnOverTheLastOnesMatchFramesDrawnWhole) {
         if (frame > desktop::SceneRenderer::STILL_FRAMES + 1) {
             EXPECT_GT(incremental.stats().still, 0) << "frame " << frame;
             EXPECT_LT(incremental.stats().damaged, W * H / 2) << "frame " << frame;
-            if (blits) {
-                EXPECT_EQ(incremental.stats().blitted, incremental.stats().damaged)
-                    << "frame " << frame;
-            }
+            EXPECT_EQ(incremental.stats().blitted, blits ? incremental.stats().damaged : 0)
+                << "frame " << frame;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Keeping, GlKeepingTest,
+                         ::testing::Values(desktop::SceneRenderer::Keeping::Output,
+                                           desktop::SceneRenderer::Keeping::Texture));
 
 } // namespace
