@@ -122,6 +122,7 @@ class App::Impl : public ScriptHost {
     bool draw();
     void present();
     bool drawn_ = false; // the window's frame was drawn this time round, so it is presented
+    std::vector<SDL_Rect> changed_; // what the last draws changed, to present
     bool drawTo(desktop::SceneRenderer& renderer);
 
     CommandLine cl_;
@@ -532,8 +533,11 @@ bool App::Impl::draw() {
 void App::Impl::present() {
     if (!window_)
         return;
-    if (drawn_)
-        window_->present();
+    if (drawn_) {
+        bool whole = true;
+        renderer_->takeChanged(changed_, whole);
+        window_->present(whole ? nullptr : &changed_);
+    }
     // The loop keeps its pace for routines and audio whether it drew or not: every frame is
     // topped up to 1/60 s. A present that waited for a 60 Hz display has filled it already; one
     // that did not wait (nothing presented, no vertical sync, or a renderer or virtual display

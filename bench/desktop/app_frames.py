@@ -4,7 +4,8 @@
 Runs build/app/tonvale under X (Xvfb when DISPLAY is unset) with a script and reads the
 process's CPU time (user + system, every thread: the audio thread and the GL rasteriser's
 threads count too) from /proc/PID/stat at two marker lines the script prints, so start-up is
-not part of the span.
+not part of the span. The X server's CPU over the span is given beside it where its process
+can be found (the display's lock file names it): putting frames on screen costs it too.
 
   idle        the instrument on screen, nothing touched, N frames
   glissando   two fingers sliding across the natural bars in opposite directions, N frames
@@ -40,6 +41,21 @@ def cpu_seconds(pid):
         fields = f.read().rsplit(")", 1)[1].split()
     # After the command name: state is field 3, utime 14 and stime 15 (1-based).
     return (int(fields[11]) + int(fields[12])) / TICK
+
+
+def x_server_pid():
+    """The local X server's process for $DISPLAY, or None."""
+    display = os.environ.get("DISPLAY", "")
+    number = display.rpartition(":")[2].split(".")[0]
+    if not display.startswith(":") or not number.isdigit():
+        return None
+    try:
+        with open(f"/tmp/.X{number}-lock") as f:
+            pid = int(f.read().strip())
+        cpu_seconds(pid)
+        return pid
+    except (OSError, ValueError):
+        return None
 
 
 def layout(width, height):
@@ -97,7 +113,8 @@ def environment(driver, data, cache):
 
 
 def run_app(args, app, script_text, driver, size, cache, markers):
-    """Runs one script; returns (times of the marker lines, CPU at them, rusage)."""
+    """Runs one script; returns (times of the marker lines, CPU at them, the X server's CPU at
+    them (empty when unknown), rusage)."""
     work = tempfile.mkdtemp(prefix="tonvale-bench-")
     try:
         script = os.path.join(work, "run.txt")
@@ -112,10 +129,13 @@ def run_app(args, app, script_text, driver, size, cache, markers):
         start = time.monotonic()
         p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                              env=environment(driver, data, cache))
-        times, cpus = [], []
+        times, cpus, server = [], [], []
+        xpid = x_server_pid()
         for line in p.stdout:
             if line.startswith(MARK) or line.startswith(f"{MARK} "):
                 cpus.append(cpu_seconds(p.pid))
+                if xpid:
+                    server.append(cpu_seconds(xpid))
                 times.append(time.monotonic() - start)
                 if len(times) == markers:
                     break
@@ -126,7 +146,7 @@ def run_app(args, app, script_text, driver, size, cache, markers):
         p.returncode = os.waitstatus_to_exitcode(status)
         if p.returncode != 0 or len(times) < markers:
             sys.exit(f"tonvale failed ({p.returncode}) with {driver} {size}:\n{err}")
-        return times, cpus, usage
+        return times, cpus, server, usage
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -166,19 +186,23 @@ def main():
                 for name in only:
                     if name == "launch":
                         cold = os.path.join(cache_root, f"cold-{n}-{driver}-{size}-{r}")
-                        t, _, u = run_app(args, app, first_frame_script(), driver, size, cold, 1)
+                        t, _, _, u = run_app(args, app, first_frame_script(), driver, size, cold,
+                                             1)
                         res.setdefault("cold", []).append(t[0])
                         res.setdefault("cold_rss", []).append(u.ru_maxrss / 1024.0)
-                        t, _, u = run_app(args, app, first_frame_script(), driver, size, cold, 1)
+                        t, _, _, u = run_app(args, app, first_frame_script(), driver, size, cold,
+                                             1)
                         res.setdefault("warm", []).append(t[0])
                         res.setdefault("warm_rss", []).append(u.ru_maxrss / 1024.0)
                         continue
                     text = (idle_script(args.frames) if name == "idle"
                             else glissando_script(args.frames, w, h))
                     warm = os.path.join(cache_root, f"warm-{n}-{driver}-{size}")
-                    t, c, _ = run_app(args, app, text, driver, size, warm, 2)
+                    t, c, x, _ = run_app(args, app, text, driver, size, warm, 2)
                     span = t[1] - t[0]
                     res.setdefault(name + "_cpu", []).append((c[1] - c[0]) / args.frames)
+                    if x:
+                        res.setdefault(name + "_x", []).append((x[1] - x[0]) / args.frames)
                     res.setdefault(name + "_core", []).append((c[1] - c[0]) / span)
                     res.setdefault(name + "_fps", []).append(args.frames / span)
     finally:
@@ -191,9 +215,11 @@ def main():
         print(f"{driver:9} {size:>9}" + (f"  {label}" if label else ""))
         for name in ("idle", "glissando"):
             if name + "_cpu" in res:
+                server = (f", X server {summary(res[name + '_x'], 'ms', 1000.0, 2)}"
+                          if name + "_x" in res else "")
                 print(f"  {name:10} CPU per frame {summary(res[name + '_cpu'], 'ms', 1000.0, 2)}"
                       f", {summary(res[name + '_core'], '% of a core', 100.0)}"
-                      f", {summary(res[name + '_fps'], 'fps')}")
+                      f", {summary(res[name + '_fps'], 'fps')}{server}")
         if "cold" in res:
             print(f"  launch     to first frame cold {summary(res['cold'], 's', 1, 2)}"
                   f" peak {summary(res['cold_rss'], 'MiB', 1, 0)};"

@@ -343,12 +343,24 @@ TEST_P(DamageTest, OnlyTheChangedPartsAreDrawnAndTheResultMatchesAFullDraw) {
     struct Frame {
         const char* what;
         scene::DrawList list;
-        bool whole; // the whole screen must be drawn again
+        bool whole;         // the whole screen must be drawn again
+        long exactly = -1;  // pixels drawn again, where only known items changed
     };
     DrawItem moved = b;
     moved.transform = Affine2::translation({20, -10});
     DrawItem turned = a;
     turned.transform = Affine2::trs({-70, 0}, 30, {1, 1});
+    DrawItem grey = turned;
+    grey.color = Color(0.5f, 0.5f, 0.5f, 1);
+    // Three of the same picture, overlapping: only their order tells the last two apart.
+    const DrawItem cover = quad(&white, {-60, 0}, {80, 100}, Color(0.2f, 0.4f, 0.6f, 1));
+    const DrawItem w1 = quad(&white, {60, -25}, {30, 30}, Color(1, 1, 0, 1)),
+                   w2 = quad(&white, {70, -30}, {30, 30}, Color(0, 1, 1, 1)),
+                   w3 = quad(&white, {80, -35}, {30, 30}, Color(1, 0, 1, 1));
+    auto withCover = [&](float x) {
+        return scene::DrawList{cover, grey, clip({0, 0}, {8, 8}), c, b, pop, w1, w3, w2,
+                               quad(nullptr, {x, 0}, {20, 20}, red)};
+    };
     const std::vector<Frame> frames = {
         {"first", {a, b, c, label}, true},
         {"unchanged", {a, b, c, label}, false},
@@ -367,12 +379,28 @@ TEST_P(DamageTest, OnlyTheChangedPartsAreDrawnAndTheResultMatchesAFullDraw) {
         // The second item inside is the same as before: only the clip's change shows
         // where it no longer reaches.
         {"the clip shrinks", {turned, clip({0, 0}, {8, 8}), c, b, pop, label}, false},
+        // Its box, pixels 16.3..43.7 x 36.3..63.7 and a pixel around: 30 x 30. The clip after
+        // it is not drawn again.
+        {"the first one changes colour", {grey, clip({0, 0}, {8, 8}), c, b, pop, label}, false,
+         30 * 30},
+        {"one moves before the clip", {grey, label, clip({0, 0}, {8, 8}), c, b, pop}, false},
+        // Its order kept, the clip's changed instead: the box it is cut to tells.
+        {"and into it", {grey, clip({0, 0}, {8, 8}), label, c, b, pop}, false},
+        {"three of a kind", {grey, clip({0, 0}, {8, 8}), c, b, pop, w1, w2, w3}, false},
+        {"the last two swap", {grey, clip({0, 0}, {8, 8}), c, b, pop, w1, w3, w2}, false},
+        // An opaque picture first, over pixels 0..80: a change inside it needs no background,
+        // one reaching past its edge does there.
+        {"an opaque cover", withCover(-20), false},
+        {"a change across its edge", withCover(0), false},
+        {"a change inside it", withCover(-40), false},
     };
     for (const Frame& f : frames) {
         ASSERT_TRUE(draw(f.list)) << f.what << ": " << renderer->error();
         const long damaged = renderer->stats().damaged;
         if (f.whole || !incremental) {
             EXPECT_EQ(damaged, 200 * 100) << f.what;
+        } else if (f.exactly >= 0) {
+            EXPECT_EQ(damaged, f.exactly) << f.what;
         } else if (std::string(f.what) == "unchanged") {
             EXPECT_EQ(damaged, 0) << f.what;
         } else {
@@ -400,9 +428,8 @@ class StillLayerTest : public DamageTest {};
 TEST_P(StillLayerTest, ItemsThatHoldStillAreDrawnOnceAndTheResultMatchesAFullDraw) {
     renderer->setKeeping(GetParam());
     const Color red(1, 0, 0, 1), green(0, 1, 0, 0.5f);
-    // b under c (half-transparent, overlapping it); a and d apart from both. An item's key
-    // takes in the one before it (a change of order counts): a between b and c keeps c's key
-    // when b changes, so that c leaves the layer only for lying over b.
+    // b under c (half-transparent, overlapping it); a and d apart from both. a, between b and
+    // c, shows that an item after a changing one does not change with it.
     const DrawItem a = quad(&halves, {-70, 0}, {20, 20}), b = quad(&white, {0, 0}, {30, 30}, red),
                    c = quad(&white, {10, 5}, {30, 30}, green),
                    d = quad(&edge, {70, 0}, {24, 24}, Color(0.5f, 0.5f, 1, 1)),
@@ -421,10 +448,10 @@ TEST_P(StillLayerTest, ItemsThatHoldStillAreDrawnOnceAndTheResultMatchesAFullDra
     const std::vector<Step> steps = {
         {"just shown", {d, b, a, c}, 1, 0},
         {"held still", {d, b, a, c}, desktop::SceneRenderer::STILL_FRAMES + 1, 4},
-        // b fades: a counts as changed (it follows b), c lies over b and leaves with it.
-        {"the lower one fades", {d, fading(1), a, c}, 1, 1},
-        {"and fades on", {d, fading(2), a, c}, 1, 1},
-        {"and on", {d, fading(3), a, c}, 1, 1},
+        // b fades: c lies over b and leaves with it; d and a stay.
+        {"the lower one fades", {d, fading(1), a, c}, 1, 2},
+        {"and fades on", {d, fading(2), a, c}, 1, 2},
+        {"and on", {d, fading(3), a, c}, 1, 2},
         {"faded, held still", {d, fading(3), a, c}, desktop::SceneRenderer::STILL_FRAMES + 1, 4},
         // Drawn over the layer where b joined it again.
         {"a new one on top", {d, fading(3), a, c, e}, 1, 4},
@@ -456,6 +483,49 @@ TEST_P(StillLayerTest, ItemsThatHoldStillAreDrawnOnceAndTheResultMatchesAFullDra
 INSTANTIATE_TEST_SUITE_P(Keeping, StillLayerTest,
                          ::testing::Values(desktop::SceneRenderer::Keeping::Output,
                                            desktop::SceneRenderer::Keeping::Texture));
+
+// What was drawn since it was last asked, for presenting only that: whole frames as a whole,
+// the changes of several frames together.
+TEST_F(SceneRendererTest, ChangedRectanglesGatherUntilTakenAndAWholeDrawIsWhole) {
+    std::vector<SDL_Rect> rects;
+    bool whole = false;
+    auto covers = [&](SDL_Rect box) {
+        for (const SDL_Rect& r : rects)
+            if (r.x <= box.x && r.y <= box.y && r.x + r.w >= box.x + box.w &&
+                r.y + r.h >= box.y + box.h)
+                return true;
+        return false;
+    };
+    const DrawItem a = quad(nullptr, {-70, 0}, {10, 10}, Color(1, 0, 0, 1));
+    ASSERT_TRUE(draw({a}));
+    renderer->takeChanged(rects, whole);
+    EXPECT_TRUE(whole) << "the first frame";
+
+    DrawItem moved = a;
+    moved.transform = Affine2::translation({-40, 0});
+    const DrawItem b = quad(nullptr, {70, 30}, {10, 10}, Color(0, 1, 0, 1));
+    ASSERT_TRUE(draw({moved}));
+    ASSERT_TRUE(draw({moved, b}));
+    renderer->takeChanged(rects, whole);
+    EXPECT_FALSE(whole);
+    // Pixel boxes and the pixel around them: a was at 25..35 x 45..55, went to 55..65, and b
+    // came at 165..175 x 15..25.
+    EXPECT_TRUE(covers({24, 44, 12, 12})) << "where it was";
+    EXPECT_TRUE(covers({54, 44, 12, 12})) << "where it went";
+    EXPECT_TRUE(covers({164, 14, 12, 12})) << "the one that came in the second frame";
+    long area = 0;
+    for (const SDL_Rect& r : rects)
+        area += long(r.w) * r.h;
+    EXPECT_LT(area, 200 * 100 / 4);
+
+    renderer->takeChanged(rects, whole);
+    EXPECT_FALSE(whole);
+    EXPECT_TRUE(rects.empty()) << "nothing drawn since";
+    renderer->invalidate();
+    ASSERT_TRUE(draw({moved, b}));
+    renderer->takeChanged(rects, whole);
+    EXPECT_TRUE(whole) << "drawn again whole";
+}
 
 TEST_F(SceneRendererTest, TextIsDrawnInItsColourAndAligned) {
     const std::string text = "MMMM";

@@ -1,5 +1,7 @@
 #include "platform/desktop/SceneRenderer.h"
 
+#include "platform/desktop/GlFramebufferCopy.h"
+
 #include "platform/scene/Text.h"
 
 #include <SDL.h>
@@ -69,6 +71,8 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, ImageResolver& images, std:
     keeping_ = software || (!SDL_GetRenderTarget(renderer_) && keepsPixelsAcrossPresents())
                    ? Keeping::Output
                    : Keeping::Texture;
+    if (!software)
+        layerCopy_ = GlFramebufferCopy::create(renderer_);
 }
 
 // Many GL drivers without a GPU (Mesa's software rasterisers among them) copy the back buffer
@@ -249,25 +253,25 @@ void SceneRenderer::prepare(const scene::DrawList& list, const Affine2& toPixels
                    clampInt(std::ceil(hi.x)) + margin, clampInt(std::ceil(hi.y)) + margin};
     };
 
-    std::uint64_t previous = scene::DRAW_HASH_SEED;
+    // An item's key is its own content; where it lies in the list and within which clips is
+    // found when the damage is matched (its order among the others, and its box).
     for (std::size_t i = 0; i < list.size(); ++i) {
         const DrawItem& item = list[i];
         Footprint f;
-        const std::uint64_t own = scene::drawItemHash(item);
+        const std::uint64_t key = scene::drawItemHash(item);
         switch (item.kind) {
         case DrawItem::Kind::PushClip: {
             Box b = clipped(boxOf(toPixels * item.transform, item.rect, 0));
             if (b.empty())
                 b = Box{}; // clips everything
             clipStack_.push_back(b);
-            // Its own content only: the item before a clip has no say in what it shows.
-            f = {own, b};
+            f = {key, b};
             break;
         }
         case DrawItem::Kind::PopClip:
             if (!clipStack_.empty())
                 clipStack_.pop_back();
-            f = {own, Box{}};
+            f = {key, Box{}};
             break;
         case DrawItem::Kind::Quad:
         case DrawItem::Kind::Text: {
@@ -277,7 +281,7 @@ void SceneRenderer::prepare(const scene::DrawList& list, const Affine2& toPixels
                                                                   : prepareText(item, t, p);
             if (state == State::Culled || state == State::Failed) {
                 ++stats_.culled;
-                f = {own, Box{}};
+                f = {key, Box{}};
                 break;
             }
             const Box b = clipped(boxOf(t, p.draw ? p.rect : item.rect, BOX_MARGIN));
@@ -288,14 +292,13 @@ void SceneRenderer::prepare(const scene::DrawList& list, const Affine2& toPixels
             if (state == State::Pending)
                 ++stats_.pending;
             // A borrowed or missing picture is drawn again next time in any case.
-            f = {state == State::Ready ? scene::drawItemHash(item, previous) : 0, b};
+            f = {state == State::Ready ? key : 0, b};
             break;
         }
         }
         if (f.key == 0 && item.kind != DrawItem::Kind::Quad && item.kind != DrawItem::Kind::Text)
             f.key = 1; // 0 is kept for "always redraw"
         footprints_.push_back(f);
-        previous = own;
     }
 }
 
@@ -414,6 +417,8 @@ bool SceneRenderer::useStillTexture() {
         return false;
     SDL_SetTextureBlendMode(stillTexture_, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(stillTexture_, SDL_ScaleModeNearest);
+    if (layerCopy_ && !layerCopy_->adopt(stillTexture_))
+        layerCopy_.reset();
     stillValid_ = false; // a new texture holds nothing yet
     return true;
 }
@@ -439,26 +444,41 @@ void SceneRenderer::findDamage() {
     };
     sorted(footprints_, sortedNow_);
     sorted(lastFootprints_, sortedLast_);
-    // Items in both frames (by key, as a multiset) are unchanged; the rest is damage, where
-    // they are now and where they were. An unchanged item in the same box holds still.
-    std::size_t a = 0, b = 0;
-    while (a < sortedNow_.size() || b < sortedLast_.size()) {
-        const bool haveA = a < sortedNow_.size(), haveB = b < sortedLast_.size();
-        if (haveA && haveB && sortedNow_[a].first == sortedLast_[b].first &&
-            sortedNow_[a].first != 0) {
-            Footprint& now = footprints_[std::size_t(sortedNow_[a++].second)];
-            const Footprint& last = lastFootprints_[std::size_t(sortedLast_[b++].second)];
-            const bool same = now.box.x0 == last.box.x0 && now.box.y0 == last.box.y0 &&
-                              now.box.x1 == last.box.x1 && now.box.y1 == last.box.y1;
-            now.still = same ? std::min(last.still + 1, 1 << 20) : 0;
-        } else if (haveA && (!haveB || sortedNow_[a].first <= sortedLast_[b].first)) {
-            addDamage(damage_, footprints_[std::size_t(sortedNow_[a++].second)].box, outputWidth_,
-                      outputHeight_);
+    // Items in both frames (by key, as a multiset) are matched. A match is unchanged when it
+    // lies in the same box (its clips cut it the same way) and kept its order among the other
+    // unchanged ones (the longest run of matches in the same order in both frames); the rest is
+    // damage, where it is now and where it was. A pixel outside the damage is then covered by
+    // the same items, clipped alike and drawn in the same order, as last frame.
+    partner_.assign(footprints_.size(), -1);
+    lastMatched_.assign(lastFootprints_.size(), 0);
+    for (std::size_t a = 0, b = 0; a < sortedNow_.size() && b < sortedLast_.size();) {
+        if (sortedNow_[a].first < sortedLast_[b].first) {
+            ++a;
+        } else if (sortedLast_[b].first < sortedNow_[a].first) {
+            ++b;
         } else {
-            addDamage(damage_, lastFootprints_[std::size_t(sortedLast_[b++].second)].box,
-                      outputWidth_, outputHeight_);
+            const std::size_t i = std::size_t(sortedNow_[a++].second);
+            const int j = sortedLast_[b++].second;
+            const Box& now = footprints_[i].box;
+            const Box& last = lastFootprints_[std::size_t(j)].box;
+            if (footprints_[i].key != 0 && now.x0 == last.x0 && now.y0 == last.y0 &&
+                now.x1 == last.x1 && now.y1 == last.y1)
+                partner_[i] = j;
         }
     }
+    keepLongestOrderedRun();
+    for (std::size_t i = 0; i < footprints_.size(); ++i) {
+        Footprint& now = footprints_[i];
+        if (partner_[i] < 0) {
+            addDamage(damage_, now.box, outputWidth_, outputHeight_);
+            continue;
+        }
+        lastMatched_[std::size_t(partner_[i])] = 1;
+        now.still = std::min(lastFootprints_[std::size_t(partner_[i])].still + 1, 1 << 20);
+    }
+    for (std::size_t j = 0; j < lastFootprints_.size(); ++j)
+        if (!lastMatched_[j])
+            addDamage(damage_, lastFootprints_[j].box, outputWidth_, outputHeight_);
     layered_ = kept && useStillTexture();
     chooseStillLayer(layered_);
     if (full_ || !kept) {
@@ -503,24 +523,43 @@ void SceneRenderer::chooseStillLayer(bool usable) {
     }
     // The layer changes where an item joined or left it: matched items whose membership
     // differs, and members of last frame that are gone or changed.
-    std::size_t a = 0, b = 0;
-    while (a < sortedNow_.size() || b < sortedLast_.size()) {
-        const bool haveA = a < sortedNow_.size(), haveB = b < sortedLast_.size();
-        if (haveA && haveB && sortedNow_[a].first == sortedLast_[b].first &&
-            sortedNow_[a].first != 0) {
-            const Footprint& now = footprints_[std::size_t(sortedNow_[a++].second)];
-            const Footprint& last = lastFootprints_[std::size_t(sortedLast_[b++].second)];
-            if (now.layer != last.layer) {
-                addDamage(relay_, now.layer ? now.box : last.box, outputWidth_, outputHeight_);
-            }
-        } else if (haveA && (!haveB || sortedNow_[a].first <= sortedLast_[b].first)) {
-            ++a; // new: not in the layer yet
-        } else {
-            const Footprint& last = lastFootprints_[std::size_t(sortedLast_[b++].second)];
-            if (last.layer)
-                addDamage(relay_, last.box, outputWidth_, outputHeight_);
-        }
+    for (std::size_t i = 0; i < footprints_.size(); ++i) {
+        if (partner_[i] < 0)
+            continue; // new: not in the layer yet
+        const Footprint& now = footprints_[i];
+        const Footprint& last = lastFootprints_[std::size_t(partner_[i])];
+        if (now.layer != last.layer)
+            addDamage(relay_, now.layer ? now.box : last.box, outputWidth_, outputHeight_);
     }
+    for (std::size_t j = 0; j < lastFootprints_.size(); ++j)
+        if (!lastMatched_[j] && lastFootprints_[j].layer)
+            addDamage(relay_, lastFootprints_[j].box, outputWidth_, outputHeight_);
+}
+
+// Matches whose order differs from last frame's are undone, all but the longest run of matches
+// that are in the same order in both frames (patience sorting over last frame's positions).
+void SceneRenderer::keepLongestOrderedRun() {
+    runTails_.clear();
+    runBefore_.assign(footprints_.size(), -1);
+    for (std::size_t i = 0; i < footprints_.size(); ++i) {
+        const int at = partner_[i];
+        if (at < 0)
+            continue;
+        auto place = std::lower_bound(runTails_.begin(), runTails_.end(), at,
+                                      [&](int tail, int value) { return partner_[std::size_t(tail)] < value; });
+        if (place != runTails_.begin())
+            runBefore_[i] = *std::prev(place);
+        if (place == runTails_.end())
+            runTails_.push_back(int(i));
+        else
+            *place = int(i);
+    }
+    runKept_.assign(footprints_.size(), 0);
+    for (int i = runTails_.empty() ? -1 : runTails_.back(); i >= 0; i = runBefore_[std::size_t(i)])
+        runKept_[std::size_t(i)] = 1;
+    for (std::size_t i = 0; i < footprints_.size(); ++i)
+        if (!runKept_[i])
+            partner_[i] = -1;
 }
 
 void SceneRenderer::addDamage(std::vector<Box>& into, Box b, int width, int height) {
@@ -531,9 +570,14 @@ void SceneRenderer::addDamage(std::vector<Box>& into, Box b, int width, int heig
         return Box{std::min(x.x0, y.x0), std::min(x.y0, y.y0), std::max(x.x1, y.x1),
                    std::max(x.y1, y.y1)};
     };
+    // Overlapping boxes always merge: each rectangle is drawn as a whole, the still layer first
+    // and then the items over it, and one that overlaps another would blend its items twice.
+    auto overlap = [](const Box& x, const Box& y) {
+        return x.x0 < y.x1 && y.x0 < x.x1 && x.y0 < y.y1 && y.y0 < x.y1;
+    };
     for (std::size_t j = 0; j < into.size();) {
         const Box u = unite(b, into[j]);
-        if (u.area() <= b.area() + into[j].area() + MERGE_SLACK) {
+        if (overlap(b, into[j]) || u.area() <= b.area() + into[j].area() + MERGE_SLACK) {
             b = u;
             into.erase(into.begin() + long(j));
             j = 0; // the bigger box may now reach others
@@ -583,12 +627,29 @@ void SceneRenderer::drawDamage(const scene::DrawList& list, const Affine2& toPix
         for (const Box& r : relay_) {
             stats_.relaid += r.area();
             setRegion(r);
-            fill(r);
+            if (!coveredByFirst(list, toPixels, r, Layer::Still))
+                fill(r);
             drawRegion(list, toPixels, r, Layer::Still);
         }
     }
     if (!damage_.empty() && (viaTexture || layered)) {
         SDL_SetRenderTarget(renderer_, viaTexture ? frameTexture_ : nullptr);
+        SDL_RenderSetViewport(renderer_, nullptr);
+    }
+    // Drawn straight into the back buffer, the layer goes there by framebuffer blits, all of
+    // them first (the rectangles do not overlap); the items over it follow.
+    bool copied = false;
+    if (layered && layerCopy_ && keeping_ == Keeping::Output && !damage_.empty()) {
+        rects_.clear();
+        for (const Box& d : damage_)
+            rects_.push_back(SDL_Rect{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0});
+        copied = layerCopy_->copy(stillTexture_, rects_, outputHeight_);
+        if (copied) {
+            for (const Box& d : damage_)
+                stats_.blitted += d.area();
+        } else {
+            layerCopy_.reset();
+        }
         SDL_RenderSetViewport(renderer_, nullptr);
     }
     for (const Box& d : damage_) {
@@ -597,13 +658,21 @@ void SceneRenderer::drawDamage(const scene::DrawList& list, const Affine2& toPix
         if (layered) {
             // The still layer under everything else, copied as it is.
             const SDL_Rect r{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0};
-            SDL_RenderCopy(renderer_, stillTexture_, &r, &r);
+            if (!copied)
+                SDL_RenderCopy(renderer_, stillTexture_, &r, &r);
             drawRegion(list, toPixels, d, Layer::Moving);
         } else {
-            fill(d);
+            if (!coveredByFirst(list, toPixels, d, Layer::All))
+                fill(d);
             drawRegion(list, toPixels, d, Layer::All);
         }
     }
+    if (viaTexture ||
+        (damage_.size() == 1 && damage_[0].area() == long(outputWidth_) * long(outputHeight_)))
+        changedWhole_ = true;
+    else if (!changedWhole_)
+        for (const Box& d : damage_)
+            addDamage(changed_, d, outputWidth_, outputHeight_);
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (viaTexture) {
         // The whole frame goes out on every render: the output's back buffer is not kept.
@@ -612,6 +681,16 @@ void SceneRenderer::drawDamage(const scene::DrawList& list, const Affine2& toPix
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_RenderCopy(renderer_, frameTexture_, nullptr, nullptr);
     }
+}
+
+void SceneRenderer::takeChanged(std::vector<SDL_Rect>& rects, bool& whole) {
+    rects.clear();
+    whole = changedWhole_;
+    if (!whole)
+        for (const Box& b : changed_)
+            rects.push_back(SDL_Rect{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
+    changed_.clear();
+    changedWhole_ = false;
 }
 
 void SceneRenderer::setRegion(const Box& region) {
@@ -642,6 +721,54 @@ void SceneRenderer::drawRegion(const scene::DrawList& list, const Affine2& toPix
     }
 }
 
+// The background under a region is left out where the first item drawn in it is an opaque
+// picture that covers all of it (the backdrop picture, for most regions): filling it first
+// costs as much again as the copy.
+bool SceneRenderer::coveredByFirst(const scene::DrawList& list, const Affine2& toPixels,
+                                   const Box& d, Layer layer) const {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const DrawItem& item = list[i];
+        const Footprint& f = footprints_[i];
+        if (item.kind == DrawItem::Kind::PushClip || item.kind == DrawItem::Kind::PopClip)
+            return false;
+        if (!prepared_[i].draw || f.box.x0 >= d.x1 || d.x0 >= f.box.x1 || f.box.y0 >= d.y1 ||
+            d.y0 >= f.box.y1 || (layer != Layer::All && f.layer != (layer == Layer::Still)))
+            continue;
+        const Prepared& p = prepared_[i];
+        const Affine2 t = toPixels * item.transform;
+        SDL_FRect dst;
+        if (item.kind != DrawItem::Kind::Quad || !p.texture || !opaque_.count(p.texture) ||
+            item.color.a < 1.0f || !uprightRect(p.texture, t, p.rect, dst))
+            return false;
+        // Whole pixels only: where a fractional edge lands is the rasteriser's choice.
+        return dst.x == std::floor(dst.x) && dst.y == std::floor(dst.y) &&
+               dst.w == std::floor(dst.w) && dst.h == std::floor(dst.h) && dst.x <= float(d.x0) &&
+               dst.y <= float(d.y0) && dst.x + dst.w >= float(d.x1) &&
+               dst.y + dst.h >= float(d.y1);
+    }
+    return false;
+}
+
+bool SceneRenderer::uprightRect(SDL_Texture* texture, const Affine2& t, const Rect& r,
+                                SDL_FRect& dst) const {
+    if (std::fabs(t.b) >= 1e-6f || std::fabs(t.c) >= 1e-6f)
+        return false;
+    const Vec2 p0 = t.apply({r.xMin(), r.yMin()}), p1 = t.apply({r.xMax(), r.yMax()});
+    dst = SDL_FRect{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
+                    std::fabs(p1.y - p0.y)};
+    int tw = 0, th = 0;
+    const bool oneToOne = texture &&
+                          SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) == 0 &&
+                          std::fabs(dst.w - float(tw)) < 1.0f && std::fabs(dst.h - float(th)) < 1.0f;
+    if (oneToOne) {
+        // A raster made for this size lands on whole pixels at its own size: a 1:1 copy,
+        // with no resampling (and no blur) on any renderer.
+        dst = {std::round(dst.x + (dst.w - float(tw)) * 0.5f),
+               std::round(dst.y + (dst.h - float(th)) * 0.5f), float(tw), float(th)};
+    }
+    return oneToOne;
+}
+
 void SceneRenderer::drawItem(const DrawItem& item, const Prepared& p, const Affine2& toPixels) {
     drawTriangles(p.texture, toPixels * item.transform, p.rect, item.color);
     if (item.kind == DrawItem::Kind::Quad)
@@ -655,20 +782,9 @@ void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const 
     const SDL_Color color = toSdl(c);
     // Most quads are upright: a rectangle copy is the same picture, and on the software
     // renderer it is many times cheaper than two triangles.
+    SDL_FRect dst;
+    const bool oneToOne = uprightRect(texture, t, r, dst);
     if (std::fabs(t.b) < 1e-6f && std::fabs(t.c) < 1e-6f) {
-        const Vec2 p0 = t.apply({r.xMin(), r.yMin()}), p1 = t.apply({r.xMax(), r.yMax()});
-        SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
-                      std::fabs(p1.y - p0.y)};
-        int tw = 0, th = 0;
-        const bool oneToOne =
-            texture && SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) == 0 &&
-            std::fabs(dst.w - float(tw)) < 1.0f && std::fabs(dst.h - float(th)) < 1.0f;
-        if (oneToOne) {
-            // A raster made for this size lands on whole pixels at its own size: a 1:1 copy,
-            // with no resampling (and no blur) on any renderer.
-            dst = {std::round(dst.x + (dst.w - float(tw)) * 0.5f),
-                   std::round(dst.y + (dst.h - float(th)) * 0.5f), float(tw), float(th)};
-        }
         // Every pixel centre of a 1:1 copy falls on a texel centre, where filtering gives the
         // texel itself; nearest sampling says so to the GL rasteriser, whose filtering costs
         // about a third of its time on Mesa's software driver.

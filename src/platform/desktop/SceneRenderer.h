@@ -2,15 +2,15 @@
 // SceneRenderer: draws the scene's draw list with an SDL_Renderer (a window's, or a software
 // renderer on a surface for headless screenshots), redrawing only what changed.
 //
-// Damage: every item's pixel box and a content hash (with its predecessor's, so a change of
-// order counts) are kept from the last frame; the boxes of items that appeared, vanished or
-// changed are the damage, and only the items crossing it are drawn again, clipped to it, over
-// the last frame's pixels. Those pixels persist in the output itself when it keeps them (the
-// software renderer's surface, or a GL back buffer that a probe at construction found kept
-// across presents) or in a frame texture (a render target) copied 1:1 to the output, without
-// blending; without render targets every frame is drawn whole. A clip item
-// that changed damages its old and new boxes, which covers everything its change shows or
-// hides. A new output size, camera or background redraws everything.
+// Damage: every item's pixel box and a content hash are kept from the last frame; the boxes of
+// items that appeared, vanished, changed, moved or changed places with others (all but the
+// longest run of items that kept their order) are the damage, and only the items crossing it
+// are drawn again, clipped to it, over the last frame's pixels. Those pixels persist in the
+// output itself when it keeps them (the software renderer's surface, or a GL back buffer that
+// a probe at construction found kept across presents) or in a frame texture (a render target)
+// copied 1:1 to the output, without blending; without render targets every frame is drawn
+// whole. A clip item that changed damages its old and new boxes, which covers everything its
+// change shows or hides. A new output size, camera or background redraws everything.
 //
 // An upright quad or text is a rectangle copy with the tint and group alpha as the texture's
 // colour modulation; a turned or skewed one becomes two textured triangles (SDL_RenderGeometry)
@@ -27,7 +27,9 @@
 // and lie over nothing that moves are drawn once into a layer texture of their own, and a
 // damaged rectangle is that layer copied 1:1 without blending, then only the other items drawn
 // over it. A glowing bar then costs the copy and its glow instead of the background, the frame,
-// the bar and the glow. The result is the same as drawing the list in order, because an item
+// the bar and the glow. Drawn straight into a GL back buffer, the copies are framebuffer blits
+// (GlFramebufferCopy), memory copies on a software rasteriser; damage rectangles never overlap,
+// as each is drawn whole, layer first. The result is the same as drawing the list in order, because an item
 // drawn after the layer is never below a layer item it overlaps (an item over a moving one
 // stays out of the layer, and so does anything over it in turn). An item that joins or leaves
 // the layer has its box drawn again in the layer; the output does not change there.
@@ -67,9 +69,13 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
 struct SDL_Color;
+struct SDL_Rect;
+struct SDL_FRect;
 typedef struct _TTF_Font TTF_Font;
 
 namespace tonvale::desktop {
+
+class GlFramebufferCopy;
 
 class SceneRenderer {
   public:
@@ -82,6 +88,7 @@ class SceneRenderer {
         int pending = 0;    // pictures left out last frame because they are on their way
         long damaged = 0;   // pixels drawn again last frame (0: nothing changed)
         long relaid = 0;    // pixels of the still layer drawn again last frame
+        long blitted = 0;   // pixels of the still layer copied by framebuffer blits last frame
         int still = 0;      // items in the still layer
     };
 
@@ -105,6 +112,9 @@ class SceneRenderer {
     bool needsRedraw() const;
     // The next render draws everything (the window was exposed, its pixels were lost).
     void invalidate() { full_ = true; }
+    // The output's pixels drawn since the last call: rectangles of them (rows top-down), or
+    // `whole` when every pixel may have changed. For presenting only those.
+    void takeChanged(std::vector<SDL_Rect>& rects, bool& whole);
     // Screenshots: render() waits for every picture it shows instead of leaving it out.
     void setWaitForPictures(bool wait) { wait_ = wait; }
     // Where last frame's pixels are kept to draw over: in the output itself, in a frame
@@ -182,6 +192,7 @@ class SceneRenderer {
     State prepareQuad(const scene::DrawItem& item, const scene::Affine2& t, Prepared& p);
     State prepareText(const scene::DrawItem& item, const scene::Affine2& t, Prepared& p);
     void findDamage();
+    void keepLongestOrderedRun();
     // Which items are in the still layer this frame, and where the layer must be drawn again.
     void chooseStillLayer(bool usable);
     static void addDamage(std::vector<Box>& damage, Box b, int width, int height);
@@ -193,6 +204,12 @@ class SceneRenderer {
     void drawRegion(const scene::DrawList& list, const scene::Affine2& toPixels, const Box& region,
                     Layer layer);
     void setRegion(const Box& region); // the clip of the region being drawn, no clips inside
+    bool coveredByFirst(const scene::DrawList& list, const scene::Affine2& toPixels,
+                        const Box& region, Layer layer) const;
+    // An upright picture's pixel rectangle as it is drawn, in `dst`; true when it is a 1:1 copy
+    // (on whole pixels). False also for a turned one, whose `dst` is left as it was.
+    bool uprightRect(SDL_Texture* texture, const scene::Affine2& t, const scene::Rect& r,
+                     SDL_FRect& dst) const;
     void drawItem(const scene::DrawItem& item, const Prepared& p, const scene::Affine2& toPixels);
     void pushClip(const Box& b);
     void popClip();
@@ -267,10 +284,18 @@ class SceneRenderer {
     std::vector<Prepared> prepared_;
     std::vector<Footprint> footprints_, lastFootprints_;
     std::vector<std::pair<std::uint64_t, int>> sortedNow_, sortedLast_;
+    std::vector<int> partner_;            // this frame's item -> its match last frame, or -1
+    std::vector<char> lastMatched_;       // last frame's item has a match this frame
+    std::vector<int> runTails_, runBefore_; // scratch of keepLongestOrderedRun()
+    std::vector<char> runKept_;
     std::vector<Box> damage_;
     std::vector<Box> relay_;       // where the still layer is drawn again this frame
     std::vector<Box> movingBoxes_; // scratch: boxes of the items outside the layer
     SDL_Texture* stillTexture_ = nullptr;
+    std::unique_ptr<GlFramebufferCopy> layerCopy_; // GL: the layer blitted to the back buffer
+    std::vector<SDL_Rect> rects_;
+    std::vector<Box> changed_;  // drawn since takeChanged()
+    bool changedWhole_ = true;
     bool stillValid_ = false; // the layer texture holds last frame's layer
     bool layered_ = false;    // this frame draws over the still layer
     std::vector<Box> clipStack_;

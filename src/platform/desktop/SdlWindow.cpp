@@ -1,5 +1,7 @@
 #include "platform/desktop/SdlWindow.h"
 
+#include "platform/desktop/DamagePresenter.h"
+
 #include <SDL.h>
 
 #include <stdexcept>
@@ -28,9 +30,11 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height) {
         SDL_DestroyWindow(window_);
         throw std::runtime_error("cannot create a renderer for the window: " + why);
     }
+    damagePresenter_ = std::make_unique<DamagePresenter>(window_, renderer_);
 }
 
 SdlWindow::~SdlWindow() {
+    damagePresenter_.reset();
     if (renderer_)
         SDL_DestroyRenderer(renderer_);
     if (window_)
@@ -56,8 +60,9 @@ void SdlWindow::toggleFullscreen() {
         fullscreen_ = !fullscreen_;
 }
 
-void SdlWindow::present() {
-    SDL_RenderPresent(renderer_);
+void SdlWindow::present(const std::vector<SDL_Rect>* changed) {
+    if (!changed || !damagePresenter_->present(*changed))
+        SDL_RenderPresent(renderer_);
 }
 
 } // namespace tonvale::desktop

@@ -6,12 +6,17 @@
 
 #include "platform/scene/Geometry.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Rect;
 
 namespace tonvale::desktop {
+
+class DamagePresenter;
 
 class SdlWindow {
   public:
@@ -31,11 +36,15 @@ class SdlWindow {
 
     void toggleFullscreen();
     bool isFullscreen() const { return fullscreen_; }
-    void present();
+    // Puts the frame on screen: only `changed` (window pixels) where the driver can, all of it
+    // when `changed` is null. Giving rectangles is for a renderer that draws over its last
+    // frame in the back buffer (SceneRenderer::takeChanged() says which).
+    void present(const std::vector<SDL_Rect>* changed = nullptr);
 
   private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<DamagePresenter> damagePresenter_;
     bool fullscreen_ = false;
 };
 

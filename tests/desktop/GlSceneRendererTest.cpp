@@ -1,0 +1,155 @@
+// The scene renderer on SDL's GL renderer in a real window (Xvfb's software GL in CI): frames
+// drawn over the last one's pixels, with the still layer blitted into the back buffer, against
+// the same frames drawn whole in a second window.
+#include "platform/desktop/ImageResolver.h"
+#include "platform/desktop/PictureCache.h"
+#include "platform/desktop/SceneRenderer.h"
+
+#include "platform/scene/Camera.h"
+
+#include "TempFolder.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+using namespace tonvale;
+using scene::Affine2;
+using scene::Color;
+using scene::DrawItem;
+using scene::Vec2;
+
+namespace {
+
+constexpr int W = 200, H = 100;
+
+struct GlWindow {
+    explicit GlWindow(int x) {
+        window = SDL_CreateWindow("gl", x, 0, W, H, 0);
+        if (window)
+            sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    }
+    ~GlWindow() {
+        if (sdl)
+            SDL_DestroyRenderer(sdl);
+        if (window)
+            SDL_DestroyWindow(window);
+    }
+    bool isGl() const {
+        SDL_RendererInfo info{};
+        return sdl && SDL_GetRendererInfo(sdl, &info) == 0 && std::string(info.name) == "opengl";
+    }
+    std::vector<std::uint32_t> pixels() const {
+        std::vector<std::uint32_t> out(std::size_t(W) * H);
+        SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), W * 4);
+        return out;
+    }
+    SDL_Window* window = nullptr;
+    SDL_Renderer* sdl = nullptr;
+};
+
+class GlSceneRendererTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "no display (run under Xvfb)";
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        std::filesystem::create_directories(dir / "art");
+        svg("white", 16, 16, "<rect width='16' height='16' fill='#fff'/>");
+        // Opaque body, soft transparent edge: drawn blended.
+        svg("disc", 16, 16, "<circle cx='8' cy='8' r='7' fill='#fc8'/>");
+        images = std::make_unique<desktop::ImageResolver>(dir.path());
+        camera.setOrthographicSize(50.0f);
+        camera.setAspect(2.0f);
+    }
+    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+    void svg(const std::string& name, int w, int h, const std::string& body) {
+        std::ofstream(dir / ("art/" + name + ".svg"))
+            << "<svg xmlns='http://www.w3.org/2000/svg' width='" << w << "' height='" << h
+            << "' viewBox='0 0 " << w << " " << h << "'>" << body << "</svg>";
+    }
+    DrawItem quad(const std::string* key, Vec2 centre, Vec2 size, Color color = Color::white()) {
+        DrawItem item;
+        item.kind = DrawItem::Kind::Quad;
+        item.transform = Affine2::translation(centre);
+        item.rect = {-size.x / 2, -size.y / 2, size.x, size.y};
+        item.color = color;
+        item.imageKey = key;
+        return item;
+    }
+    // Pixels of `a` more than 2 levels off `b` in some channel.
+    static int differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+        int n = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs(int(a[i] >> shift & 255) - int(b[i] >> shift & 255)) > 2) {
+                    ++n;
+                    break;
+                }
+        return n;
+    }
+
+    TempFolder dir;
+    std::unique_ptr<desktop::ImageResolver> images;
+    scene::Camera camera;
+    const std::string white = "art/white", disc = "art/disc";
+};
+
+// Over the last frame's pixels in the back buffer (the still layer blitted in), or in a frame
+// texture (the layer drawn into it as a picture), as drivers that keep no pixels have it.
+class GlKeepingTest : public GlSceneRendererTest,
+                      public ::testing::WithParamInterface<desktop::SceneRenderer::Keeping> {};
+
+TEST_P(GlKeepingTest, FramesDrawnOverTheLastOnesMatchFramesDrawnWhole) {
+    GlWindow kept(0), whole(W + 10);
+    ASSERT_TRUE(kept.sdl && whole.sdl) << SDL_GetError();
+    if (!kept.isGl() || !whole.isGl())
+        GTEST_SKIP() << "no GL renderer";
+    desktop::PictureCache keptPictures(dir / "cache", 1), wholePictures(dir / "cache", 1);
+    desktop::SceneRenderer incremental(kept.sdl, *images, TONVALE_DEFAULT_FONT, &keptPictures);
+    desktop::SceneRenderer full(whole.sdl, *images, TONVALE_DEFAULT_FONT, &wholePictures);
+    incremental.setWaitForPictures(true);
+    full.setWaitForPictures(true);
+    full.setKeeping(desktop::SceneRenderer::Keeping::Nothing);
+    const bool blits = GetParam() == desktop::SceneRenderer::Keeping::Output;
+    if (blits && incremental.keeping() != desktop::SceneRenderer::Keeping::Output)
+        GTEST_SKIP() << "this GL driver does not keep the back buffer's pixels";
+    incremental.setKeeping(GetParam());
+
+    // A backdrop and a row of discs that hold still; a half-transparent square sliding over
+    // them and fading, and a disc after the first one growing: what a glissando does.
+    const DrawItem backdrop = quad(nullptr, {0, 0}, {200, 100}, Color(0.1f, 0.2f, 0.3f, 1));
+    for (int frame = 0; frame < 12; ++frame) {
+        scene::DrawList list{backdrop};
+        for (int i = 0; i < 6; ++i)
+            list.push_back(quad(&disc, {-75.0f + 30.0f * float(i), 10}, {24, 24}));
+        list.push_back(quad(&white, {-80.0f + 9.0f * float(frame), -5}, {30, 20},
+                            Color(1, 1, 0.5f, 1.0f - 0.07f * float(frame))));
+        list.insert(list.begin() + 2, quad(&disc, {-45, 10}, {24.0f + float(frame % 4), 24}));
+        ASSERT_TRUE(incremental.render(list, camera, Color(0, 0, 0, 1))) << incremental.error();
+        ASSERT_TRUE(full.render(list, camera, Color(0, 0, 0, 1))) << full.error();
+        EXPECT_EQ(differing(kept.pixels(), whole.pixels()), 0) << "frame " << frame;
+        SDL_RenderPresent(kept.sdl);
+        SDL_RenderPresent(whole.sdl);
+        if (frame > desktop::SceneRenderer::STILL_FRAMES + 1) {
+            EXPECT_GT(incremental.stats().still, 0) << "frame " << frame;
+            EXPECT_LT(incremental.stats().damaged, W * H / 2) << "frame " << frame;
+            EXPECT_EQ(incremental.stats().blitted, blits ? incremental.stats().damaged : 0)
+                << "frame " << frame;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keeping, GlKeepingTest,
+                         ::testing::Values(desktop::SceneRenderer::Keeping::Output,
+                                           desktop::SceneRenderer::Keeping::Texture));
+
+} // namespace
