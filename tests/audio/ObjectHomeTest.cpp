@@ -24,17 +24,7 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_THREAD__)
-#define TONVALE_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define TONVALE_TSAN 1
-#endif
-#endif
-
-#if defined(TONVALE_TSAN)
-#include <sanitizer/allocator_interface.h>
-#endif
+#include "ThreadSanitizerHooks.h"
 
 // The replaced global new and delete pair malloc with free; GCC cannot see that they match.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

@@ -16,17 +16,7 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_THREAD__)
-#define TONVALE_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define TONVALE_TSAN 1
-#endif
-#endif
-
-#if defined(TONVALE_TSAN)
-#include <sanitizer/allocator_interface.h>
-#endif
+#include "ThreadSanitizerHooks.h"
 
 namespace {
 thread_local bool armed = false;
