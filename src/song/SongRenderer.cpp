@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioFilter.h"
 #include "platform/audio/OutputLimiter.h"
+#include "platform/audio/SimdClones.h"
 
 #include <algorithm>
 #include <limits>
@@ -115,19 +116,14 @@ addFrames(float* out, const T* in, std::size_t n, std::size_t channels, float vo
 // The two forms of a sample, mixed by the loops above; on x86-64 each also comes built for
 // AVX2, chosen when the program starts on a processor that has it: twice the values an
 // instruction, the same operations on each value (no fused multiply-add, which AVX2 alone does
-// not bring), so the sums are the same bits. The sanitizer builds keep the one plain version.
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(__SANITIZE_ADDRESS__)
-#define TONVALE_MIX_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define TONVALE_MIX_CLONES
-#endif
+// not bring), so the sums are the same bits.
 
-TONVALE_MIX_CLONES void addCodes(float* out, const std::int16_t* in, std::size_t n,
+TONVALE_SIMD_CLONES void addCodes(float* out, const std::int16_t* in, std::size_t n,
                                  std::size_t channels, float volume) {
     addFrames(out, in, n, channels, volume, 1.0f / 32768.0f);
 }
 
-TONVALE_MIX_CLONES void addValues(float* out, const float* in, std::size_t n, std::size_t channels,
+TONVALE_SIMD_CLONES void addValues(float* out, const float* in, std::size_t n, std::size_t channels,
                                   float volume) {
     addFrames(out, in, n, channels, volume, 1.0f);
 }
