@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -27,4 +29,27 @@ class ScriptFixture : public ::testing::Test {
     std::string file(const std::string& name) const { return dir / name; }
 
     TempFolder dir;
+};
+
+// The same in a real 1280x720 window under X (Xvfb in CI), skipped without a display, with the
+// files a run left in a folder of its private data.
+class WindowScriptFixture : public ScriptFixture {
+  protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "no display (run under Xvfb)";
+    }
+    RunResult runWindow(const std::string& script) {
+        return run(script, {"--size", "1280x720"},
+                   {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}});
+    }
+    std::vector<std::filesystem::path> dataFiles(const std::filesystem::path& folder) const {
+        std::vector<std::filesystem::path> out;
+        const std::filesystem::path where = std::filesystem::path(dir / "data") / folder;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(where, ec))
+            out.push_back(e.path());
+        return out;
+    }
 };

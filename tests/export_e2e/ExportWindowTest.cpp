@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -86,24 +85,9 @@ std::string chooseHangar() {
                "frames 5\n";
 }
 
-class ExportWindow : public ScriptFixture {
+class ExportWindow : public WindowScriptFixture {
   protected:
-    void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "no display (run under Xvfb)";
-    }
-    RunResult runWindow(const std::string& script) {
-        return run(script, {"--size", "1280x720"},
-                   {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}});
-    }
-    std::vector<fs::path> exports() const {
-        std::vector<fs::path> out;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(dir / "data/Music/Tonvale", ec))
-            out.push_back(e.path());
-        return out;
-    }
+    std::vector<fs::path> exports() const { return dataFiles("Music/Tonvale"); }
 };
 
 TEST_F(ExportWindow, Song1OnTheXylophoneAtX125IsListedPlayedAndMatchesRender) {

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -58,25 +57,9 @@ int countStrikes(const std::vector<std::int16_t>& v, int rate) {
     return strikes;
 }
 
-class RecordWindow : public ScriptFixture {
+class RecordWindow : public WindowScriptFixture {
   protected:
-    void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "no display (run under Xvfb)";
-    }
-    RunResult runWindow(const std::string& script) {
-        return run(script, {"--size", "1280x720"},
-                   {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}});
-    }
-    std::vector<std::filesystem::path> records() const {
-        std::vector<std::filesystem::path> out;
-        const std::filesystem::path folder = std::filesystem::path(dir / "data") / "Records";
-        std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-            out.push_back(e.path());
-        return out;
-    }
+    std::vector<std::filesystem::path> records() const { return dataFiles("Records"); }
 };
 
 TEST_F(RecordWindow, ARecordingIsSavedListedPlayedAndDeleted) {
