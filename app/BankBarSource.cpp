@@ -16,7 +16,7 @@ namespace tonvale::app {
 
 namespace {
 constexpr bool onKeyboard(int midi) {
-    return midi >= 48 && midi <= 89;
+    return midi >= MarimbaBar::MIDI_C3 && midi <= MarimbaBar::MIDI_F6;
 }
 // Enough threads to hide the file reads and decoding behind each other; more only contend.
 constexpr unsigned MAX_THREADS = 8;
@@ -77,7 +77,7 @@ BankBarSource::load(int midi, const std::filesystem::path& root) const {
 void BankBarSource::preload(const std::vector<int>& midis) {
     std::vector<int> todo;
     for (int midi : midis) {
-        if (onKeyboard(midi) && !bars_[std::size_t(midi - 48)] &&
+        if (onKeyboard(midi) && !bars_[std::size_t(midi - MarimbaBar::MIDI_C3)] &&
             std::find(todo.begin(), todo.end(), midi) == todo.end())
             todo.push_back(midi);
     }
@@ -111,15 +111,15 @@ void BankBarSource::preload(const std::vector<int>& midis) {
     if (failure)
         std::rethrow_exception(failure);
     for (std::size_t i = 0; i < todo.size(); ++i)
-        bars_[std::size_t(todo[i] - 48)] = std::move(loaded[i]);
+        bars_[std::size_t(todo[i] - MarimbaBar::MIDI_C3)] = std::move(loaded[i]);
 }
 
 const SongRenderer::Bar* BankBarSource::bar(int midi) {
     if (!onKeyboard(midi))
         return nullptr;
-    if (!bars_[std::size_t(midi - 48)])
+    if (!bars_[std::size_t(midi - MarimbaBar::MIDI_C3)])
         preload({midi});
-    return &bars_[std::size_t(midi - 48)]->bar;
+    return &bars_[std::size_t(midi - MarimbaBar::MIDI_C3)]->bar;
 }
 
 } // namespace tonvale::app

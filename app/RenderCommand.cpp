@@ -11,6 +11,7 @@
 #include "platform/midi/MidiError.h"
 #include "recording/WavUtility.h"
 #include "shell/Main.h"
+#include "song/SongFitter.h"
 #include "song/SongNoteBuilder.h"
 #include "song/SongRenderer.h"
 
@@ -207,7 +208,8 @@ int render(const RenderOptions& o, std::ostream& err, bool progress) {
         err << "tonvale render: " << o.input << " has no notes to render\n";
         return 1;
     }
-    const int lowest = 48 - midiMin, highest = 89 - midiMax;
+    const int lowest = SongFitter::LOWEST_BAR - midiMin;
+    const int highest = SongFitter::HIGHEST_BAR - midiMax;
     if (o.transpose < lowest || o.transpose > highest) {
         err << "tonvale render: a transposition of " << o.transpose
             << " moves notes of this song off the keyboard; it allows " << lowest << " to "

@@ -3,15 +3,13 @@
 #include "platform/audio/AudioFilter.h"
 #include "platform/audio/OutputLimiter.h"
 #include "platform/audio/SimdClones.h"
+#include "song/SongFitter.h"
 
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
 
 namespace {
-
-constexpr int LOWEST_BAR = 48; // the keyboard, MIDI C3..F6
-constexpr int HIGHEST_BAR = 89;
 
 // Frames per pass through the effect and the limiter: the live engine's larger block. The
 // limiter's result does not depend on it (a quiet block only takes its fast path).
@@ -70,7 +68,7 @@ void SongRenderer::renderChord(const SongNoteBuilder::Chord& chord, float speed,
                                BarSource& bars) {
     for (const SongNoteBuilder::SongNoteType& note : chord) {
         const std::int64_t start = noteStart(note.timeToAppear, speed);
-        if (note.midi < LOWEST_BAR || note.midi > HIGHEST_BAR)
+        if (note.midi < SongFitter::LOWEST_BAR || note.midi > SongFitter::HIGHEST_BAR)
             continue; // transposed off the keyboard: silent
         const Bar* bar = bars.bar(note.midi);
         if (!bar)
