@@ -1,6 +1,7 @@
 #include "BankBarSource.h"
 
 #include "keyboard/MarimbaBar.h"
+#include "platform/Cores.h"
 #include "platform/WavFormat.h"
 #include "platform/audio/Resources.h"
 
@@ -100,8 +101,8 @@ void BankBarSource::preload(const std::vector<int>& midis) {
             }
         }
     };
-    const unsigned threads = std::min<unsigned>(
-        {MAX_THREADS, std::max(1u, std::thread::hardware_concurrency()), unsigned(todo.size())});
+    const unsigned threads =
+        std::min<unsigned>({MAX_THREADS, unsigned(usableCores()), unsigned(todo.size())});
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < threads; ++t)
         pool.emplace_back(work);

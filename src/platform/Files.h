@@ -30,15 +30,35 @@ inline bool createFolders(const std::string& folder) {
     return std::filesystem::is_directory(folder, ec);
 }
 
-// The whole content of the file at `path`, or nullopt when it cannot be read.
+// The whole content of the file at `path`, or nullopt when it cannot be read. A regular file
+// is read in one call into a buffer of its size; anything else (a pipe, a device) a byte at a
+// time until it ends.
 inline std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path) {
+    std::error_code ec;
+    const auto type = std::filesystem::status(path, ec).type();
+    if (ec || type == std::filesystem::file_type::directory)
+        return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
-    // A folder opens, and reading it throws from inside the stream buffer.
     try {
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
+        std::vector<std::uint8_t> bytes;
+        if (type == std::filesystem::file_type::regular) {
+            bytes.resize(std::size_t(std::filesystem::file_size(path, ec)));
+            if (ec)
+                bytes.clear();
+            in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+            if (in.bad())
+                return std::nullopt;
+            if (std::size_t(in.gcount()) < bytes.size()) { // it shrank meanwhile
+                bytes.resize(std::size_t(in.gcount()));
+                return bytes;
+            }
+        }
+        // Whatever is left: a file that grew while it was read, or one whose size the system
+        // does not know (it gives 0 for the files under /proc).
+        bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in),
+                     std::istreambuf_iterator<char>());
         if (in.bad())
             return std::nullopt;
         return bytes;

@@ -67,6 +67,22 @@ TEST(Files, WriteReadListDelete) {
     EXPECT_FALSE(files::writeFileAtomic(dir / "missing/x.wav", std::string_view("x")));
 }
 
+TEST(Files, ReadsWholeFilesOfEveryKind) {
+    TempFolder dir;
+    // Several megabytes in one piece, with every byte value at every alignment.
+    std::vector<std::uint8_t> big(3 * 1024 * 1024 + 13);
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = std::uint8_t(i * 7 + i / 251);
+    ASSERT_TRUE(files::writeFileAtomic(dir / "big.px", big));
+    EXPECT_TRUE(files::readWholeFile(dir / "big.px") == big);
+    ASSERT_TRUE(files::writeFileAtomic(dir / "empty.px", std::string_view("")));
+    EXPECT_EQ(files::readWholeFile(dir / "empty.px"), std::vector<std::uint8_t>{});
+    // A file whose size the system reports as zero still reads to its end.
+    const auto status = files::readWholeFile("/proc/self/status");
+    ASSERT_TRUE(status);
+    EXPECT_NE(std::string(status->begin(), status->end()).find("Name:"), std::string::npos);
+}
+
 TEST(Files, LocalTimeCanBePinnedAndLogRedirected) {
     resetPlatform();
     auto real = files::localNow();

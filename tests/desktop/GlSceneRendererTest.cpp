@@ -28,10 +28,10 @@ namespace {
 constexpr int W = 200, H = 100;
 
 struct GlWindow {
-    explicit GlWindow(int x) {
+    explicit GlWindow(int x, Uint32 flags = SDL_RENDERER_ACCELERATED) {
         window = SDL_CreateWindow("gl", x, 0, W, H, 0);
         if (window)
-            sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+            sdl = SDL_CreateRenderer(window, -1, flags);
     }
     ~GlWindow() {
         if (sdl)
@@ -145,6 +145,22 @@ TEST_P(GlKeepingTest, FramesDrawnOverTheLastOnesMatchFramesDrawnWhole) {
             EXPECT_EQ(incremental.stats().blitted, blits ? incremental.stats().damaged : 0)
                 << "frame " << frame;
         }
+    }
+}
+
+// Telling whether the driver keeps pixels presents three frames without waiting for the
+// display, and leaves the renderer waiting for it as it was asked to (or not).
+TEST_F(GlSceneRendererTest, FindingOutWhatTheDriverKeepsLeavesVerticalSyncAsItWas) {
+    for (const bool vsync : {true, false}) {
+        GlWindow window(0, SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+        ASSERT_TRUE(window.sdl) << SDL_GetError();
+        if (!window.isGl())
+            GTEST_SKIP() << "no GL renderer";
+        desktop::PictureCache pictures(dir / "cache", 1);
+        desktop::SceneRenderer renderer(window.sdl, *images, TONVALE_DEFAULT_FONT, &pictures);
+        SDL_RendererInfo info{};
+        ASSERT_EQ(SDL_GetRendererInfo(window.sdl, &info), 0);
+        EXPECT_EQ((info.flags & SDL_RENDERER_PRESENTVSYNC) != 0, vsync);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/audio/SampleLoader.h"
 
+#include "platform/Cores.h"
 #include "platform/audio/Resources.h"
 
 #include <algorithm>
@@ -45,8 +46,7 @@ std::shared_ptr<SampleLoader::Request> SampleLoader::load(std::string_view path,
         queue_.push_back(request);
         outstanding_.fetch_add(1);
         if (workers_.empty()) {
-            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-            const int count = std::clamp(int(cores) - 1, 1, WORKERS);
+            const int count = std::clamp(usableCores() - 1, 1, WORKERS);
             for (int i = 0; i < count; ++i) {
                 homes_.push_back(std::make_unique<ObjectHome>());
                 workers_.emplace_back([this, home = homes_.back().get()] { run(*home); });

@@ -1,5 +1,6 @@
 #include "platform/desktop/PictureCache.h"
 
+#include "platform/Cores.h"
 #include "platform/Files.h"
 
 #include <SDL.h>
@@ -9,6 +10,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace tonvale::desktop {
 
@@ -17,7 +20,7 @@ namespace {
 // Cache file: a header of 32-bit words, the contents hash, the pixels' checksum, then the
 // pixels. The magic number also tells a file of another byte order apart.
 constexpr std::uint32_t MAGIC = 0x58505654; // "TVPX"
-constexpr std::uint32_t VERSION = 3;        // 3: vector rasters fill the asked size
+constexpr std::uint32_t VERSION = 4; // 3: vector rasters fill the asked size; 4: word checksum
 struct Header {
     std::uint32_t magic, version, width, height, naturalWidth, naturalHeight, vector, opaque;
     std::uint64_t contentsHash, pixelsHash;
@@ -29,6 +32,31 @@ std::uint64_t fnv1a(const void* data, std::size_t n) {
     std::uint64_t h = 0xcbf29ce484222325ULL;
     for (std::size_t i = 0; i < n; ++i)
         h = (h ^ p[i]) * 0x100000001b3ULL;
+    return h;
+}
+
+// The pixels' checksum, read a word at a time in four independent lanes so that it keeps up
+// with the disk: every step is a bijection of a lane's state, so one changed word always
+// changes the sum. Tails shorter than a word go byte by byte.
+std::uint64_t pixelsChecksum(const void* data, std::size_t n) {
+    constexpr std::uint64_t PRIME = 0x100000001b3ULL;
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::uint64_t lane[4] = {0xcbf29ce484222325ULL, 0x84222325cbf29ce4ULL, 0x9e3779b97f4a7c15ULL,
+                             0xc2b2ae3d27d4eb4fULL};
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        for (int k = 0; k < 4; ++k) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i + 8 * k, 8);
+            lane[k] = (lane[k] ^ word) * PRIME;
+            lane[k] ^= lane[k] >> 32;
+        }
+    }
+    std::uint64_t h = n;
+    for (std::uint64_t l : lane)
+        h = (h ^ l) * PRIME;
+    for (; i < n; ++i)
+        h = (h ^ p[i]) * PRIME;
     return h;
 }
 
@@ -131,8 +159,7 @@ std::string PictureCache::defaultFolder() {
 
 int PictureCache::defaultThreads() {
     // One core stays for the main thread (and the audio thread).
-    const int cores = int(std::thread::hardware_concurrency());
-    return std::clamp(cores - 1, 1, 4);
+    return std::clamp(usableCores() - 1, 1, 4);
 }
 
 std::string PictureCache::fileName(std::uint64_t contentsHash, int width, int height) {
@@ -299,30 +326,31 @@ PictureCache::Raster PictureCache::produce(const Key& key) {
 }
 
 bool PictureCache::readCached(const std::string& file, std::uint64_t contents, Raster& r) const {
-    const auto bytes = files::readWholeFile(file);
-    if (!bytes || bytes->size() < sizeof(Header))
-        return false;
+    // The header first, then the pixels straight into the raster: a cached background is
+    // several megabytes, and every launch reads it.
+    std::ifstream in(file, std::ios::binary);
     Header h;
-    std::memcpy(&h, bytes->data(), sizeof h);
+    if (!in.read(reinterpret_cast<char*>(&h), sizeof h))
+        return false;
     if (h.magic != MAGIC || h.version != VERSION || h.contentsHash != contents || h.width > 16384 ||
         h.height > 16384)
         return false;
     const std::size_t count = std::size_t(h.width) * h.height;
     const bool sizeOnly = r.vector && r.requestWidth == 0 && r.requestHeight == 0;
     const std::size_t pixelBytes = sizeOnly ? 0 : count * 4;
-    if (bytes->size() != sizeof(Header) + pixelBytes)
+    std::error_code ec;
+    if (std::filesystem::file_size(file, ec) != sizeof(Header) + pixelBytes || ec)
         return false;
-    const std::uint8_t* pixels = bytes->data() + sizeof(Header);
-    if (fnv1a(pixels, pixelBytes) != h.pixelsHash)
+    std::vector<std::uint32_t> pixels(pixelBytes / 4);
+    if (!in.read(reinterpret_cast<char*>(pixels.data()), std::streamsize(pixelBytes)) ||
+        pixelsChecksum(pixels.data(), pixelBytes) != h.pixelsHash)
         return false;
     r.width = int(h.width);
     r.height = int(h.height);
     r.naturalWidth = int(h.naturalWidth);
     r.naturalHeight = int(h.naturalHeight);
     r.opaque = h.opaque != 0;
-    r.pixels.resize(pixelBytes / 4);
-    if (pixelBytes > 0)
-        std::memcpy(r.pixels.data(), pixels, pixelBytes);
+    r.pixels = std::move(pixels);
     return true;
 }
 
@@ -339,7 +367,7 @@ void PictureCache::writeCached(const std::string& file, std::uint64_t contents,
              r.vector ? 1u : 0u,
              r.opaque ? 1u : 0u,
              contents,
-             fnv1a(r.pixels.data(), pixelBytes)};
+             pixelsChecksum(r.pixels.data(), pixelBytes)};
     std::memcpy(out.data(), &h, sizeof h);
     if (pixelBytes > 0) // a natural-size entry has no pixels (and no buffer to copy from)
         std::memcpy(out.data() + sizeof h, r.pixels.data(), pixelBytes);

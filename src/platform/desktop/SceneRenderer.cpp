@@ -80,18 +80,29 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, ImageResolver& images, std:
 // directly, which saves copying a whole frame texture each time (at 1080p on llvmpipe that
 // copy alone costs about 15 ms of CPU). Three presents of three shades of near-black, each read
 // back after its present, tell such a driver from one that swaps between two or three buffers.
+//
+// The three presents do not wait for the display: where the driver cannot wait for it itself
+// (Mesa's software rasterisers cannot) SDL pretends to by sleeping until the next refresh, which
+// would hold the first frame back by up to three refreshes.
 bool SceneRenderer::keepsPixelsAcrossPresents() {
-    for (Uint8 shade = 1; shade <= 3; ++shade) {
+    SDL_RendererInfo info{};
+    const bool vsync =
+        SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    if (vsync)
+        SDL_RenderSetVSync(renderer_, 0);
+    bool keeps = true;
+    for (Uint8 shade = 1; shade <= 3 && keeps; ++shade) {
         SDL_SetRenderDrawColor(renderer_, 0, 0, shade, 255);
         SDL_RenderClear(renderer_);
         SDL_RenderPresent(renderer_);
         Uint32 pixel = 0;
         const SDL_Rect one{0, 0, 1, 1};
-        if (SDL_RenderReadPixels(renderer_, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0 ||
-            (pixel & 0xffffff) != shade)
-            return false;
+        keeps = SDL_RenderReadPixels(renderer_, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) == 0 &&
+                (pixel & 0xffffff) == shade;
     }
-    return true;
+    if (vsync)
+        SDL_RenderSetVSync(renderer_, 1);
+    return keeps;
 }
 
 SceneRenderer::~SceneRenderer() {
