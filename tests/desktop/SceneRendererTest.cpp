@@ -480,6 +480,43 @@ TEST_P(StillLayerTest, ItemsThatHoldStillAreDrawnOnceAndTheResultMatchesAFullDra
     EXPECT_EQ(renderer->stats().damaged, 0);
 }
 
+// An item that comes to rest on top of the layer is drawn onto it as it stands; one that comes to
+// rest under another layer item has its box drawn again, with everything in it in order.
+TEST_P(StillLayerTest, AnItemJoiningOnTopIsDrawnOntoTheLayerAndOneBelowRedrawsItsBox) {
+    renderer->setKeeping(GetParam());
+    const DrawItem b = quad(&white, {0, 0}, {30, 30}, Color(1, 0, 0, 1)),
+                   c = quad(&white, {10, 5}, {30, 30}, Color(0, 1, 0, 0.5f)),
+                   d = quad(&edge, {70, 0}, {24, 24}, Color(0.5f, 0.5f, 1, 1)),
+                   x = quad(&halves, {4, 2}, {20, 20}, Color(1, 1, 1, 0.7f));
+    struct Step {
+        const char* what;
+        scene::DrawList list;
+        bool joinsOnTop; // comes to rest by being drawn onto the layer, or by a redrawn box
+    };
+    const std::vector<Step> steps = {
+        {"at rest", {d, b}, false},
+        {"a new one over the lower one comes to rest", {d, b, c}, true},
+        {"a new one under the upper one comes to rest", {d, b, x, c}, false},
+    };
+    for (const Step& s : steps) {
+        long joined = 0, relaid = 0;
+        for (int i = 0; i <= desktop::SceneRenderer::STILL_FRAMES + 1; ++i) {
+            ASSERT_TRUE(draw(s.list)) << s.what << ": " << renderer->error();
+            EXPECT_EQ(differingFromAFullDraw(s.list), 0) << s.what << ", frame " << i;
+            joined += renderer->stats().joined;
+            relaid += renderer->stats().relaid;
+        }
+        EXPECT_EQ(renderer->stats().still, int(s.list.size())) << s.what;
+        if (s.joinsOnTop) {
+            EXPECT_GT(joined, 0) << s.what;
+            EXPECT_EQ(relaid, 0) << s.what;
+        } else if (s.list.size() > 2) {
+            EXPECT_EQ(joined, 0) << s.what;
+            EXPECT_GT(relaid, 0) << s.what;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Keeping, StillLayerTest,
                          ::testing::Values(desktop::SceneRenderer::Keeping::Output,
                                            desktop::SceneRenderer::Keeping::Texture));

@@ -444,6 +444,7 @@ void SceneRenderer::dropStillTexture() {
 void SceneRenderer::findDamage() {
     damage_.clear();
     relay_.clear();
+    joins_.clear();
     const bool kept =
         keeping_ == Keeping::Output || (keeping_ == Keeping::Texture && useFrameTexture());
     auto sorted = [](const std::vector<Footprint>& f,
@@ -533,18 +534,52 @@ void SceneRenderer::chooseStillLayer(bool usable) {
         return;
     }
     // The layer changes where an item joined or left it: matched items whose membership
-    // differs, and members of last frame that are gone or changed.
+    // differs, and members of last frame that are gone or changed. Where one left, the layer is
+    // drawn again.
+    auto overlap = [](const Box& a, const Box& b) {
+        return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+    };
+    joiners_.clear();
     for (std::size_t i = 0; i < footprints_.size(); ++i) {
         if (partner_[i] < 0)
             continue; // new: not in the layer yet
         const Footprint& now = footprints_[i];
         const Footprint& last = lastFootprints_[std::size_t(partner_[i])];
-        if (now.layer != last.layer)
-            addDamage(relay_, now.layer ? now.box : last.box, outputWidth_, outputHeight_);
+        if (now.layer && !last.layer)
+            joiners_.push_back(i);
+        else if (!now.layer && last.layer)
+            addDamage(relay_, last.box, outputWidth_, outputHeight_);
     }
     for (std::size_t j = 0; j < lastFootprints_.size(); ++j)
         if (!lastMatched_[j] && lastFootprints_[j].layer)
             addDamage(relay_, lastFootprints_[j].box, outputWidth_, outputHeight_);
+    // A joining item over which no other layer item lies within its box is drawn onto the layer
+    // as it stands: below it the layer holds what it held, and nothing is drawn after it there.
+    // The others, and one whose box meets a region drawn again (which draws it there too), have
+    // their box drawn again.
+    for (std::size_t i : joiners_) {
+        bool topmost = true;
+        for (std::size_t j = i + 1; topmost && j < footprints_.size(); ++j)
+            topmost = !(footprints_[j].layer && overlap(footprints_[j].box, footprints_[i].box));
+        footprints_[i].joined = topmost;
+        if (!topmost)
+            addDamage(relay_, footprints_[i].box, outputWidth_, outputHeight_);
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::size_t i : joiners_) {
+            Footprint& f = footprints_[i];
+            for (std::size_t r = 0; f.joined && r < relay_.size(); ++r)
+                if (overlap(relay_[r], f.box)) {
+                    f.joined = false;
+                    addDamage(relay_, f.box, outputWidth_, outputHeight_);
+                    changed = true;
+                }
+        }
+    }
+    for (std::size_t i : joiners_)
+        if (footprints_[i].joined)
+            joins_.push_back(footprints_[i].box);
 }
 
 // Matches whose order differs from last frame's are undone, all but the longest run of matches
@@ -556,8 +591,10 @@ void SceneRenderer::keepLongestOrderedRun() {
         const int at = partner_[i];
         if (at < 0)
             continue;
-        auto place = std::lower_bound(runTails_.begin(), runTails_.end(), at,
-                                      [&](int tail, int value) { return partner_[std::size_t(tail)] < value; });
+        auto place =
+            std::lower_bound(runTails_.begin(), runTails_.end(), at, [&](int tail, int value) {
+                return partner_[std::size_t(tail)] < value;
+            });
         if (place != runTails_.begin())
             runBefore_[i] = *std::prev(place);
         if (place == runTails_.end())
@@ -632,7 +669,7 @@ void SceneRenderer::drawDamage(const scene::DrawList& list, const Affine2& toPix
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     };
     const bool layered = layered_ && stillTexture_;
-    if (layered && !relay_.empty()) {
+    if (layered && (!relay_.empty() || !joins_.empty())) {
         SDL_SetRenderTarget(renderer_, stillTexture_);
         SDL_RenderSetViewport(renderer_, nullptr);
         for (const Box& r : relay_) {
@@ -641,6 +678,11 @@ void SceneRenderer::drawDamage(const scene::DrawList& list, const Affine2& toPix
             if (!coveredByFirst(list, toPixels, r, Layer::Still))
                 fill(r);
             drawRegion(list, toPixels, r, Layer::Still);
+        }
+        for (const Box& r : joins_) {
+            stats_.joined += r.area();
+            setRegion(r);
+            drawRegion(list, toPixels, r, Layer::Joined);
         }
     }
     if (!damage_.empty() && (viaTexture || layered)) {
@@ -710,6 +752,20 @@ void SceneRenderer::setRegion(const Box& region) {
     applyClip();
 }
 
+bool SceneRenderer::inLayer(const Footprint& f, Layer layer) {
+    switch (layer) {
+    case Layer::All:
+        return true;
+    case Layer::Still:
+        return f.layer;
+    case Layer::Moving:
+        return !f.layer;
+    case Layer::Joined:
+        return f.joined;
+    }
+    return false;
+}
+
 void SceneRenderer::drawRegion(const scene::DrawList& list, const Affine2& toPixels, const Box& d,
                                Layer layer) {
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -725,7 +781,7 @@ void SceneRenderer::drawRegion(const scene::DrawList& list, const Affine2& toPix
         case DrawItem::Kind::Quad:
         case DrawItem::Kind::Text:
             if (prepared_[i].draw && f.box.x0 < d.x1 && d.x0 < f.box.x1 && f.box.y0 < d.y1 &&
-                d.y0 < f.box.y1 && (layer == Layer::All || f.layer == (layer == Layer::Still)))
+                d.y0 < f.box.y1 && inLayer(f, layer))
                 drawItem(item, prepared_[i], toPixels);
             break;
         }
@@ -743,7 +799,7 @@ bool SceneRenderer::coveredByFirst(const scene::DrawList& list, const Affine2& t
         if (item.kind == DrawItem::Kind::PushClip || item.kind == DrawItem::Kind::PopClip)
             return false;
         if (!prepared_[i].draw || f.box.x0 >= d.x1 || d.x0 >= f.box.x1 || f.box.y0 >= d.y1 ||
-            d.y0 >= f.box.y1 || (layer != Layer::All && f.layer != (layer == Layer::Still)))
+            d.y0 >= f.box.y1 || !inLayer(f, layer))
             continue;
         const Prepared& p = prepared_[i];
         const Affine2 t = toPixels * item.transform;
@@ -754,8 +810,7 @@ bool SceneRenderer::coveredByFirst(const scene::DrawList& list, const Affine2& t
         // Whole pixels only: where a fractional edge lands is the rasteriser's choice.
         return dst.x == std::floor(dst.x) && dst.y == std::floor(dst.y) &&
                dst.w == std::floor(dst.w) && dst.h == std::floor(dst.h) && dst.x <= float(d.x0) &&
-               dst.y <= float(d.y0) && dst.x + dst.w >= float(d.x1) &&
-               dst.y + dst.h >= float(d.y1);
+               dst.y <= float(d.y0) && dst.x + dst.w >= float(d.x1) && dst.y + dst.h >= float(d.y1);
     }
     return false;
 }
@@ -768,9 +823,9 @@ bool SceneRenderer::uprightRect(SDL_Texture* texture, const Affine2& t, const Re
     dst = SDL_FRect{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
                     std::fabs(p1.y - p0.y)};
     int tw = 0, th = 0;
-    const bool oneToOne = texture &&
-                          SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) == 0 &&
-                          std::fabs(dst.w - float(tw)) < 1.0f && std::fabs(dst.h - float(th)) < 1.0f;
+    const bool oneToOne = texture && SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) == 0 &&
+                          std::fabs(dst.w - float(tw)) < 1.0f &&
+                          std::fabs(dst.h - float(th)) < 1.0f;
     if (oneToOne) {
         // A raster made for this size lands on whole pixels at its own size: a 1:1 copy,
         // with no resampling (and no blur) on any renderer.
@@ -1119,9 +1174,9 @@ SceneRenderer::PictureInfo* SceneRenderer::runtimePicture(const std::string& key
     auto stored = store ? store->peek(key) : nullptr;
     if (!stored)
         return nullptr;
-    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STATIC, stored->width,
-                                             stored->height);
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                          stored->width, stored->height);
     if (!texture ||
         SDL_UpdateTexture(texture, nullptr, stored->argb.data(), stored->width * 4) != 0) {
         if (texture)

@@ -29,10 +29,12 @@
 // over it. A glowing bar then costs the copy and its glow instead of the background, the frame,
 // the bar and the glow. Drawn straight into a GL back buffer, the copies are framebuffer blits
 // (GlFramebufferCopy), memory copies on a software rasteriser; damage rectangles never overlap,
-// as each is drawn whole, layer first. The result is the same as drawing the list in order, because an item
-// drawn after the layer is never below a layer item it overlaps (an item over a moving one
-// stays out of the layer, and so does anything over it in turn). An item that joins or leaves
-// the layer has its box drawn again in the layer; the output does not change there.
+// as each is drawn whole, layer first. The result is the same as drawing the list in order, because
+// an item drawn after the layer is never below a layer item it overlaps (an item over a moving one
+// stays out of the layer, and so does anything over it in turn). An item that leaves the layer
+// has its box drawn again in the layer; so does one that joins it, unless it is the topmost
+// layer item over its box and nothing drawn again there this frame, when it is just drawn onto
+// the layer as it stands. The output does not change there.
 //
 // SDL's software renderer blends a picture fast only when it is drawn without a tint or a
 // group alpha; with one it takes a generic path several times slower per pixel. There a
@@ -88,6 +90,7 @@ class SceneRenderer {
         int pending = 0;    // pictures left out last frame because they are on their way
         long damaged = 0;   // pixels drawn again last frame (0: nothing changed)
         long relaid = 0;    // pixels of the still layer drawn again last frame
+        long joined = 0;    // pixels of items drawn onto the still layer as they joined it
         long blitted = 0;   // pixels of the still layer copied by framebuffer blits last frame
         int still = 0;      // items in the still layer
     };
@@ -180,8 +183,9 @@ class SceneRenderer {
     struct Footprint {
         std::uint64_t key = 0; // 0: redraw next time in any case (left out, or borrowed)
         Box box;
-        int still = 0;      // frames it has been the same, in the same box
-        bool layer = false; // drawn in the still layer
+        int still = 0;       // frames it has been the same, in the same box
+        bool layer = false;  // drawn in the still layer
+        bool joined = false; // joins the layer this frame, drawn onto it as it stands
     };
 
     // Preparing and damage.
@@ -199,10 +203,12 @@ class SceneRenderer {
     // Drawing.
     void drawDamage(const scene::DrawList& list, const scene::Affine2& toPixels,
                     const scene::Color& background);
-    // The items crossing `region`, clipped to it: all, those of the still layer, or the others.
-    enum class Layer { All, Still, Moving };
+    // The items crossing `region`, clipped to it: all, those of the still layer, the others, or
+    // those drawn onto the layer as they join it.
+    enum class Layer { All, Still, Moving, Joined };
     void drawRegion(const scene::DrawList& list, const scene::Affine2& toPixels, const Box& region,
                     Layer layer);
+    static bool inLayer(const Footprint& f, Layer layer);
     void setRegion(const Box& region); // the clip of the region being drawn, no clips inside
     bool coveredByFirst(const scene::DrawList& list, const scene::Affine2& toPixels,
                         const Box& region, Layer layer) const;
@@ -284,17 +290,19 @@ class SceneRenderer {
     std::vector<Prepared> prepared_;
     std::vector<Footprint> footprints_, lastFootprints_;
     std::vector<std::pair<std::uint64_t, int>> sortedNow_, sortedLast_;
-    std::vector<int> partner_;            // this frame's item -> its match last frame, or -1
-    std::vector<char> lastMatched_;       // last frame's item has a match this frame
+    std::vector<int> partner_;              // this frame's item -> its match last frame, or -1
+    std::vector<char> lastMatched_;         // last frame's item has a match this frame
     std::vector<int> runTails_, runBefore_; // scratch of keepLongestOrderedRun()
     std::vector<char> runKept_;
     std::vector<Box> damage_;
-    std::vector<Box> relay_;       // where the still layer is drawn again this frame
-    std::vector<Box> movingBoxes_; // scratch: boxes of the items outside the layer
+    std::vector<Box> relay_;           // where the still layer is drawn again this frame
+    std::vector<std::size_t> joiners_; // items joining the layer this frame
+    std::vector<Box> joins_;           // where items are drawn onto it as they join, over the rest
+    std::vector<Box> movingBoxes_;     // scratch: boxes of the items outside the layer
     SDL_Texture* stillTexture_ = nullptr;
     std::unique_ptr<GlFramebufferCopy> layerCopy_; // GL: the layer blitted to the back buffer
     std::vector<SDL_Rect> rects_;
-    std::vector<Box> changed_;  // drawn since takeChanged()
+    std::vector<Box> changed_; // drawn since takeChanged()
     bool changedWhole_ = true;
     bool stillValid_ = false; // the layer texture holds last frame's layer
     bool layered_ = false;    // this frame draws over the still layer

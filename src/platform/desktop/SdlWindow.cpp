@@ -16,6 +16,9 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height) {
     // itself SDL uploads every whole frame to a GL texture and draws that, which without a GPU
     // costs more than drawing the frame. The environment still has the last word.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    // SDL's 2D renderer never tests depth: without a depth buffer (SDL asks for one by default)
+    // a GL driver has one window-sized buffer less to allocate.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_)
