@@ -148,6 +148,41 @@ TEST_P(GlKeepingTest, FramesDrawnOverTheLastOnesMatchFramesDrawnWhole) {
     }
 }
 
+// A mostly transparent picture, turned and upright, drawn by its visible bands on the GL
+// renderer: the pixels of the whole picture drawn in a second window.
+TEST_F(GlSceneRendererTest, AMostlyTransparentPictureDrawnByItsBandsLooksTheSame) {
+    svg("mallet", 60, 70,
+        "<circle cx='30' cy='11' r='10' fill='#c33'/>"
+        "<rect x='28' y='21' width='4' height='47' fill='#dc9'/>");
+    const std::string mallet = "art/mallet";
+    GlWindow banded(0), whole(W + 10);
+    ASSERT_TRUE(banded.sdl && whole.sdl) << SDL_GetError();
+    if (!banded.isGl() || !whole.isGl())
+        GTEST_SKIP() << "no GL renderer";
+    desktop::PictureCache bandedPictures(dir / "cache", 1), wholePictures(dir / "cache", 1);
+    desktop::SceneRenderer withBands(banded.sdl, *images, TONVALE_DEFAULT_FONT, &bandedPictures);
+    desktop::SceneRenderer without(whole.sdl, *images, TONVALE_DEFAULT_FONT, &wholePictures);
+    for (desktop::SceneRenderer* r : {&withBands, &without}) {
+        r->setWaitForPictures(true);
+        r->setKeeping(desktop::SceneRenderer::Keeping::Nothing);
+    }
+    without.setVisibleBands(false);
+    for (const float degrees : {0.0f, 28.0f, -4.0f, 12.5f}) {
+        DrawItem turned = quad(&mallet, {-40, 0}, {60, 70});
+        turned.transform = Affine2::trs({-40, 0}, degrees, {1, 1});
+        DrawItem faded = turned;
+        faded.transform = Affine2::trs({35, -3}, -degrees, {0.9f, 0.9f});
+        faded.color = Color(1, 1, 0.8f, 0.6f);
+        const scene::DrawList list{quad(nullptr, {0, 0}, {200, 100}, Color(0.1f, 0.2f, 0.3f, 1)),
+                                   turned, quad(&mallet, {70, 0}, {60, 70}), faded};
+        ASSERT_TRUE(withBands.render(list, camera)) << withBands.error();
+        ASSERT_TRUE(without.render(list, camera)) << without.error();
+        EXPECT_GT(withBands.stats().bands, 0) << degrees;
+        EXPECT_EQ(without.stats().bands, 0) << degrees;
+        EXPECT_EQ(differing(banded.pixels(), whole.pixels()), 0) << degrees;
+    }
+}
+
 // Telling whether the driver keeps pixels presents three frames without waiting for the
 // display, and leaves the renderer waiting for it as it was asked to (or not).
 TEST_F(GlSceneRendererTest, FindingOutWhatTheDriverKeepsLeavesVerticalSyncAsItWas) {

@@ -12,6 +12,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -310,6 +312,36 @@ TEST_F(SceneRendererTest, ClipsNestAndAnEmptyClipHidesEverything) {
     EXPECT_TRUE(near(at(40, 50), {0, 0, 0})) << "inner clip";
 }
 
+// A mostly transparent picture copied 1:1 is drawn by its visible bands: the same pixels as the
+// whole copy, over a backdrop, at full and at part alpha.
+TEST_F(SceneRendererTest, AMostlyTransparentPictureDrawnByItsBandsLooksTheSame) {
+    svg("mallet", 60, 90,
+        "<circle cx='30' cy='13' r='12' fill='#c33'/>"
+        "<rect x='28' y='25' width='4' height='60' fill='#dc9'/>");
+    const std::string mallet = "art/mallet";
+    renderer->setKeeping(desktop::SceneRenderer::Keeping::Nothing);
+    const scene::DrawList list{quad(&white, {0, 0}, {200, 100}, Color(0.2f, 0.4f, 0.6f, 1)),
+                               quad(&mallet, {-40, 0}, {60, 90}),
+                               quad(&mallet, {30, 0}, {60, 90}, Color(1, 1, 1, 0.6f)),
+                               quad(&mallet, {50, 0}, {60, 90})};
+    auto pixels = [&] {
+        std::vector<std::uint32_t> out(200 * 100);
+        for (int y = 0; y < 100; ++y)
+            std::memcpy(&out[std::size_t(y) * 200],
+                        static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch,
+                        200 * 4);
+        return out;
+    };
+    ASSERT_TRUE(draw(list)) << renderer->error();
+    EXPECT_GE(renderer->stats().bands, 3 * 2) << "a head and a stick for each";
+    const auto banded = pixels();
+    renderer->setVisibleBands(false);
+    ASSERT_TRUE(draw(list)) << renderer->error();
+    EXPECT_EQ(renderer->stats().bands, 0);
+    EXPECT_TRUE(pixels() == banded);
+    EXPECT_TRUE(near(at(150, 50), {0xdd, 0xcc, 0x99})) << "the last one's stick";
+}
+
 // Each frame drawn over the last one's pixels must equal the same frame drawn from scratch,
 // wherever those pixels are kept.
 class DamageTest : public SceneRendererTest,
@@ -343,8 +375,8 @@ TEST_P(DamageTest, OnlyTheChangedPartsAreDrawnAndTheResultMatchesAFullDraw) {
     struct Frame {
         const char* what;
         scene::DrawList list;
-        bool whole;         // the whole screen must be drawn again
-        long exactly = -1;  // pixels drawn again, where only known items changed
+        bool whole;        // the whole screen must be drawn again
+        long exactly = -1; // pixels drawn again, where only known items changed
     };
     DrawItem moved = b;
     moved.transform = Affine2::translation({20, -10});
@@ -358,7 +390,15 @@ TEST_P(DamageTest, OnlyTheChangedPartsAreDrawnAndTheResultMatchesAFullDraw) {
                    w2 = quad(&white, {70, -30}, {30, 30}, Color(0, 1, 1, 1)),
                    w3 = quad(&white, {80, -35}, {30, 30}, Color(1, 0, 1, 1));
     auto withCover = [&](float x) {
-        return scene::DrawList{cover, grey, clip({0, 0}, {8, 8}), c, b, pop, w1, w3, w2,
+        return scene::DrawList{cover,
+                               grey,
+                               clip({0, 0}, {8, 8}),
+                               c,
+                               b,
+                               pop,
+                               w1,
+                               w3,
+                               w2,
                                quad(nullptr, {x, 0}, {20, 20}, red)};
     };
     const std::vector<Frame> frames = {
@@ -381,7 +421,9 @@ TEST_P(DamageTest, OnlyTheChangedPartsAreDrawnAndTheResultMatchesAFullDraw) {
         {"the clip shrinks", {turned, clip({0, 0}, {8, 8}), c, b, pop, label}, false},
         // Its box, pixels 16.3..43.7 x 36.3..63.7 and a pixel around: 30 x 30. The clip after
         // it is not drawn again.
-        {"the first one changes colour", {grey, clip({0, 0}, {8, 8}), c, b, pop, label}, false,
+        {"the first one changes colour",
+         {grey, clip({0, 0}, {8, 8}), c, b, pop, label},
+         false,
          30 * 30},
         {"one moves before the clip", {grey, label, clip({0, 0}, {8, 8}), c, b, pop}, false},
         // Its order kept, the clip's changed instead: the box it is cut to tells.

@@ -124,6 +124,7 @@ void SceneRenderer::clearCache() {
         SDL_DestroyTexture(t.texture);
     tinted_.clear();
     pixels_.clear();
+    bands_.clear();
     if (frameTexture_)
         SDL_DestroyTexture(frameTexture_);
     frameTexture_ = nullptr;
@@ -866,6 +867,7 @@ void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const 
             return;
         }
         const bool opaque = color.a == 255 && opaque_.count(texture);
+        const auto bands = visibleBands_ && oneToOne ? bands_.find(texture) : bands_.end();
         SDL_Color mod = color;
         if (software_ && oneToOne && (color.r & color.g & color.b & color.a) != 255) {
             if (SDL_Texture* t = tinted(texture, color)) {
@@ -882,7 +884,21 @@ void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const 
         int flip = (t.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (t.d > 0 ? SDL_FLIP_VERTICAL : 0);
         // The plain copy where nothing is mirrored: the software renderer's copy with flips
         // works on the whole picture through a scratch surface, whatever the clip leaves of it.
-        if (flip == 0)
+        if (flip == 0 && bands != bands_.end()) {
+            // Only the visible bands: at 1:1 each pixel takes the same texel as in the whole
+            // copy, and the pixels left out would have blended nothing.
+            const Box clip = currentClip();
+            for (const VisibleBands::Band& b : bands->second.bands()) {
+                const SDL_Rect src{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+                const SDL_FRect part{dst.x + float(b.x0), dst.y + float(b.y0), float(src.w),
+                                     float(src.h)};
+                if (part.x < float(clip.x1) && float(clip.x0) < part.x + part.w &&
+                    part.y < float(clip.y1) && float(clip.y0) < part.y + part.h) {
+                    SDL_RenderCopyF(renderer_, texture, &src, &part);
+                    ++stats_.bands;
+                }
+            }
+        } else if (flip == 0)
             SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
         else
             SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, 0.0, nullptr,
@@ -900,6 +916,8 @@ void SceneRenderer::drawTriangles(SDL_Texture* texture, const Affine2& t, const 
     const Vec2 p[4] = {t.apply({r.xMin(), r.yMax()}), t.apply({r.xMax(), r.yMax()}),
                        t.apply({r.xMax(), r.yMin()}), t.apply({r.xMin(), r.yMin()})};
     if (software_ && texture && drawTurnedCopy(texture, p, color))
+        return;
+    if (!software_ && texture && drawTurnedBands(texture, p, color))
         return;
     const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     SDL_Vertex v[4];
@@ -1048,12 +1066,45 @@ void SceneRenderer::keepPixels(SDL_Texture* texture, const std::uint32_t* pixels
 
 void SceneRenderer::forget(SDL_Texture* texture) {
     pixels_.erase(texture);
+    bands_.erase(texture);
     for (auto it = tinted_.lower_bound({texture, 0});
          it != tinted_.end() && it->first.first == texture;) {
         opaque_.erase(it->second.texture);
         SDL_DestroyTexture(it->second.texture);
         it = tinted_.erase(it);
     }
+}
+
+void SceneRenderer::keepBands(SDL_Texture* texture, const std::uint32_t* pixels, int width,
+                              int height) {
+    if (!texture || long(width) * long(height) < BANDS_MIN_PIXELS)
+        return;
+    VisibleBands bands(pixels, width, height);
+    if (bands.area() * 4 <= long(width) * long(height) * 3)
+        bands_.emplace(texture, std::move(bands));
+}
+
+// The mesh's vertices are the texel grid's points mapped through the quad as the whole quad
+// maps them, so each pixel it covers samples where the whole quad's pixel does.
+bool SceneRenderer::drawTurnedBands(SDL_Texture* texture, const Vec2 p[4], const SDL_Color& color) {
+    const auto found = visibleBands_ ? bands_.find(texture) : bands_.end();
+    int w = 0, h = 0;
+    if (found == bands_.end() || SDL_QueryTexture(texture, nullptr, nullptr, &w, &h) != 0)
+        return false;
+    const VisibleBands& bands = found->second;
+    if (bands.triangles().empty())
+        return true; // nothing in it shows
+    const Vec2 across = p[1] - p[0], down = p[3] - p[0];
+    bandVertices_.clear();
+    for (const VisibleBands::Point& q : bands.points()) {
+        const float u = float(q.x) / float(w), v = float(q.y) / float(h);
+        const Vec2 at = p[0] + across * u + down * v;
+        bandVertices_.push_back(SDL_Vertex{{at.x, at.y}, color, {u, v}});
+    }
+    SDL_RenderGeometry(renderer_, texture, bandVertices_.data(), int(bandVertices_.size()),
+                       bands.triangles().data(), int(bands.triangles().size()));
+    stats_.bands += int(bands.bands().size());
+    return true;
 }
 
 SDL_Texture* SceneRenderer::tinted(SDL_Texture* texture, const SDL_Color& color) {
@@ -1188,6 +1239,8 @@ SceneRenderer::PictureInfo* SceneRenderer::runtimePicture(const std::string& key
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     if (stored->opaque)
         opaque_.insert(texture);
+    else
+        keepBands(texture, stored->argb.data(), stored->width, stored->height);
     keepPixels(texture, stored->argb.data(), stored->width, stored->height, stored->width);
     ++stats_.rasterised;
     PictureInfo info;
@@ -1294,6 +1347,8 @@ void SceneRenderer::collectArrivals() {
             SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
             if (r.opaque)
                 opaque_.insert(texture);
+            else
+                keepBands(texture, r.pixels.data(), r.width, r.height);
             keepPixels(texture, r.pixels.data(), r.width, r.height, r.width);
             ++stats_.rasterised;
         }

@@ -53,6 +53,7 @@
 
 #include "platform/desktop/ImageResolver.h"
 #include "platform/desktop/PictureCache.h"
+#include "platform/desktop/VisibleBands.h"
 #include "platform/net/PictureStore.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Color.h"
@@ -72,6 +73,7 @@ struct SDL_Texture;
 struct SDL_Surface;
 struct SDL_Color;
 struct SDL_Rect;
+struct SDL_Vertex;
 struct SDL_FRect;
 typedef struct _TTF_Font TTF_Font;
 
@@ -93,6 +95,7 @@ class SceneRenderer {
         long joined = 0;    // pixels of items drawn onto the still layer as they joined it
         long blitted = 0;   // pixels of the still layer copied by framebuffer blits last frame
         int still = 0;      // items in the still layer
+        int bands = 0;      // visible bands drawn of mostly transparent pictures last frame
     };
 
     // `renderer` stays owned by the caller and must outlive this object. `fontPath`: a TrueType
@@ -126,6 +129,9 @@ class SceneRenderer {
     enum class Keeping { Output, Texture, Nothing };
     Keeping keeping() const { return keeping_; }
     void setKeeping(Keeping keeping);
+    // Mostly transparent pictures are drawn by their visible bands (VisibleBands) where they
+    // are copied 1:1 or turned on a GL renderer; off draws every picture whole, to compare.
+    void setVisibleBands(bool on) { visibleBands_ = on; }
     // The milliseconds clock behind SHARPEN_DELAY_MS (tests step their own).
     void setClock(std::uint64_t (*milliseconds)()) { now_ = milliseconds; }
 
@@ -141,6 +147,9 @@ class SceneRenderer {
     // A borrowed raster size that holds still this long gets its own raster.
     static constexpr std::uint64_t SHARPEN_DELAY_MS = 150;
     static constexpr long KEEP_PIXELS_MAX = 1L << 20;
+    // Visible bands are kept for pictures of at least this many pixels whose bands leave out a
+    // quarter of them or more: below that the extra copies cost about what they save.
+    static constexpr long BANDS_MIN_PIXELS = 64L * 64L;
     // Frames an item must hold still to join the still layer: long enough that a fade or a
     // drag does not join and leave it every few frames (each costs its box drawn again).
     static constexpr int STILL_FRAMES = 3;
@@ -231,6 +240,10 @@ class SceneRenderer {
     void keepPixels(SDL_Texture* texture, const std::uint32_t* pixels, int width, int height,
                     int pitchPixels);
     void forget(SDL_Texture* texture); // before it is destroyed
+    // Notes the visible bands of a blended picture when they leave out enough of it.
+    void keepBands(SDL_Texture* texture, const std::uint32_t* pixels, int width, int height);
+    // A turned picture's visible bands as a mesh over its quad `p` (false: not kept).
+    bool drawTurnedBands(SDL_Texture* texture, const scene::Vec2 p[4], const SDL_Color& color);
     bool useFrameTexture();
     bool useStillTexture();
     void dropStillTexture();
@@ -260,9 +273,12 @@ class SceneRenderer {
     std::unordered_map<std::string, Texture> textTextures_; // by text + size + wrap
     std::map<int, TTF_Font*> fonts_;                        // by pixel size
     std::vector<PictureCache::Raster> arrivals_;
-    std::unordered_set<SDL_Texture*> opaque_; // pictures without a transparent pixel
-    std::unordered_set<std::string> broken_;  // files that failed to decode
-    std::uint64_t runtimeRevision_ = 0;       // of the runtime store, at the last sweep
+    std::unordered_set<SDL_Texture*> opaque_;              // pictures without a transparent pixel
+    std::unordered_map<SDL_Texture*, VisibleBands> bands_; // mostly transparent pictures
+    bool visibleBands_ = true;
+    std::vector<SDL_Vertex> bandVertices_;   // scratch of drawTurnedBands()
+    std::unordered_set<std::string> broken_; // files that failed to decode
+    std::uint64_t runtimeRevision_ = 0;      // of the runtime store, at the last sweep
     // Borrowed sizes: when each was first seen, and whether its own raster was asked for.
     struct Sharpen {
         std::uint64_t since = 0;
