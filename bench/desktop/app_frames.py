@@ -69,8 +69,10 @@ def layout(width, height):
 
 
 def set_up():
-    # The instrument loads one bar per frame; the welcome card goes away.
-    return "frames 60\ntap UICanvas/PanelTrain/Card/ButtonOk\nframes 30\n"
+    # The welcome card goes away, and the spans start once the instrument has loaded: its bars
+    # arrive over about 220 frames (bench/keyboard's LoadingFrame counts them), and a span that
+    # overlapped them would count the sample loader's work as drawing.
+    return "frames 60\ntap UICanvas/PanelTrain/Card/ButtonOk\nframes 200\n"
 
 
 def idle_script(frames):
