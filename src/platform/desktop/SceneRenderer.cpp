@@ -514,7 +514,7 @@ void SceneRenderer::chooseStillLayer(bool usable) {
         bool join = usable && f.key != 0 && f.still >= STILL_FRAMES && !crowded;
         for (std::size_t j = 0; join && j < movingBoxes_.size(); ++j) {
             const Box& m = movingBoxes_[j];
-            if (m.x0 < f.box.x1 && f.box.x0 < m.x1 && m.y0 < f.box.y1 && f.box.y0 < m.y1)
+            if (m.overlaps(f.box))
                 join = false;
         }
         f.layer = join;
@@ -537,9 +537,6 @@ void SceneRenderer::chooseStillLayer(bool usable) {
     // The layer changes where an item joined or left it: matched items whose membership
     // differs, and members of last frame that are gone or changed. Where one left, the layer is
     // drawn again.
-    auto overlap = [](const Box& a, const Box& b) {
-        return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-    };
     joiners_.clear();
     for (std::size_t i = 0; i < footprints_.size(); ++i) {
         if (partner_[i] < 0)
@@ -561,7 +558,7 @@ void SceneRenderer::chooseStillLayer(bool usable) {
     for (std::size_t i : joiners_) {
         bool topmost = true;
         for (std::size_t j = i + 1; topmost && j < footprints_.size(); ++j)
-            topmost = !(footprints_[j].layer && overlap(footprints_[j].box, footprints_[i].box));
+            topmost = !(footprints_[j].layer && footprints_[j].box.overlaps(footprints_[i].box));
         footprints_[i].joined = topmost;
         if (!topmost)
             addDamage(relay_, footprints_[i].box, outputWidth_, outputHeight_);
@@ -571,7 +568,7 @@ void SceneRenderer::chooseStillLayer(bool usable) {
         for (std::size_t i : joiners_) {
             Footprint& f = footprints_[i];
             for (std::size_t r = 0; f.joined && r < relay_.size(); ++r)
-                if (overlap(relay_[r], f.box)) {
+                if (relay_[r].overlaps(f.box)) {
                     f.joined = false;
                     addDamage(relay_, f.box, outputWidth_, outputHeight_);
                     changed = true;
@@ -621,12 +618,9 @@ void SceneRenderer::addDamage(std::vector<Box>& into, Box b, int width, int heig
     };
     // Overlapping boxes always merge: each rectangle is drawn as a whole, the still layer first
     // and then the items over it, and one that overlaps another would blend its items twice.
-    auto overlap = [](const Box& x, const Box& y) {
-        return x.x0 < y.x1 && y.x0 < x.x1 && x.y0 < y.y1 && y.y0 < x.y1;
-    };
     for (std::size_t j = 0; j < into.size();) {
         const Box u = unite(b, into[j]);
-        if (overlap(b, into[j]) || u.area() <= b.area() + into[j].area() + MERGE_SLACK) {
+        if (b.overlaps(into[j]) || u.area() <= b.area() + into[j].area() + MERGE_SLACK) {
             b = u;
             into.erase(into.begin() + long(j));
             j = 0; // the bigger box may now reach others
@@ -781,8 +775,7 @@ void SceneRenderer::drawRegion(const scene::DrawList& list, const Affine2& toPix
             break;
         case DrawItem::Kind::Quad:
         case DrawItem::Kind::Text:
-            if (prepared_[i].draw && f.box.x0 < d.x1 && d.x0 < f.box.x1 && f.box.y0 < d.y1 &&
-                d.y0 < f.box.y1 && inLayer(f, layer))
+            if (prepared_[i].draw && f.box.overlaps(d) && inLayer(f, layer))
                 drawItem(item, prepared_[i], toPixels);
             break;
         }
@@ -799,8 +792,7 @@ bool SceneRenderer::coveredByFirst(const scene::DrawList& list, const Affine2& t
         const Footprint& f = footprints_[i];
         if (item.kind == DrawItem::Kind::PushClip || item.kind == DrawItem::Kind::PopClip)
             return false;
-        if (!prepared_[i].draw || f.box.x0 >= d.x1 || d.x0 >= f.box.x1 || f.box.y0 >= d.y1 ||
-            d.y0 >= f.box.y1 || !inLayer(f, layer))
+        if (!prepared_[i].draw || !f.box.overlaps(d) || !inLayer(f, layer))
             continue;
         const Prepared& p = prepared_[i];
         const Affine2 t = toPixels * item.transform;

@@ -188,6 +188,9 @@ class SceneRenderer {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // pixels, x1/y1 exclusive
         bool empty() const { return x1 <= x0 || y1 <= y0; }
         long area() const { return empty() ? 0 : long(x1 - x0) * long(y1 - y0); }
+        bool overlaps(const Box& o) const {
+            return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+        }
     };
     struct Footprint {
         std::uint64_t key = 0; // 0: redraw next time in any case (left out, or borrowed)
